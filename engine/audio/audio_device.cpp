@@ -1,0 +1,85 @@
+#include "engine/audio/audio_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+
+#include "engine/audio/mixer.h"
+
+namespace engine {
+
+ClockedAudioDevice::ClockedAudioDevice(Mixer& mixer) : m_mixer(mixer), m_block(2 * 1024) {}
+
+void ClockedAudioDevice::advance(double seconds) {
+    if (!(seconds > 0)) return;
+    m_pendingFrames += seconds * m_mixer.sampleRate();
+    auto frames = static_cast<long long>(std::floor(m_pendingFrames));
+    m_pendingFrames -= static_cast<double>(frames);
+    renderFrames(frames);
+}
+
+void ClockedAudioDevice::renderFrames(long long frames) {
+    while (frames > 0) {
+        int n = static_cast<int>(std::min<long long>(frames, 1024));
+        m_mixer.render(m_block.data(), n);
+        consume(m_block.data(), n);
+        frames -= n;
+    }
+}
+
+CaptureDevice::CaptureDevice(Mixer& mixer, bool keepInMemory, const std::filesystem::path& wavFile)
+    : ClockedAudioDevice(mixer), m_keep(keepInMemory) {
+    if (!wavFile.empty()) m_error = m_wav.open(wavFile, mixer.sampleRate());
+}
+
+CaptureDevice::~CaptureDevice() { finish(); }
+
+std::string CaptureDevice::finish() {
+    if (m_wav.isOpen()) {
+        std::string e = m_wav.close();
+        if (!e.empty()) m_error = e;
+    }
+    return m_error;
+}
+
+void CaptureDevice::consume(const float* interleaved, int frames) {
+    if (m_keep) m_samples.insert(m_samples.end(), interleaved, interleaved + 2 * frames);
+    m_wav.write(interleaved, frames);
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Mixer& mixer, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = mixer.sampleRate();
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &SdlAudioDevice::callback;
+    want.userdata = &mixer;
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(mixer, id));
+    SDL_PauseAudioDevice(id, 0);
+    return device;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    SDL_CloseAudioDevice(m_device);  // waits for a running callback, so the mixer outlives it
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::callback(void* user, unsigned char* stream, int bytes) {
+    auto* mixer = static_cast<Mixer*>(user);
+    mixer->render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+}  // namespace engine

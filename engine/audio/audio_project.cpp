@@ -1,0 +1,154 @@
+#include "engine/audio/audio_project.h"
+
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/file_io.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kMaxProjectBytes = 8u << 20;
+constexpr size_t kMaxEvents = 4096;
+
+std::optional<json> readProject(const std::filesystem::path& file, std::string& error) {
+    auto bytes = readFile(file, kMaxProjectBytes);
+    if (!bytes) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    json j = json::parse(*bytes, nullptr, false);
+    if (j.is_discarded()) {
+        error = file.string() + ": not valid JSON";
+        return std::nullopt;
+    }
+    if (!j.is_object() || !j.contains("banks") || !j["banks"].is_array()) {
+        error = file.string() + ": needs a \"banks\" array";
+        return std::nullopt;
+    }
+    return j;
+}
+
+bool isBusPath(const std::string& p) { return p.rfind("bus:/", 0) == 0; }
+
+std::string parseEvent(const json& e, const std::string& bank, const std::unordered_set<std::string>& buses,
+                       EventDescription& d) {
+    if (!e.is_object()) return "an event must be an object";
+    if (!e.contains("path") || !e["path"].is_string()) return "an event needs a \"path\"";
+    d.path = e["path"].get<std::string>();
+    if (d.path.rfind("event:/", 0) != 0) return "event path \"" + d.path + "\" must begin with \"event:/\"";
+    const std::string where = "event \"" + d.path + "\": ";
+    if (!e.contains("guid") || !e["guid"].is_string()) return where + "needs a \"guid\"";
+    auto g = Guid::parse(e["guid"].get<std::string>());
+    if (!g || g->isNull()) return where + "\"guid\" is not a GUID";
+    d.guid = *g;
+    d.bank = bank;
+    d.bus = e.value("bus", std::string("bus:/"));
+    if (!buses.count(d.bus)) return where + "routed to unknown bus \"" + d.bus + "\"";
+    if (e.contains("maxVoices")) {
+        if (!e["maxVoices"].is_number_integer()) return where + "\"maxVoices\" must be an integer";
+        long long v = e["maxVoices"].get<long long>();
+        if (v < 1 || v > 64) return where + "\"maxVoices\" must be within 1..64";
+        d.maxVoices = static_cast<int>(v);
+    }
+    for (const char* key : {"fadeOut", "gain"}) {
+        if (e.contains(key) && !e[key].is_number()) return where + "\"" + key + "\" must be a number";
+    }
+    d.fadeOut = e.value("fadeOut", d.fadeOut);
+    d.gain = e.value("gain", d.gain);
+    if (d.fadeOut < 0 || d.fadeOut > 30) return where + "\"fadeOut\" must be within 0..30 seconds";
+    if (d.gain < 0 || d.gain > 4) return where + "\"gain\" must be within 0..4";
+    if (e.contains("spatial")) {
+        if (!e["spatial"].is_boolean()) return where + "\"spatial\" must be true or false";
+        d.spatial = e["spatial"].get<bool>();
+    }
+    if (e.contains("parameters")) {
+        const json& ps = e["parameters"];
+        if (!ps.is_array() || ps.size() > static_cast<size_t>(kMaxEventParameters))
+            return where + "\"parameters\" must be an array of at most " + std::to_string(kMaxEventParameters);
+        for (const json& p : ps) {
+            if (!p.is_object() || !p.contains("name") || !p["name"].is_string())
+                return where + "a parameter needs a \"name\"";
+            ParameterDef def;
+            def.name = p["name"].get<std::string>();
+            for (const char* key : {"min", "max", "initial", "seekSpeed"})
+                if (p.contains(key) && !p[key].is_number())
+                    return where + "parameter \"" + def.name + "\": \"" + key + "\" must be a number";
+            def.min = p.value("min", 0.0f);
+            def.max = p.value("max", 1.0f);
+            def.initial = p.value("initial", def.min);
+            def.seekSpeed = p.value("seekSpeed", 0.0f);
+            if (!(def.max > def.min)) return where + "parameter \"" + def.name + "\" needs max > min";
+            if (def.seekSpeed < 0) return where + "parameter \"" + def.name + "\" has a negative seek speed";
+            if (d.parameterIndex(def.name) >= 0) return where + "parameter \"" + def.name + "\" declared twice";
+            d.parameters.push_back(def);
+        }
+    }
+    if (!e.contains("sound")) return where + "needs a \"sound\"";
+    std::string err = parseSoundRecipe(e["sound"], d.parameters, d.sound);
+    if (!err.empty()) return where + err;
+    return {};
+}
+
+}  // namespace
+
+int EventDescription::parameterIndex(std::string_view name) const {
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out) {
+    std::string error;
+    auto j = readProject(projectFile, error);
+    if (!j) return error;
+    const std::string file = projectFile.string();
+    for (const json& b : (*j)["banks"]) {
+        if (!b.is_object() || !b.contains("name") || !b["name"].is_string()) return file + ": a bank needs a \"name\"";
+        if (b["name"].get<std::string>() != name) continue;
+        out = BankData{};
+        out.name = std::string(name);
+        std::unordered_set<std::string> buses;
+        if (b.contains("buses")) {
+            if (!b["buses"].is_array()) return file + ": bank \"" + out.name + "\": \"buses\" must be an array";
+            for (const json& bus : b["buses"]) {
+                if (!bus.is_string() || !isBusPath(bus.get<std::string>()))
+                    return file + ": bank \"" + out.name + "\": bus paths must begin with \"bus:/\"";
+                if (buses.insert(bus.get<std::string>()).second) out.buses.push_back(bus.get<std::string>());
+            }
+        }
+        if (buses.insert("bus:/").second) out.buses.insert(out.buses.begin(), "bus:/");
+        if (b.contains("events")) {
+            const json& events = b["events"];
+            if (!events.is_array() || events.size() > kMaxEvents)
+                return file + ": bank \"" + out.name + "\": \"events\" must be an array";
+            std::unordered_set<std::string> paths;
+            std::unordered_set<Guid> guids;
+            for (const json& e : events) {
+                auto d = std::make_shared<EventDescription>();
+                std::string err = parseEvent(e, out.name, buses, *d);
+                if (!err.empty()) return file + ": " + err;
+                if (!paths.insert(d->path).second) return file + ": event \"" + d->path + "\" declared twice";
+                if (!guids.insert(d->guid).second) return file + ": event \"" + d->path + "\" reuses a GUID";
+                out.events.push_back(std::move(d));
+            }
+        }
+        return {};
+    }
+    return file + ": no bank named \"" + std::string(name) + "\"";
+}
+
+std::vector<std::string> bankNamesInProject(const std::filesystem::path& projectFile) {
+    std::string error;
+    std::vector<std::string> names;
+    auto j = readProject(projectFile, error);
+    if (!j) return names;
+    for (const json& b : (*j)["banks"])
+        if (b.is_object() && b.contains("name") && b["name"].is_string()) names.push_back(b["name"].get<std::string>());
+    return names;
+}
+
+}  // namespace engine

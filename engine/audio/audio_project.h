@@ -1,0 +1,54 @@
+#pragma once
+// The audio project file (assets/audio/project.json): banks that hold buses and events.
+//
+//   { "banks": [ { "name": "Master",
+//                  "buses": ["bus:/", "bus:/Music", "bus:/SFX"],
+//                  "events": [ { "path": "event:/SFX/Player/Jump", "guid": "{...}",
+//                                "bus": "bus:/SFX", "maxVoices": 4, "fadeOut": 0.2,
+//                                "parameters": [ { "name": "Surface", "min": 0, "max": 1,
+//                                                  "initial": 0, "seekSpeed": 4 } ],
+//                                "sound": { ...recipe, see sound_recipe.h... } } ] } ] }
+//
+// A bus's parent is the bus whose path is the longest prefix of its own ("bus:/" is the root).
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/guid.h"
+#include "engine/audio/sound_recipe.h"
+
+namespace engine {
+
+// One authored event: what it sounds like, where it goes and how many may play at once.
+struct EventDescription {
+    std::string path;
+    Guid guid;
+    std::string bus;
+    std::string bank;
+    std::vector<ParameterDef> parameters;
+    SoundRecipe sound;
+    int maxVoices = 8;     // further plays steal the oldest playing instance
+    float fadeOut = 0.1f;  // seconds of fade when stopped with fade-out allowed
+    float gain = 1;
+    bool spatial = false;  // panned by its x position relative to the listener
+
+    // Index of a parameter by name, -1 when the event has none of that name.
+    int parameterIndex(std::string_view name) const;
+};
+
+struct BankData {
+    std::string name;
+    std::vector<std::string> buses;
+    std::vector<std::shared_ptr<const EventDescription>> events;
+};
+
+// Reads the bank `name` from a project file. Returns an error text naming the file (and event),
+// or empty on success. Safe to call from any thread; touches nothing shared.
+std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out);
+
+// Names of all banks a project file declares (empty list on any error).
+std::vector<std::string> bankNamesInProject(const std::filesystem::path& projectFile);
+
+}  // namespace engine

@@ -1,0 +1,352 @@
+#include "engine/audio/audio_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/audio/audio_device.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+// What handles need to reach after creation; handles hold it weakly, so a handle that outlives
+// the system answers InvalidHandle instead of touching freed memory.
+struct AudioCore {
+    explicit AudioCore(const MixerConfig& config) : mixer(config) {}
+    Mixer mixer;
+    std::unordered_map<std::string, int> buses;
+    std::unordered_map<std::string, std::shared_ptr<const EventDescription>> byPath;
+    std::unordered_map<Guid, std::shared_ptr<const EventDescription>> byGuid;
+    Vec3 listener;
+    uint32_t seed = 1;
+};
+
+struct AudioSystem::PendingBank {
+    std::string name;
+    std::thread worker;
+    std::atomic<bool> ready{false};
+    BankData data;
+    std::string error;
+};
+
+namespace {
+
+std::atomic<AudioSystem*> g_current{nullptr};
+
+float panFor(const EventDescription& ev, Vec3 position, Vec3 listener) {
+    if (!ev.spatial) return 0;
+    // Ten metres to either side is fully panned: a screen's width of the world.
+    return std::clamp((position.x - listener.x) / 10.0f, -1.0f, 1.0f) * 0.8f;
+}
+
+}  // namespace
+
+const char* toString(AudioResult result) {
+    switch (result) {
+        case AudioResult::Ok: return "ok";
+        case AudioResult::NotFound: return "not found";
+        case AudioResult::BankNotLoaded: return "bank not loaded";
+        case AudioResult::InvalidHandle: return "invalid handle";
+        case AudioResult::InvalidParameter: return "invalid parameter";
+        case AudioResult::QueueFull: return "queue full";
+    }
+    return "?";
+}
+
+EventReference EventReference::parse(std::string_view text) {
+    EventReference ref;
+    if (auto g = Guid::parse(text)) ref.guid = *g;
+    else if (text.rfind("event:/", 0) == 0) ref.path = std::string(text);
+    return ref;
+}
+
+// ---- EventInstance ----
+
+AudioResult EventInstance::start() {
+    auto core = m_core.lock();
+    if (!m_state || !core) return AudioResult::InvalidHandle;
+    if (m_play) {
+        PlaybackState s = m_play->state.load(std::memory_order_acquire);
+        if (s == PlaybackState::Playing) return AudioResult::Ok;
+    }
+    core->mixer.collect();
+    auto voice = std::make_unique<Voice>();
+    voice->generator = makeGenerator(m_event->sound, static_cast<float>(core->mixer.sampleRate()), core->seed++);
+    voice->instance = m_state;
+    voice->control = std::make_shared<PlayControl>();
+    voice->event = m_event;
+    auto bus = core->buses.find(m_event->bus);
+    voice->bus = bus != core->buses.end() ? bus->second : 0;
+    m_play = voice->control;
+    return core->mixer.startVoice(std::move(voice)) ? AudioResult::Ok : AudioResult::QueueFull;
+}
+
+AudioResult EventInstance::stop(StopMode mode) {
+    if (!m_state || m_core.expired()) return AudioResult::InvalidHandle;
+    if (m_play) m_play->stopRequest.store(mode == StopMode::Immediate ? 2 : 1, std::memory_order_release);
+    return AudioResult::Ok;
+}
+
+PlaybackState EventInstance::playbackState() const {
+    if (!m_play) return m_state ? PlaybackState::Idle : PlaybackState::Stopped;
+    return m_play->state.load(std::memory_order_acquire);
+}
+
+AudioResult EventInstance::setVolume(float volume) {
+    if (!m_state || m_core.expired()) return AudioResult::InvalidHandle;
+    if (!std::isfinite(volume) || volume < 0) return AudioResult::InvalidParameter;
+    m_state->volume.store(volume, std::memory_order_relaxed);
+    return AudioResult::Ok;
+}
+
+float EventInstance::volume() const { return m_state ? m_state->volume.load(std::memory_order_relaxed) : 0.0f; }
+
+AudioResult EventInstance::setParameter(std::string_view name, float value, bool ignoreSeekSpeed) {
+    if (!m_state || m_core.expired()) return AudioResult::InvalidHandle;
+    int index = m_event->parameterIndex(name);
+    if (index < 0 || !std::isfinite(value)) return AudioResult::InvalidParameter;
+    const ParameterDef& def = m_event->parameters[static_cast<size_t>(index)];
+    m_state->targets[static_cast<size_t>(index)].store(std::clamp(value, def.min, def.max), std::memory_order_relaxed);
+    if (ignoreSeekSpeed) m_state->snaps[static_cast<size_t>(index)].fetch_add(1, std::memory_order_relaxed);
+    return AudioResult::Ok;
+}
+
+std::optional<float> EventInstance::parameter(std::string_view name) const {
+    if (!m_state) return std::nullopt;
+    int index = m_event->parameterIndex(name);
+    if (index < 0) return std::nullopt;
+    return m_state->targets[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+AudioResult EventInstance::setPosition(Vec3 position) {
+    auto core = m_core.lock();
+    if (!m_state || !core) return AudioResult::InvalidHandle;
+    m_state->pan.store(panFor(*m_event, position, core->listener), std::memory_order_relaxed);
+    return AudioResult::Ok;
+}
+
+// ---- Bus ----
+
+AudioResult Bus::setVolume(float volume) {
+    auto core = m_core.lock();
+    if (m_index < 0 || !core) return AudioResult::InvalidHandle;
+    if (!std::isfinite(volume)) return AudioResult::InvalidParameter;
+    core->mixer.setBusVolume(m_index, volume);
+    return AudioResult::Ok;
+}
+
+float Bus::volume() const {
+    auto core = m_core.lock();
+    return m_index >= 0 && core ? core->mixer.busVolume(m_index) : 0.0f;
+}
+
+BusMeterReading Bus::meter() const {
+    auto core = m_core.lock();
+    return m_index >= 0 && core ? core->mixer.meter(m_index) : BusMeterReading{};
+}
+
+// ---- AudioSystem ----
+
+AudioSystem::AudioSystem(const AudioSystemDef& def) : m_def(def), m_core(std::make_shared<AudioCore>(def.mixer)) {
+    Mixer& mixer = m_core->mixer;
+    if (def.output == AudioOutput::Device) {
+        std::string error;
+        m_device = SdlAudioDevice::open(mixer, error);
+        if (!m_device) log::warning("audio: no output device (" + error + "); the game plays on silent");
+    } else if (def.output == AudioOutput::Capture) {
+        auto capture = std::make_unique<CaptureDevice>(mixer, def.keepCapture, def.wavFile);
+        if (!capture->error().empty()) log::warning("audio: " + capture->error() + "; the sound is not written");
+        m_device = std::move(capture);
+    }
+    if (!m_device) m_device = std::make_unique<NullAudioDevice>(mixer);
+    for (const std::string& bank : def.banks) loadBank(bank);
+    g_current.store(this);
+}
+
+AudioSystem::~AudioSystem() {
+    AudioSystem* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+    for (auto& p : m_pending)
+        if (p->worker.joinable()) p->worker.join();
+    if (auto* cap = capture()) {
+        std::string e = cap->finish();
+        if (!e.empty()) log::warning("audio: " + e);
+    }
+    m_device.reset();  // the device thread stops before the mixer goes
+}
+
+AudioSystem* AudioSystem::current() { return g_current.load(); }
+
+Mixer& AudioSystem::mixer() { return m_core->mixer; }
+
+CaptureDevice* AudioSystem::capture() { return dynamic_cast<CaptureDevice*>(m_device.get()); }
+
+void AudioSystem::loadBank(std::string_view name) {
+    std::string n(name);
+    if (std::find(m_loaded.begin(), m_loaded.end(), n) != m_loaded.end()) return;
+    for (auto& p : m_pending)
+        if (p->name == n) return;
+    auto pending = std::make_unique<PendingBank>();
+    pending->name = n;
+    PendingBank* raw = pending.get();
+    std::filesystem::path project = m_def.project;
+    pending->worker = std::thread([raw, project] {
+        raw->error = loadBankFromProject(project, raw->name, raw->data);
+        raw->ready.store(true, std::memory_order_release);
+    });
+    m_pending.push_back(std::move(pending));
+}
+
+void AudioSystem::pollBanks(bool wait) {
+    for (size_t i = 0; i < m_pending.size();) {
+        PendingBank& p = *m_pending[i];
+        if (!wait && !p.ready.load(std::memory_order_acquire)) {
+            ++i;
+            continue;
+        }
+        p.worker.join();
+        if (!p.error.empty()) log::error("audio: bank \"" + p.name + "\" failed to load: " + p.error);
+        else installBank(p.data);
+        m_pending.erase(m_pending.begin() + static_cast<long>(i));
+    }
+}
+
+void AudioSystem::installBank(BankData& bank) {
+    // Parents before children: a bus's parent is the longest registered path prefix.
+    std::vector<std::string> paths = bank.buses;
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const std::string& path : paths) {
+        if (m_core->buses.count(path)) continue;
+        if (path == "bus:/") {
+            m_core->buses[path] = 0;
+            continue;
+        }
+        int parent = 0;
+        size_t best = 0;
+        for (const auto& [other, index] : m_core->buses) {
+            bool prefix = other == "bus:/" || (path.rfind(other + "/", 0) == 0);
+            if (prefix && other.size() > best) {
+                best = other.size();
+                parent = index;
+            }
+        }
+        int index = m_core->mixer.addBus(parent);
+        if (index < 0) {
+            log::error("audio: too many buses; \"" + path + "\" goes to the master bus");
+            index = 0;
+        }
+        m_core->buses[path] = index;
+    }
+    for (auto& ev : bank.events) {
+        m_core->byPath[ev->path] = ev;
+        m_core->byGuid[ev->guid] = ev;
+    }
+    m_loaded.push_back(bank.name);
+    log::info("audio: bank \"" + bank.name + "\" loaded (" + std::to_string(bank.events.size()) + " events)");
+}
+
+bool AudioSystem::isBankLoaded(std::string_view name) {
+    pollBanks(false);
+    return std::find(m_loaded.begin(), m_loaded.end(), name) != m_loaded.end();
+}
+
+void AudioSystem::waitForBanks() { pollBanks(true); }
+
+std::shared_ptr<const EventDescription> AudioSystem::findEvent(std::string_view path) {
+    pollBanks(false);
+    auto it = m_core->byPath.find(std::string(path));
+    if (it == m_core->byPath.end() && !m_pending.empty()) {
+        waitForBanks();
+        it = m_core->byPath.find(std::string(path));
+    }
+    return it != m_core->byPath.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<const EventDescription> AudioSystem::findEvent(const Guid& guid) {
+    pollBanks(false);
+    auto it = m_core->byGuid.find(guid);
+    if (it == m_core->byGuid.end() && !m_pending.empty()) {
+        waitForBanks();
+        it = m_core->byGuid.find(guid);
+    }
+    return it != m_core->byGuid.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<const EventDescription> AudioSystem::findEvent(const EventReference& ref) {
+    if (!ref.guid.isNull()) return findEvent(ref.guid);
+    if (!ref.path.empty()) return findEvent(std::string_view(ref.path));
+    return nullptr;
+}
+
+AudioResult AudioSystem::playOneShot(std::string_view path, Vec3 position) {
+    return playOneShot(EventReference{Guid{}, std::string(path)}, position);
+}
+
+AudioResult AudioSystem::playOneShot(const EventReference& ref, Vec3 position) {
+    if (ref.isNull()) {
+        log::warning("audio: one-shot of an empty event reference; nothing plays");
+        return AudioResult::NotFound;
+    }
+    auto ev = findEvent(ref);
+    if (!ev) {
+        log::warning("audio: no event " + ref.toString() + " in the loaded banks; nothing plays");
+        return AudioResult::NotFound;
+    }
+    EventInstance instance = createInstance(std::move(ev));
+    instance.setPosition(position);
+    return instance.start();  // the voice keeps what it needs; the handle may go
+}
+
+EventInstance AudioSystem::createInstance(std::string_view path) {
+    return createInstance(EventReference{Guid{}, std::string(path)});
+}
+
+EventInstance AudioSystem::createInstance(const EventReference& ref) {
+    auto ev = findEvent(ref);
+    if (!ev) {
+        log::warning("audio: cannot create an instance of " + (ref.isNull() ? std::string("an empty event reference") : ref.toString()) +
+                     ": no such event in the loaded banks");
+        return {};
+    }
+    return createInstance(std::move(ev));
+}
+
+EventInstance AudioSystem::createInstance(std::shared_ptr<const EventDescription> event) {
+    EventInstance instance;
+    if (!event) return instance;
+    instance.m_state = std::make_shared<InstanceState>();
+    for (size_t i = 0; i < event->parameters.size(); ++i)
+        instance.m_state->targets[i].store(event->parameters[i].initial, std::memory_order_relaxed);
+    instance.m_event = std::move(event);
+    instance.m_core = m_core;
+    return instance;
+}
+
+Bus AudioSystem::getBus(std::string_view path) {
+    pollBanks(false);
+    auto it = m_core->buses.find(std::string(path));
+    if (it == m_core->buses.end() && !m_pending.empty()) {
+        waitForBanks();
+        it = m_core->buses.find(std::string(path));
+    }
+    Bus bus;
+    bus.m_path = std::string(path);
+    if (it == m_core->buses.end()) return bus;
+    bus.m_index = it->second;
+    bus.m_core = m_core;
+    return bus;
+}
+
+void AudioSystem::setListenerPosition(Vec3 position) { m_core->listener = position; }
+
+void AudioSystem::update(double frameSeconds) {
+    pollBanks(false);
+    if (m_device->drivenByGameClock()) m_device->advance(frameSeconds);
+    m_core->mixer.collect();
+}
+
+}  // namespace engine

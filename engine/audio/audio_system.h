@@ -1,0 +1,162 @@
+#pragma once
+// The audio runtime's face for the rest of the game: banks, events, instances and buses.
+//
+// Everything here is for the game thread. Sound is mixed on the output device's thread (or, for
+// the null and capture devices, inside update() as the game clock advances); the two sides share
+// only atomics and lock-free queues (see mixer.h).
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/audio_project.h"
+#include "engine/audio/guid.h"
+#include "engine/audio/mixer.h"
+#include "engine/audio/voice.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class AudioDevice;
+class CaptureDevice;
+struct AudioCore;
+
+enum class AudioResult { Ok, NotFound, BankNotLoaded, InvalidHandle, InvalidParameter, QueueFull };
+const char* toString(AudioResult result);
+
+// How a scene names an event: by GUID (what the editor stores) or, failing that, by path.
+struct EventReference {
+    Guid guid;
+    std::string path;
+
+    // "{guid}" or "event:/..."; anything else gives an empty reference.
+    static EventReference parse(std::string_view text);
+    bool isNull() const { return guid.isNull() && path.empty(); }
+    std::string toString() const { return guid.isNull() ? path : guid.toString(); }
+};
+
+// Handle of one event instance. Copies refer to the same instance; an empty handle (default, or
+// from a failed create) accepts every call and does nothing, answering InvalidHandle.
+class EventInstance {
+public:
+    EventInstance() = default;
+    bool isValid() const { return m_state != nullptr; }
+
+    // Plays it; while it is already playing nothing changes.
+    AudioResult start();
+    // AllowFadeOut fades over the event's fade-out time and lets notes ring; Immediate ends it
+    // within a couple of milliseconds.
+    AudioResult stop(StopMode mode);
+    PlaybackState playbackState() const;
+
+    AudioResult setVolume(float volume);
+    float volume() const;
+    // Moves the parameter towards `value` (clamped to its range) at its seek speed, or at once.
+    AudioResult setParameter(std::string_view name, float value, bool ignoreSeekSpeed = false);
+    // The value last set (the target, not where the seek has got to); nullopt for unknown names.
+    std::optional<float> parameter(std::string_view name) const;
+    AudioResult setPosition(Vec3 position);
+
+    const EventDescription* description() const { return m_event.get(); }
+
+private:
+    friend class AudioSystem;
+    std::shared_ptr<const EventDescription> m_event;
+    std::shared_ptr<InstanceState> m_state;
+    std::shared_ptr<PlayControl> m_play;
+    std::weak_ptr<AudioCore> m_core;
+};
+
+// Handle of a mixer bus; an invalid one comes from looking up a path that no loaded bank has.
+class Bus {
+public:
+    Bus() = default;
+    bool isValid() const { return m_index >= 0 && !m_core.expired(); }
+    const std::string& path() const { return m_path; }
+    AudioResult setVolume(float volume);
+    float volume() const;  // 0 for an invalid bus
+    BusMeterReading meter() const;
+
+private:
+    friend class AudioSystem;
+    std::string m_path;
+    int m_index = -1;
+    std::weak_ptr<AudioCore> m_core;
+};
+
+enum class AudioOutput {
+    Device,   // the sound card; falls back to Null (with one log line) when there is none
+    Null,     // silent, advanced by the game clock
+    Capture,  // advanced by the game clock, kept in memory and/or written to a WAV file
+};
+
+struct AudioSystemDef {
+    std::filesystem::path project = std::filesystem::path(SEEDLING_ASSET_DIR) / "audio" / "project.json";
+    AudioOutput output = AudioOutput::Null;
+    std::filesystem::path wavFile;     // Capture: stream to this WAV file when set
+    bool keepCapture = false;          // Capture: keep every sample in memory
+    std::vector<std::string> banks = {"Master"};  // loaded at once, off the game thread
+    MixerConfig mixer;
+};
+
+class AudioSystem {
+public:
+    explicit AudioSystem(const AudioSystemDef& def = {});
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // The system the game's components use: the most recently made one that still lives.
+    static AudioSystem* current();
+
+    // Starts loading a bank on a worker thread; loading one already loaded or loading is fine.
+    void loadBank(std::string_view name);
+    bool isBankLoaded(std::string_view name);
+    // Blocks until every bank being loaded has finished (or failed).
+    void waitForBanks();
+
+    // Event lookups. While a bank is still loading they wait for it, so a scene that asks for
+    // its music in its first frame still gets it.
+    std::shared_ptr<const EventDescription> findEvent(std::string_view path);
+    std::shared_ptr<const EventDescription> findEvent(const Guid& guid);
+    std::shared_ptr<const EventDescription> findEvent(const EventReference& ref);
+
+    // Fire-and-forget play. An empty or unknown event logs a warning and plays nothing.
+    AudioResult playOneShot(std::string_view path, Vec3 position = {});
+    AudioResult playOneShot(const EventReference& ref, Vec3 position = {});
+
+    // An empty handle (and a warning) when the event is unknown.
+    EventInstance createInstance(std::string_view path);
+    EventInstance createInstance(const EventReference& ref);
+    EventInstance createInstance(std::shared_ptr<const EventDescription> event);
+
+    // An invalid handle (no log) when no loaded bank has that bus.
+    Bus getBus(std::string_view path);
+
+    void setListenerPosition(Vec3 position);
+
+    // Once per frame: installs finished banks, frees finished voices and, for devices driven by
+    // the game clock, renders `frameSeconds` of sound.
+    void update(double frameSeconds);
+
+    Mixer& mixer();
+    AudioDevice& device() { return *m_device; }
+    // The capture device, or nullptr when the output is not a capture.
+    CaptureDevice* capture();
+
+private:
+    struct PendingBank;
+    void pollBanks(bool wait);
+    void installBank(BankData& bank);
+
+    AudioSystemDef m_def;
+    std::shared_ptr<AudioCore> m_core;
+    std::unique_ptr<AudioDevice> m_device;
+    std::vector<std::unique_ptr<PendingBank>> m_pending;
+    std::vector<std::string> m_loaded;
+};
+
+}  // namespace engine

@@ -1,0 +1,242 @@
+#include "engine/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_project.h"
+#include "engine/audio/dsp.h"
+#include "engine/core/math.h"
+
+namespace engine {
+namespace {
+
+constexpr float kImmediateStopSeconds = 0.002f;  // "at once", but without a click
+constexpr float kStealSeconds = 0.005f;
+
+// Transparent below 0.8, then bends smoothly towards 1 so an unlucky pile-up never hard-clips.
+inline float softClip(float x) {
+    float a = std::fabs(x);
+    if (a <= 0.8f) return x;
+    float bent = 0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f);
+    return x < 0 ? -bent : bent;
+}
+
+}  // namespace
+
+Mixer::Mixer(const MixerConfig& config)
+    : m_config(config),
+      m_incoming(static_cast<size_t>(std::max(1, config.queueCapacity))),
+      m_finished(static_cast<size_t>(std::max(1, config.queueCapacity) + 2 * std::max(1, config.maxVoices))),
+      m_slots(static_cast<size_t>(2 * std::max(1, config.maxVoices)), nullptr) {
+    m_config.maxVoices = std::max(1, config.maxVoices);
+}
+
+Mixer::~Mixer() {
+    Voice* v = nullptr;
+    while (m_incoming.pop(v)) delete v;
+    while (m_finished.pop(v)) delete v;
+    for (Voice* s : m_slots) delete s;
+}
+
+int Mixer::addBus(int parent) {
+    int n = m_busCount.load(std::memory_order_relaxed);
+    if (n >= kMaxBuses || parent < 0 || parent >= n) return -1;
+    m_buses[static_cast<size_t>(n)].parent = parent;
+    m_buses[static_cast<size_t>(n)].volume.store(1.0f, std::memory_order_relaxed);
+    m_busCount.store(n + 1, std::memory_order_release);
+    return n;
+}
+
+void Mixer::setBusVolume(int bus, float volume) {
+    if (bus < 0 || bus >= busCount()) return;
+    if (!std::isfinite(volume)) volume = 0;
+    m_buses[static_cast<size_t>(bus)].volume.store(volume, std::memory_order_relaxed);
+}
+
+float Mixer::busVolume(int bus) const {
+    if (bus < 0 || bus >= busCount()) return 0;
+    return m_buses[static_cast<size_t>(bus)].volume.load(std::memory_order_relaxed);
+}
+
+BusMeterReading Mixer::meter(int bus) const {
+    BusMeterReading r;
+    if (bus < 0 || bus >= busCount()) return r;
+    const Bus& b = m_buses[static_cast<size_t>(bus)];
+    r.frames = b.frames.load(std::memory_order_acquire);
+    r.energy = b.energy.load(std::memory_order_relaxed);
+    r.peak = b.peak.load(std::memory_order_relaxed);
+    return r;
+}
+
+bool Mixer::startVoice(std::unique_ptr<Voice> voice) {
+    Voice* raw = voice.get();
+    if (!m_incoming.push(raw)) {
+        raw->control->state.store(PlaybackState::Stopped);
+        return false;
+    }
+    voice.release();
+    return true;
+}
+
+void Mixer::collect() {
+    Voice* v = nullptr;
+    while (m_finished.pop(v)) delete v;
+}
+
+void Mixer::render(float* out, int frames) {
+    while (frames > 0) {
+        int n = std::min(frames, kMaxBlockFrames);
+        renderBlock(out, n);
+        out += 2 * n;
+        frames -= n;
+    }
+}
+
+void Mixer::beginStop(Voice& v, float seconds) {
+    float step = seconds > 0 ? 1.0f / (seconds * static_cast<float>(m_config.sampleRate)) : 1.0f;
+    if (!v.stopping || step > v.fadeStep) v.fadeStep = step;
+    if (!v.stopping) {
+        v.stopping = true;
+        v.generator->release();
+        v.control->state.store(PlaybackState::Stopping, std::memory_order_relaxed);
+    }
+}
+
+void Mixer::admit(Voice* voice) {
+    // Voice limits: per event first, then overall; the oldest audible voice gives way.
+    auto stealOldest = [&](auto&& matches) {
+        Voice* oldest = nullptr;
+        int count = 0;
+        for (Voice* s : m_slots) {
+            if (!s || s->stopping || s->done || !matches(*s)) continue;
+            ++count;
+            if (!oldest || s->order < oldest->order) oldest = s;
+        }
+        return std::pair{count, oldest};
+    };
+    const EventDescription* ev = voice->event.get();
+    auto [sameCount, sameOldest] = stealOldest([&](const Voice& s) { return s.event.get() == ev; });
+    if (sameOldest && sameCount >= ev->maxVoices) beginStop(*sameOldest, kStealSeconds);
+    auto [allCount, allOldest] = stealOldest([](const Voice&) { return true; });
+    if (allOldest && allCount >= m_config.maxVoices) beginStop(*allOldest, kStealSeconds);
+
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i]) continue;
+        voice->order = ++m_order;
+        for (size_t p = 0; p < ev->parameters.size(); ++p) {
+            voice->params[p] = voice->instance->targets[p].load(std::memory_order_relaxed);
+            voice->seenSnaps[p] = voice->instance->snaps[p].load(std::memory_order_relaxed);
+        }
+        m_slots[i] = voice;
+        m_playing.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // Every slot holds a voice that is still fading: this start is dropped.
+    voice->control->state.store(PlaybackState::Stopped, std::memory_order_release);
+    if (!m_finished.push(voice)) delete voice;  // cannot happen: the queue outsizes all live voices
+}
+
+void Mixer::retire(size_t slot) {
+    Voice* v = m_slots[slot];
+    v->done = true;
+    v->control->state.store(PlaybackState::Stopped, std::memory_order_release);
+    if (m_finished.push(v)) {
+        m_slots[slot] = nullptr;
+        m_playing.fetch_sub(1, std::memory_order_relaxed);
+    }
+    // else: keep it parked (silent) and try again next block
+}
+
+void Mixer::renderVoice(Voice& v, int frames) {
+    const EventDescription& ev = *v.event;
+    const float sr = static_cast<float>(m_config.sampleRate);
+    uint8_t request = v.control->stopRequest.load(std::memory_order_acquire);
+    if (request == 2) beginStop(v, kImmediateStopSeconds);
+    else if (request == 1) beginStop(v, ev.fadeOut);
+
+    const float dt = static_cast<float>(frames) / sr;
+    for (size_t p = 0; p < ev.parameters.size(); ++p) {
+        float target = v.instance->targets[p].load(std::memory_order_relaxed);
+        uint32_t snap = v.instance->snaps[p].load(std::memory_order_relaxed);
+        float speed = ev.parameters[p].seekSpeed;
+        if (speed <= 0 || snap != v.seenSnaps[p]) {
+            v.params[p] = target;
+            v.seenSnaps[p] = snap;
+        } else {
+            v.params[p] = moveTowards(v.params[p], target, speed * dt);
+        }
+    }
+
+    std::fill(m_scratch.begin(), m_scratch.begin() + 2 * frames, 0.0f);
+    v.generator->render(m_scratch.data(), frames, v.params.data());
+
+    float target = v.instance->volume.load(std::memory_order_relaxed) * ev.gain;
+    float g0 = v.gain < 0 ? target : v.gain;
+    v.gain = target;
+    float gl = 1, gr = 1;
+    float pan = v.instance->pan.load(std::memory_order_relaxed);
+    if (pan != 0) dsp::panGains(pan, gl, gr);
+    float step = (target - g0) / static_cast<float>(frames);
+    float* bus = m_buses[static_cast<size_t>(v.bus)].buffer.data();
+    for (int s = 0; s < frames; ++s) {
+        float g = (g0 + step * static_cast<float>(s)) * v.fade;
+        if (v.stopping) {
+            v.fade -= v.fadeStep;
+            if (v.fade < 0) v.fade = 0;
+        }
+        bus[2 * s] += m_scratch[2 * s] * g * gl;
+        bus[2 * s + 1] += m_scratch[2 * s + 1] * g * gr;
+    }
+}
+
+void Mixer::renderBlock(float* out, int frames) {
+    Voice* incoming = nullptr;
+    while (m_incoming.pop(incoming)) admit(incoming);
+
+    const int buses = busCount();
+    for (int b = 0; b < buses; ++b) std::fill_n(m_buses[static_cast<size_t>(b)].buffer.begin(), 2 * frames, 0.0f);
+
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        Voice* v = m_slots[i];
+        if (!v) continue;
+        if (!v->done) {
+            if (v->bus >= buses) v->bus = 0;
+            renderVoice(*v, frames);
+            if (v->generator->finished() || (v->stopping && v->fade <= 0)) v->done = true;
+        }
+        if (v->done) retire(i);
+    }
+
+    // Children have higher indices than their parents, so one backward pass sums the tree.
+    for (int b = buses - 1; b >= 0; --b) {
+        Bus& bus = m_buses[static_cast<size_t>(b)];
+        float target = bus.volume.load(std::memory_order_relaxed);
+        float g0 = bus.appliedVolume;
+        bus.appliedVolume = target;
+        float step = (target - g0) / static_cast<float>(frames);
+        double energy = 0;
+        float peak = 0;
+        float* dst = b > 0 ? m_buses[static_cast<size_t>(bus.parent)].buffer.data() : out;
+        for (int s = 0; s < frames; ++s) {
+            float g = g0 + step * static_cast<float>(s);
+            float l = bus.buffer[2 * s] * g, r = bus.buffer[2 * s + 1] * g;
+            if (b == 0) {
+                l = softClip(l);
+                r = softClip(r);
+                dst[2 * s] = l;
+                dst[2 * s + 1] = r;
+            } else {
+                dst[2 * s] += l;
+                dst[2 * s + 1] += r;
+            }
+            energy += 0.5 * (static_cast<double>(l) * l + static_cast<double>(r) * r);
+            peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        }
+        bus.energy.store(bus.energy.load(std::memory_order_relaxed) + energy, std::memory_order_relaxed);
+        bus.peak.store(peak, std::memory_order_relaxed);
+        bus.frames.store(bus.frames.load(std::memory_order_relaxed) + static_cast<uint64_t>(frames),
+                         std::memory_order_release);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,412 @@
+#include "engine/audio/sound_generator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/dsp.h"
+#include "engine/audio/sound_recipe.h"
+
+namespace engine {
+namespace {
+
+constexpr int kChunk = 32;  // samples between updates of pitch, cutoff and modulation
+constexpr int kMaxUnison = 8;
+
+float modPoint(const float ends[2], float t, bool exponential) {
+    if (ends[0] == ends[1]) return ends[0];
+    if (!exponential) return ends[0] + (ends[1] - ends[0]) * t;
+    return ends[0] * std::pow(ends[1] / ends[0], t);
+}
+
+struct ModResult {
+    float gain = 1, cutoff = 1, pitch = 1;
+};
+
+ModResult evalMods(const std::vector<ParamMod>& mods, const float* params) {
+    ModResult r;
+    for (const ParamMod& m : mods) {
+        float t = (params[m.param] - m.from) / (m.to - m.from);
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        r.gain *= modPoint(m.gain, t, false);
+        r.cutoff *= modPoint(m.cutoff, t, true);
+        r.pitch *= modPoint(m.pitch, t, true);
+    }
+    return r;
+}
+
+// One playing tone: unison oscillators, envelope, stereo filter, glides and LFOs.
+class ToneVoice {
+public:
+    void start(const ToneRecipe& r, float freq, float gateSeconds, float velocity, float sampleRate,
+               uint32_t seed) {
+        m_recipe = &r;
+        m_sampleRate = sampleRate;
+        m_noise.state = seed | 1u;
+        m_velocity = velocity;
+        m_baseFreq = freq;
+        m_gateSeconds = gateSeconds;
+        m_delay = static_cast<int64_t>(r.delay * sampleRate);
+        m_repeatsLeft = r.repeat;
+        m_repeatIndex = 0;
+        m_active = true;
+        m_released = false;
+        m_lfoPhase = 0;
+        m_tremPhase = 0;
+        m_age = 0;
+        int n = std::clamp(r.unison, 1, kMaxUnison);
+        for (int i = 0; i < n; ++i) {
+            float spread = n > 1 ? (static_cast<float>(i) / static_cast<float>(n - 1)) * 2.0f - 1.0f : 0.0f;
+            m_detune[i] = dsp::semitonesToRatio(spread * r.detune * 0.5f / 100.0f);
+            dsp::panGains(std::clamp(r.pan + spread * 0.7f, -1.0f, 1.0f), m_left[i], m_right[i]);
+            float norm = 1.0f / std::sqrt(static_cast<float>(n));
+            m_left[i] *= norm;
+            m_right[i] *= norm;
+            // Random start phases keep unison copies from summing into a click.
+            m_osc[i].phase = n > 1 ? (m_noise.white() * 0.5f + 0.5f) : 0.0f;
+            m_osc[i].modPhase = 0;
+        }
+        m_unison = n;
+        m_triggered = false;
+    }
+
+    bool active() const { return m_active; }
+    bool released() const { return m_released; }
+    uint64_t age() const { return m_age; }
+    int layer = 0;
+
+    void release() {
+        m_released = true;
+        m_repeatsLeft = 0;
+        m_env.release();
+        if (!m_triggered) m_active = false;
+    }
+
+    void render(float* out, int frames, float gainMul, float cutoffMul, float pitchMul) {
+        const ToneRecipe& r = *m_recipe;
+        int i = 0;
+        while (i < frames && m_active) {
+            if (!m_triggered || (m_repeatsLeft > 0 && m_delay <= 0 && m_sinceTrigger >= m_interval)) {
+                if (m_delay > 0) {
+                    int skip = static_cast<int>(std::min<int64_t>(m_delay, frames - i));
+                    m_delay -= skip;
+                    i += skip;
+                    continue;
+                }
+                trigger();
+            }
+            int n = std::min(kChunk, frames - i);
+            if (m_repeatsLeft > 0) n = static_cast<int>(std::min<int64_t>(n, std::max<int64_t>(1, m_interval - m_sinceTrigger)));
+            renderChunk(out + 2 * i, n, gainMul, cutoffMul, pitchMul, r);
+            i += n;
+            m_sinceTrigger += n;
+            m_age += static_cast<uint64_t>(n);
+            if (m_env.done() && m_repeatsLeft <= 0) m_active = false;
+        }
+    }
+
+private:
+    void trigger() {
+        const ToneRecipe& r = *m_recipe;
+        float ratio = dsp::semitonesToRatio(r.repeatPitch * static_cast<float>(m_repeatIndex));
+        float f0 = m_baseFreq * ratio;
+        m_freq.start(f0, r.freqEnd > 0 ? r.freqEnd * (m_baseFreq / r.freq) * ratio : f0, r.sweep, m_sampleRate);
+        m_cutoff.start(r.cutoff, r.cutoffEnd > 0 ? r.cutoffEnd : r.cutoff, r.cutoffSweep, m_sampleRate);
+        m_env.start(r.attack, r.decay, r.sustain, r.release, m_sampleRate);
+        m_hold = static_cast<int64_t>(m_gateSeconds * m_sampleRate);
+        m_interval = std::max<int64_t>(1, static_cast<int64_t>(r.interval * m_sampleRate));
+        m_sinceTrigger = 0;
+        --m_repeatsLeft;
+        ++m_repeatIndex;
+        m_triggered = true;
+        if (m_released) m_env.release();
+    }
+
+    void renderChunk(float* out, int n, float gainMul, float cutoffMul, float pitchMul, const ToneRecipe& r) {
+        float sr = m_sampleRate;
+        float freq = m_freq.advance(n) * pitchMul;
+        if (r.vibratoDepth > 0) {
+            freq *= dsp::semitonesToRatio(r.vibratoDepth * dsp::sine01(m_lfoPhase));
+            m_lfoPhase += r.vibratoRate * static_cast<float>(n) / sr;
+            m_lfoPhase -= std::floor(m_lfoPhase);
+        }
+        float gain = r.gain * m_velocity * gainMul;
+        if (r.tremoloDepth > 0) {
+            gain *= 1.0f - r.tremoloDepth * (0.5f + 0.5f * dsp::sine01(m_tremPhase));
+            m_tremPhase += r.tremoloRate * static_cast<float>(n) / sr;
+            m_tremPhase -= std::floor(m_tremPhase);
+        }
+        bool filtered = r.filter != dsp::FilterType::None;
+        if (filtered) {
+            float c = m_cutoff.advance(n) * cutoffMul;
+            m_svfL.set(c, r.q, sr);
+            m_svfR.set(c, r.q, sr);
+        }
+        for (int s = 0; s < n; ++s) {
+            if (m_hold > 0 && --m_hold == 0) m_env.release();
+            float e = m_env.next() * gain;
+            float fmIndex = r.fmIndex * (0.3f + 0.7f * m_env.level);
+            float l = 0, rr = 0;
+            for (int u = 0; u < m_unison; ++u) {
+                float v = m_osc[u].next(r.wave, freq * m_detune[u], sr, m_noise, r.fmRatio, fmIndex);
+                l += v * m_left[u];
+                rr += v * m_right[u];
+            }
+            if (filtered) {
+                l = m_svfL.process(l, r.filter);
+                rr = m_svfR.process(rr, r.filter);
+            }
+            out[2 * s] += l * e;
+            out[2 * s + 1] += rr * e;
+        }
+    }
+
+    const ToneRecipe* m_recipe = nullptr;
+    float m_sampleRate = 48000;
+    dsp::Noise m_noise;
+    std::array<dsp::Oscillator, kMaxUnison> m_osc{};
+    std::array<float, kMaxUnison> m_detune{}, m_left{}, m_right{};
+    int m_unison = 1;
+    dsp::Envelope m_env;
+    dsp::Svf m_svfL, m_svfR;
+    dsp::Glide m_freq, m_cutoff;
+    float m_velocity = 1, m_baseFreq = 440, m_gateSeconds = 0;
+    float m_lfoPhase = 0, m_tremPhase = 0;
+    int64_t m_delay = 0, m_hold = 0, m_interval = 1, m_sinceTrigger = 0;
+    int m_repeatsLeft = 0, m_repeatIndex = 0;
+    bool m_active = false, m_released = false, m_triggered = false;
+    uint64_t m_age = 0;
+};
+
+class EffectGenerator final : public SoundGenerator {
+public:
+    EffectGenerator(const EffectRecipe& recipe, float sampleRate, uint32_t seed) : m_recipe(recipe) {
+        dsp::Noise rng;
+        rng.state = seed * 2654435761u + 1u;
+        float pitch = dsp::semitonesToRatio(recipe.pitchVariation * rng.white());
+        float gain = 1.0f + recipe.gainVariation * rng.white();
+        m_voices.resize(recipe.layers.size());
+        for (size_t i = 0; i < recipe.layers.size(); ++i) {
+            const ToneRecipe& t = recipe.layers[i];
+            m_voices[i].start(t, t.freq * pitch, t.hold, gain, sampleRate, seed + 7919u * static_cast<uint32_t>(i + 1));
+        }
+    }
+    void render(float* out, int frames, const float* params) override {
+        for (size_t i = 0; i < m_voices.size(); ++i) {
+            if (!m_voices[i].active()) continue;
+            ModResult m = evalMods(m_recipe.layers[i].mods, params);
+            m_voices[i].render(out, frames, m.gain, m.cutoff, m.pitch);
+        }
+    }
+    void release() override {
+        for (ToneVoice& v : m_voices) v.release();
+    }
+    bool finished() const override {
+        return std::none_of(m_voices.begin(), m_voices.end(), [](const ToneVoice& v) { return v.active(); });
+    }
+
+private:
+    const EffectRecipe& m_recipe;
+    std::vector<ToneVoice> m_voices;
+};
+
+// The looping piece: chords, patterns and layers that follow parameters, a warm echo and a
+// low-pass over everything (the "muffled underground" sound comes from its cutoff).
+class MusicGenerator final : public SoundGenerator {
+public:
+    static constexpr int kPool = 48;
+
+    MusicGenerator(const MusicRecipe& recipe, float sampleRate, uint32_t seed)
+        : m_recipe(recipe), m_sampleRate(sampleRate) {
+        m_rng.state = seed | 1u;
+        m_samplesPerStep = sampleRate * 60.0 / (recipe.tempo * recipe.stepsPerBeat);
+        for (size_t c = 0; c < recipe.chords.size(); ++c)
+            for (int s = 0; s < recipe.chords[c].beats * recipe.stepsPerBeat; ++s) m_chordAtStep.push_back(static_cast<int>(c));
+        m_layerBuffers.assign(recipe.layers.size(), std::vector<float>(2 * kMaxBlockFrames));
+        m_layerGain.assign(recipe.layers.size(), -1.0f);
+        m_layerMods.resize(recipe.layers.size());
+        m_arpIndex.assign(recipe.layers.size(), 0);
+        int echoLen = static_cast<int>(recipe.echoBeats * 60.0f / recipe.tempo * sampleRate);
+        m_echoL.assign(static_cast<size_t>(std::max(1, echoLen)), 0.0f);
+        m_echoR.assign(m_echoL.size(), 0.0f);
+        m_echoSend.assign(2 * kMaxBlockFrames, 0.0f);
+        m_dampCoef = 1.0f - std::exp(-dsp::kTwoPi * recipe.echoDamp / sampleRate);
+    }
+
+    void render(float* out, int frames, const float* params) override {
+        // Parameter-driven gains and colours, once per block; gains ramp across it.
+        for (size_t l = 0; l < m_recipe.layers.size(); ++l) m_layerMods[l] = evalMods(m_recipe.layers[l].mods, params);
+        ModResult master = evalMods(m_recipe.mods, params);
+
+        int done = 0;
+        while (done < frames) {
+            if (!m_released && m_position >= m_nextStepAt) {
+                triggerStep();
+                ++m_step;
+                m_nextStepAt = static_cast<double>(m_step) * m_samplesPerStep;
+            }
+            int n = frames - done;
+            if (!m_released) {
+                double untilStep = std::ceil(m_nextStepAt - m_position);
+                if (untilStep >= 1 && untilStep < n) n = static_cast<int>(untilStep);
+            }
+            renderVoices(done, n);
+            m_position += n;
+            done += n;
+        }
+        mixLayers(out, frames, master);
+    }
+
+    void release() override {
+        m_released = true;
+        for (ToneVoice& v : m_pool) v.release();
+    }
+    bool finished() const override {
+        return m_released && std::none_of(m_pool.begin(), m_pool.end(), [](const ToneVoice& v) { return v.active(); });
+    }
+
+private:
+    void triggerStep() {
+        const int loopSteps = static_cast<int>(m_chordAtStep.size());
+        const int inLoop = static_cast<int>(m_step % loopSteps);
+        const Chord& chord = m_recipe.chords[static_cast<size_t>(m_chordAtStep[static_cast<size_t>(inLoop)])];
+        const float stepSeconds = static_cast<float>(m_samplesPerStep / m_sampleRate);
+        for (size_t l = 0; l < m_recipe.layers.size(); ++l) {
+            const MusicLayer& layer = m_recipe.layers[l];
+            if (m_layerMods[l].gain <= 0.0f && m_layerGain[l] <= 0.0f) continue;  // silent layers skip their notes
+            float velocity = 1.0f + layer.velocityVariation * m_rng.white();
+            float gate = layer.gate * stepSeconds;
+            float shift = static_cast<float>(12 * layer.octave) + layer.instrument.transpose;
+            if (layer.play == MusicPlay::Melody) {
+                int note = layer.notes[static_cast<size_t>(inLoop) % layer.notes.size()];
+                if (note >= 0) play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
+                continue;
+            }
+            if (layer.pattern[static_cast<size_t>(inLoop) % layer.pattern.size()] != 'x') continue;
+            switch (layer.play) {
+                case MusicPlay::Chord:
+                    for (int note : chord.notes) play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
+                    break;
+                case MusicPlay::Bass: play(l, dsp::midiToHz(static_cast<float>(chord.bass) + shift), gate, velocity); break;
+                case MusicPlay::Arp: {
+                    int note = chord.notes[static_cast<size_t>(m_arpIndex[l]++) % chord.notes.size()];
+                    play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
+                    break;
+                }
+                case MusicPlay::Hit: play(l, layer.instrument.freq, gate, velocity); break;
+                case MusicPlay::Melody: break;
+            }
+        }
+    }
+
+    void play(size_t layer, float freq, float gate, float velocity) {
+        // A free voice, else the oldest released one, else the oldest of all.
+        ToneVoice* pick = nullptr;
+        for (ToneVoice& v : m_pool) {
+            if (!v.active()) { pick = &v; break; }
+        }
+        if (!pick) {
+            for (ToneVoice& v : m_pool)
+                if (v.released() && (!pick || v.age() > pick->age())) pick = &v;
+        }
+        if (!pick) {
+            for (ToneVoice& v : m_pool)
+                if (!pick || v.age() > pick->age()) pick = &v;
+        }
+        pick->layer = static_cast<int>(layer);
+        pick->start(m_recipe.layers[layer].instrument, freq, gate, velocity, m_sampleRate, m_rng.state += 0x6D2B79F5u);
+    }
+
+    void renderVoices(int offset, int n) {
+        if (offset == 0)
+            for (std::vector<float>& b : m_layerBuffers) std::fill(b.begin(), b.end(), 0.0f);
+        for (ToneVoice& v : m_pool) {
+            if (!v.active()) continue;
+            const ModResult& m = m_layerMods[static_cast<size_t>(v.layer)];
+            v.render(m_layerBuffers[static_cast<size_t>(v.layer)].data() + 2 * offset, n, 1.0f, m.cutoff, m.pitch);
+        }
+    }
+
+    void mixLayers(float* out, int frames, const ModResult& master) {
+        std::fill(m_echoSend.begin(), m_echoSend.begin() + 2 * frames, 0.0f);
+        float mix[2 * kMaxBlockFrames];
+        std::fill(mix, mix + 2 * frames, 0.0f);
+        for (size_t l = 0; l < m_recipe.layers.size(); ++l) {
+            const MusicLayer& layer = m_recipe.layers[l];
+            float target = layer.gain * m_layerMods[l].gain;
+            float g0 = m_layerGain[l] < 0 ? target : m_layerGain[l];
+            m_layerGain[l] = target;
+            if (g0 <= 0 && target <= 0) continue;
+            const float* b = m_layerBuffers[l].data();
+            float step = (target - g0) / static_cast<float>(frames);
+            for (int s = 0; s < frames; ++s) {
+                float g = g0 + step * static_cast<float>(s);
+                float l0 = b[2 * s] * g, r0 = b[2 * s + 1] * g;
+                mix[2 * s] += l0;
+                mix[2 * s + 1] += r0;
+                m_echoSend[2 * s] += l0 * layer.echoSend;
+                m_echoSend[2 * s + 1] += r0 * layer.echoSend;
+            }
+        }
+        // Ping-pong echo with a darkening feedback path: space without a reverb's cost.
+        const float fb = m_recipe.echoFeedback, wet = m_recipe.echoMix;
+        const size_t len = m_echoL.size();
+        for (int s = 0; s < frames; ++s) {
+            float dl = m_echoL[m_echoPos], dr = m_echoR[m_echoPos];
+            m_dampL += (dr - m_dampL) * m_dampCoef;
+            m_dampR += (dl - m_dampR) * m_dampCoef;
+            m_echoL[m_echoPos] = m_echoSend[2 * s] + m_dampL * fb;
+            m_echoR[m_echoPos] = m_echoSend[2 * s + 1] + m_dampR * fb;
+            if (++m_echoPos == len) m_echoPos = 0;
+            mix[2 * s] += dl * wet;
+            mix[2 * s + 1] += dr * wet;
+        }
+        float cutoff = m_recipe.cutoff * master.cutoff;
+        float gainTarget = m_recipe.gain * master.gain;
+        float g0 = m_masterGain < 0 ? gainTarget : m_masterGain;
+        m_masterGain = gainTarget;
+        float step = (gainTarget - g0) / static_cast<float>(frames);
+        for (int c = 0; c < frames; c += kChunk) {
+            // Cutoff ramps in chunks so a parameter seek does not zip.
+            float cc = m_cutoffNow < 0 ? cutoff : m_cutoffNow + (cutoff - m_cutoffNow) * 0.25f;
+            m_cutoffNow = cc;
+            m_lpL.set(cc, m_recipe.q, m_sampleRate);
+            m_lpR.set(cc, m_recipe.q, m_sampleRate);
+            int end = std::min(frames, c + kChunk);
+            for (int s = c; s < end; ++s) {
+                float g = g0 + step * static_cast<float>(s);
+                out[2 * s] += m_lpL.process(mix[2 * s], dsp::FilterType::LowPass) * g;
+                out[2 * s + 1] += m_lpR.process(mix[2 * s + 1], dsp::FilterType::LowPass) * g;
+            }
+        }
+    }
+
+    const MusicRecipe& m_recipe;
+    float m_sampleRate;
+    dsp::Noise m_rng;
+    double m_samplesPerStep = 1;
+    std::vector<int> m_chordAtStep;
+    std::array<ToneVoice, kPool> m_pool{};
+    std::vector<std::vector<float>> m_layerBuffers;
+    std::vector<float> m_layerGain;
+    std::vector<ModResult> m_layerMods;
+    std::vector<int> m_arpIndex;
+    std::vector<float> m_echoL, m_echoR, m_echoSend;
+    size_t m_echoPos = 0;
+    float m_dampL = 0, m_dampR = 0, m_dampCoef = 0.3f;
+    dsp::Svf m_lpL, m_lpR;
+    float m_masterGain = -1, m_cutoffNow = -1;
+    int64_t m_step = 0;
+    double m_position = 0, m_nextStepAt = 0;
+    bool m_released = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundGenerator> makeGenerator(const SoundRecipe& recipe, float sampleRate, uint32_t seed) {
+    if (recipe.kind == RecipeKind::Music) return std::make_unique<MusicGenerator>(recipe.music, sampleRate, seed);
+    return std::make_unique<EffectGenerator>(recipe.effect, sampleRate, seed);
+}
+
+}  // namespace engine

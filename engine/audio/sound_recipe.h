@@ -1,0 +1,115 @@
+#pragma once
+// Synthesis recipes: how an event's sound is made. The audio project describes every sound as a
+// recipe instead of a recording, so the game sounds the same on every machine with no sample files.
+//
+// A one-shot effect is a set of tone layers; the music is a loop of chords played by layers of
+// instruments (tones triggered by a pattern). Layers can follow the event's named parameters.
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/audio/dsp.h"
+
+namespace engine {
+
+inline constexpr int kMaxEventParameters = 8;
+
+// A named parameter of an event: range, initial value and how fast it moves towards a new target.
+struct ParameterDef {
+    std::string name;
+    float min = 0, max = 1;
+    float initial = 0;
+    // Units per second while moving towards a new target; 0 jumps at once.
+    float seekSpeed = 0;
+};
+
+// Makes a layer follow one parameter. The parameter's position inside [from, to] (clamped to
+// 0..1) picks a point between the two ends of each target: gain linearly, cutoff and pitch
+// exponentially (they are heard on a log scale). Several modulations multiply.
+struct ParamMod {
+    int param = -1;
+    float from = 0, to = 1;
+    float gain[2] = {1, 1};
+    float cutoff[2] = {1, 1};
+    float pitch[2] = {1, 1};
+};
+
+struct ToneRecipe {
+    dsp::Wave wave = dsp::Wave::Sine;
+    float freq = 440;        // Hz; for instruments the note sets it and this is ignored
+    float freqEnd = 0;       // > 0: glide to this frequency over `sweep` seconds
+    float sweep = 0.1f;
+    float transpose = 0;     // semitones, instruments only
+    float gain = 0.5f;
+    float pan = 0;
+    int unison = 1;          // detuned copies spread across the stereo field
+    float detune = 0;        // cents between the outer copies
+    float fmRatio = 2, fmIndex = 0;
+    float attack = 0.005f, decay = 0.2f, sustain = 0, release = 0.1f;
+    float hold = 0;          // one-shot gate length in seconds before the release starts
+    dsp::FilterType filter = dsp::FilterType::None;
+    float cutoff = 20000, cutoffEnd = 0, cutoffSweep = 0.1f, q = 0.707f;
+    float vibratoRate = 0, vibratoDepth = 0;  // Hz, semitones
+    float tremoloRate = 0, tremoloDepth = 0;  // Hz, 0..1
+    float delay = 0;                          // effect layers: start offset in seconds
+    int repeat = 1;                           // effect layers: retriggers
+    float interval = 0.1f;                    // seconds between retriggers
+    float repeatPitch = 0;                    // semitones added per retrigger
+    std::vector<ParamMod> mods;
+};
+
+struct EffectRecipe {
+    std::vector<ToneRecipe> layers;
+    float pitchVariation = 0;  // random detune per play, +- semitones
+    float gainVariation = 0;   // random gain per play, +- fraction
+};
+
+enum class MusicPlay { Chord, Bass, Arp, Melody, Hit };
+
+struct MusicLayer {
+    std::string name;
+    ToneRecipe instrument;
+    MusicPlay play = MusicPlay::Chord;
+    std::string pattern = "x";  // per step: 'x' plays, anything else rests; repeats
+    std::vector<int> notes;     // melody notes per step (MIDI, -1 rest), repeats
+    float gate = 1;             // note length in steps; chord layers hold for the whole chord
+    int octave = 0;
+    float gain = 1;
+    float echoSend = 0;
+    float velocityVariation = 0;
+    std::vector<ParamMod> mods;
+};
+
+struct Chord {
+    std::vector<int> notes;  // MIDI
+    int bass = 36;
+    int beats = 4;
+};
+
+struct MusicRecipe {
+    float tempo = 80;
+    int stepsPerBeat = 2;
+    std::vector<Chord> chords;
+    std::vector<MusicLayer> layers;
+    float gain = 1;
+    float cutoff = 18000, q = 0.707f;
+    std::vector<ParamMod> mods;  // on the whole piece: gain and low-pass cutoff
+    float echoBeats = 0.75f, echoFeedback = 0.3f, echoMix = 0.25f, echoDamp = 3500;
+};
+
+enum class RecipeKind { Effect, Music };
+
+struct SoundRecipe {
+    RecipeKind kind = RecipeKind::Effect;
+    EffectRecipe effect;
+    MusicRecipe music;
+};
+
+// Parses a recipe. Parameter names used by modulations must be among `params`.
+// Returns an error text, or empty on success; never throws.
+std::string parseSoundRecipe(const nlohmann::json& j, const std::vector<ParameterDef>& params,
+                             SoundRecipe& out);
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#include "engine/audio/wav_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace engine {
+namespace {
+
+void put16(std::ofstream& f, uint16_t v) {
+    char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+    f.write(b, 2);
+}
+void put32(std::ofstream& f, uint32_t v) {
+    char b[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                 static_cast<char>((v >> 16) & 0xff), static_cast<char>(v >> 24)};
+    f.write(b, 4);
+}
+
+}  // namespace
+
+WavWriter::~WavWriter() { close(); }
+
+std::string WavWriter::open(const std::filesystem::path& path, int sampleRate, int channels) {
+    close();
+    m_path = path;
+    m_channels = channels;
+    m_frames = 0;
+    m_file.open(path, std::ios::binary | std::ios::trunc);
+    if (!m_file) return path.string() + ": cannot be written";
+    m_file.write("RIFF", 4);
+    put32(m_file, 0);
+    m_file.write("WAVEfmt ", 8);
+    put32(m_file, 16);
+    put16(m_file, 1);  // PCM
+    put16(m_file, static_cast<uint16_t>(channels));
+    put32(m_file, static_cast<uint32_t>(sampleRate));
+    put32(m_file, static_cast<uint32_t>(sampleRate * channels * 2));
+    put16(m_file, static_cast<uint16_t>(channels * 2));
+    put16(m_file, 16);
+    m_file.write("data", 4);
+    put32(m_file, 0);
+    return m_file ? std::string() : path.string() + ": cannot be written";
+}
+
+void WavWriter::write(const float* interleaved, int frames) {
+    if (!m_file.is_open() || frames <= 0) return;
+    std::vector<char> bytes(static_cast<size_t>(frames * m_channels) * 2);
+    for (size_t i = 0; i < static_cast<size_t>(frames * m_channels); ++i) {
+        float v = std::clamp(interleaved[i], -1.0f, 1.0f);
+        auto s = static_cast<int16_t>(std::lround(v * 32767.0f));
+        bytes[2 * i] = static_cast<char>(s & 0xff);
+        bytes[2 * i + 1] = static_cast<char>((s >> 8) & 0xff);
+    }
+    m_file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_frames += static_cast<uint64_t>(frames);
+}
+
+std::string WavWriter::close() {
+    if (!m_file.is_open()) return {};
+    uint64_t dataBytes = m_frames * static_cast<uint64_t>(m_channels) * 2;
+    // RIFF sizes are 32-bit; a longer capture keeps its samples but saturates the header.
+    auto clamp32 = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFull)); };
+    m_file.seekp(4);
+    put32(m_file, clamp32(36 + dataBytes));
+    m_file.seekp(40);
+    put32(m_file, clamp32(dataBytes));
+    m_file.flush();
+    bool ok = static_cast<bool>(m_file);
+    m_file.close();
+    return ok ? std::string() : m_path.string() + ": writing failed";
+}
+
+}  // namespace engine
