@@ -1,0 +1,592 @@
+#include "game/save/save_codec.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/file_io.h"
+#include "engine/serialization/nrbf_reader.h"
+#include "engine/serialization/nrbf_writer.h"
+
+#ifndef SEEDLING_LIBRARY_NAME
+#define SEEDLING_LIBRARY_NAME "Seedling"
+#endif
+
+namespace nrbf = engine::nrbf;
+
+namespace {
+
+constexpr const char* kMscorlib = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+const std::string kStringType = std::string("System.String, ") + kMscorlib;
+const std::string kBooleanType = std::string("System.Boolean, ") + kMscorlib;
+const std::string kDictionaryClass = "SerializedDictionary`2[[" + kStringType + "],[" + kBooleanType + "]]";
+const std::string kStringListClass = "System.Collections.Generic.List`1[[" + kStringType + "]]";
+const std::string kBooleanListClass = "System.Collections.Generic.List`1[[" + kBooleanType + "]]";
+constexpr const char* kGameClass = "SerializedGame";
+constexpr const char* kVectorClass = "SerializedVector";
+
+// The three maps of the record, in field order, with their member names.
+using Dictionary = SerializedDictionary<std::string, bool>;
+constexpr std::array<const char*, 3> kDictionaryFields = {"plantUnlocked", "plantHinted", "isTriggered"};
+std::array<const Dictionary*, 3> dictionaries(const SerializedGame& g) {
+    return {&g.plantUnlocked, &g.plantHinted, &g.isTriggered};
+}
+std::array<Dictionary*, 3> dictionaries(SerializedGame& g) { return {&g.plantUnlocked, &g.plantHinted, &g.isTriggered}; }
+
+[[noreturn]] void fail(const std::string& what) { throw SaveFormatError(what); }
+
+// --- encoding ---
+
+nrbf::TypeInfo primitiveType(nrbf::PrimitiveType p) {
+    nrbf::TypeInfo t;
+    t.binary = nrbf::BinaryType::Primitive;
+    t.primitive = p;
+    return t;
+}
+nrbf::TypeInfo classType(std::string name, int32_t library) {
+    nrbf::TypeInfo t;
+    t.binary = nrbf::BinaryType::Class;
+    t.className = std::move(name);
+    t.libraryId = library;
+    return t;
+}
+nrbf::TypeInfo systemClassType(std::string name) {
+    nrbf::TypeInfo t;
+    t.binary = nrbf::BinaryType::SystemClass;
+    t.className = std::move(name);
+    return t;
+}
+
+nrbf::ClassLayout gameLayout(int32_t library) {
+    using P = nrbf::PrimitiveType;
+    nrbf::ClassLayout l;
+    l.name = kGameClass;
+    l.libraryId = library;
+    l.members = {
+        {"progress", primitiveType(P::Int32)},
+        {"playerPosition", classType(kVectorClass, library)},
+        {"isPlayerUnderground", primitiveType(P::Boolean)},
+        {"plantUnlocked", classType(kDictionaryClass, library)},
+        {"plantHinted", classType(kDictionaryClass, library)},
+        {"isTriggered", classType(kDictionaryClass, library)},
+        {"isTutorialHidden", primitiveType(P::Boolean)},
+        {"musicParam", primitiveType(P::Single)},
+        {"isGameFinished", primitiveType(P::Boolean)},
+        {"serializationTime", primitiveType(P::Single)},
+        {"version", primitiveType(P::Int32)},
+        {"isValid", primitiveType(P::Boolean)},
+    };
+    return l;
+}
+
+nrbf::ClassLayout vectorLayout(int32_t library) {
+    nrbf::ClassLayout l;
+    l.name = kVectorClass;
+    l.libraryId = library;
+    for (const char* n : {"x", "y", "z"}) l.members.push_back({n, primitiveType(nrbf::PrimitiveType::Single)});
+    return l;
+}
+
+nrbf::ClassLayout dictionaryLayout(int32_t library) {
+    nrbf::ClassLayout l;
+    l.name = kDictionaryClass;
+    l.libraryId = library;
+    l.members = {{"Keys", systemClassType(kStringListClass)}, {"Values", systemClassType(kBooleanListClass)}};
+    return l;
+}
+
+nrbf::ClassLayout listLayout(bool strings) {
+    nrbf::ClassLayout l;
+    l.name = strings ? kStringListClass : kBooleanListClass;
+    l.system = true;
+    nrbf::TypeInfo items;
+    items.binary = strings ? nrbf::BinaryType::StringArray : nrbf::BinaryType::PrimitiveArray;
+    if (!strings) items.primitive = nrbf::PrimitiveType::Boolean;
+    l.members = {{"_items", items},
+                 {"_size", primitiveType(nrbf::PrimitiveType::Int32)},
+                 {"_version", primitiveType(nrbf::PrimitiveType::Int32)}};
+    return l;
+}
+
+int32_t checkedCount(size_t n) {
+    if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) fail("a list has more entries than a save can hold");
+    return static_cast<int32_t>(n);
+}
+
+// --- decoding ---
+
+// Follows the record's graph with the expectations of its classes; every fault names the field.
+class Decoder {
+public:
+    Decoder(const nrbf::Graph& graph, size_t inputSize)
+        : m_graph(graph), m_budget(inputSize * 8 + (16u << 10)) {}
+
+    SerializedGame run() {
+        const nrbf::Object& root = *m_graph.root();
+        if (root.kind != nrbf::ObjectKind::Class || m_graph.className(root) != kGameClass || !isGameLibrary(root))
+            fail("the root object is " + describe(root) + ", not a SerializedGame");
+        checkClasses();
+        SerializedGame g;
+        g.progress = int32Member(root, "progress");
+        const nrbf::Object& position = classMember(root, "playerPosition", kVectorClass);
+        g.playerPosition = {singleMember(position, "x"), singleMember(position, "y"), singleMember(position, "z")};
+        g.isPlayerUnderground = boolMember(root, "isPlayerUnderground");
+        auto maps = dictionaries(g);
+        for (size_t i = 0; i < maps.size(); ++i) *maps[i] = dictionary(root, kDictionaryFields[i]);
+        g.isTutorialHidden = boolMember(root, "isTutorialHidden");
+        g.musicParam = singleMember(root, "musicParam");
+        g.isGameFinished = boolMember(root, "isGameFinished");
+        g.serializationTime = singleMember(root, "serializationTime");
+        g.version = int32Member(root, "version");
+        g.isValid = boolMember(root, "isValid");
+        return g;
+    }
+
+private:
+    bool isGameLibrary(const nrbf::Object& o) const {
+        const auto& layout = m_graph.layout(o);
+        if (layout.system) return false;
+        std::string_view name = m_graph.libraryName(layout.libraryId);
+        return name.substr(0, name.find(',')) == SEEDLING_LIBRARY_NAME;
+    }
+
+    std::string describe(const nrbf::Object& o) const {
+        switch (o.kind) {
+        case nrbf::ObjectKind::String: return "a string";
+        case nrbf::ObjectKind::Array: return "an array";
+        default: return "a " + std::string(m_graph.className(o));
+        }
+    }
+
+    // Nothing but the classes of the record may appear, wherever they are in the stream.
+    void checkClasses() const {
+        for (const nrbf::Object& o : m_graph.objects()) {
+            if (o.kind != nrbf::ObjectKind::Class) continue;
+            std::string_view name = m_graph.className(o);
+            bool ours = name == kGameClass || name == kVectorClass || name == kDictionaryClass;
+            bool system = name == kStringListClass || name == kBooleanListClass;
+            if (ours ? !isGameLibrary(o) : !(system && m_graph.layout(o).system))
+                fail("the stream holds an object of class \"" + std::string(name) + "\", which a save does not use");
+        }
+    }
+
+    const nrbf::Value& member(const nrbf::Object& o, const char* name) const {
+        const nrbf::Value* v = m_graph.member(o, name);
+        if (!v) fail(std::string(m_graph.className(o)) + " has no member \"" + name + "\"");
+        return *v;
+    }
+
+    [[noreturn]] void wrongType(const nrbf::Object& o, const char* name, const char* expected) const {
+        fail("member \"" + std::string(name) + "\" of " + std::string(m_graph.className(o)) + " is not " + expected);
+    }
+
+    int32_t int32Member(const nrbf::Object& o, const char* name) const {
+        const nrbf::Value& v = member(o, name);
+        if (!v.is(nrbf::PrimitiveType::Int32)) wrongType(o, name, "an Int32");
+        return v.asInt32();
+    }
+    bool boolMember(const nrbf::Object& o, const char* name) const {
+        const nrbf::Value& v = member(o, name);
+        if (!v.is(nrbf::PrimitiveType::Boolean)) wrongType(o, name, "a Boolean");
+        return v.asBool();
+    }
+    float singleMember(const nrbf::Object& o, const char* name) const {
+        const nrbf::Value& v = member(o, name);
+        if (!v.is(nrbf::PrimitiveType::Single)) wrongType(o, name, "a Single");
+        return v.asSingle();
+    }
+
+    // The object a member refers to, which must be of class `cls`; nullptr when null and allowed.
+    const nrbf::Object* classTarget(const nrbf::Object& o, const char* name, const std::string& cls,
+                                    bool nullable) const {
+        const nrbf::Value& v = member(o, name);
+        if (v.isNull() && nullable) return nullptr;
+        const nrbf::Object* target = m_graph.deref(v);
+        if (!target || target->kind != nrbf::ObjectKind::Class || m_graph.className(*target) != cls)
+            wrongType(o, name, ("a " + cls).c_str());
+        return target;
+    }
+    const nrbf::Object& classMember(const nrbf::Object& o, const char* name, const std::string& cls) const {
+        return *classTarget(o, name, cls, false);
+    }
+
+    void charge(size_t bytes) {
+        if (bytes > m_budget - m_used) fail("the lists of the save expand far beyond the size of the file");
+        m_used += bytes;
+    }
+
+    // A List<T>: the first _size entries of _items; _version is ignored.
+    const nrbf::Object& listItems(const nrbf::Object& list, size_t& size) const {
+        int32_t n = int32Member(list, "_size");
+        const nrbf::Value& items = member(list, "_items");
+        const nrbf::Object* array = m_graph.deref(items);
+        if (!array || array->kind != nrbf::ObjectKind::Array) wrongType(list, "_items", "an array");
+        if (n < 0 || static_cast<size_t>(n) > m_graph.arrayLength(*array))
+            fail("a list claims " + std::to_string(n) + " entries but holds " +
+                 std::to_string(m_graph.arrayLength(*array)));
+        size = static_cast<size_t>(n);
+        return *array;
+    }
+
+    std::vector<std::string> stringList(const nrbf::Object& list) {
+        size_t size = 0;
+        const nrbf::Object& array = listItems(list, size);
+        auto type = m_graph.elementType(array).binary;
+        if (type != nrbf::BinaryType::String && type != nrbf::BinaryType::Object)
+            wrongType(list, "_items", "a string array");
+        charge(size * sizeof(std::string));
+        std::vector<std::string> out;
+        out.reserve(size);
+        auto values = m_graph.values(array);
+        for (size_t i = 0; i < size; ++i) {
+            const nrbf::Object* s = m_graph.deref(values[i]);
+            if (!s || s->kind != nrbf::ObjectKind::String) fail("entry " + std::to_string(i) + " of a key list is not a string");
+            std::string_view text = m_graph.text(*s);
+            charge(text.size());
+            out.emplace_back(text);
+        }
+        return out;
+    }
+
+    std::vector<bool> boolList(const nrbf::Object& list) {
+        size_t size = 0;
+        const nrbf::Object& array = listItems(list, size);
+        std::vector<bool> out;
+        if (m_graph.isPrimitiveArray(array)) {
+            if (m_graph.elementType(array).primitive != nrbf::PrimitiveType::Boolean)
+                wrongType(list, "_items", "a Boolean array");
+            std::string_view packed = m_graph.packedElements(array);
+            out.reserve(size);
+            for (size_t i = 0; i < size; ++i) out.push_back(packed[i] != 0);
+            return out;
+        }
+        // An object array of boxed Booleans is another form of the same list.
+        if (m_graph.elementType(array).binary != nrbf::BinaryType::Object) wrongType(list, "_items", "a Boolean array");
+        auto values = m_graph.values(array);
+        out.reserve(size);
+        for (size_t i = 0; i < size; ++i) {
+            if (!values[i].is(nrbf::PrimitiveType::Boolean))
+                fail("entry " + std::to_string(i) + " of a value list is not a Boolean");
+            out.push_back(values[i].asBool());
+        }
+        return out;
+    }
+
+    Dictionary dictionary(const nrbf::Object& root, const char* name) {
+        const nrbf::Object& d = classMember(root, name, kDictionaryClass);
+        Dictionary out;
+        if (const nrbf::Object* keys = classTarget(d, "Keys", kStringListClass, true)) out.Keys = stringList(*keys);
+        if (const nrbf::Object* values = classTarget(d, "Values", kBooleanListClass, true)) out.Values = boolList(*values);
+        return out;
+    }
+
+    const nrbf::Graph& m_graph;
+    size_t m_budget;
+    size_t m_used = 0;
+};
+
+// --- JSON ---
+
+nlohmann::ordered_json floatJson(float f) {
+    if (!std::isfinite(f)) return nullptr;
+    // The shortest text that reads back as this float, held as the double of that text, so the
+    // JSON shows "0.1" and not the double nearest to 0.1f.
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    double d = 0;
+    std::from_chars(buf, end, d);
+    (void)ec;
+    return d;
+}
+
+nlohmann::ordered_json listJson(const Dictionary& d) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["Keys"] = nlohmann::ordered_json::array();
+    out["Values"] = nlohmann::ordered_json::array();
+    if (d.Keys)
+        for (const auto& k : *d.Keys) out["Keys"].push_back(k);
+    if (d.Values)
+        for (bool v : *d.Values) out["Values"].push_back(v);
+    return out;
+}
+
+using Json = nlohmann::ordered_json;
+
+const Json& field(const Json& object, const char* name, const char* where) {
+    auto it = object.find(name);
+    if (it == object.end()) fail(std::string(where) + " has no member \"" + name + "\"");
+    return *it;
+}
+
+void onlyMembers(const Json& object, std::initializer_list<const char*> names, const char* where) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        for (const char* n : names) known = known || it.key() == n;
+        if (!known) fail(std::string(where) + " has an unknown member \"" + it.key() + "\"");
+    }
+}
+
+int32_t jsonInt32(const Json& object, const char* name) {
+    const Json& v = field(object, name, "the record");
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
+        int64_t i = v.get<int64_t>();
+        if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
+            return static_cast<int32_t>(i);
+    } else if (v.is_number_unsigned() && v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        return static_cast<int32_t>(v.get<uint64_t>());
+    }
+    fail("\"" + std::string(name) + "\" is not a 32-bit integer");
+}
+
+float jsonFloat(const Json& object, const char* name, const char* where) {
+    const Json& v = field(object, name, where);
+    if (!v.is_number()) fail("\"" + std::string(name) + "\" is not a number");
+    double d = v.get<double>();
+    auto f = static_cast<float>(d);
+    if (std::isinf(f) && std::fabs(d) <= static_cast<double>(FLT_MAX) * (1 + FLT_EPSILON / 2))
+        f = std::copysign(FLT_MAX, static_cast<float>(d));
+    if (!std::isfinite(f)) fail("\"" + std::string(name) + "\" is out of range for a 32-bit float");
+    return f;
+}
+
+bool jsonBool(const Json& object, const char* name) {
+    const Json& v = field(object, name, "the record");
+    if (!v.is_boolean()) fail("\"" + std::string(name) + "\" is not true or false");
+    return v.get<bool>();
+}
+
+Dictionary jsonDictionary(const Json& object, const char* name) {
+    const Json& d = field(object, name, "the record");
+    if (!d.is_object()) fail("\"" + std::string(name) + "\" is not an object");
+    onlyMembers(d, {"Keys", "Values"}, name);
+    Dictionary out;
+    const Json& keys = field(d, "Keys", name);
+    const Json& values = field(d, "Values", name);
+    if (!keys.is_null()) {
+        if (!keys.is_array()) fail("\"" + std::string(name) + ".Keys\" is not an array");
+        out.Keys.emplace();
+        for (const Json& k : keys) {
+            if (!k.is_string()) fail("\"" + std::string(name) + ".Keys\" holds something other than a string");
+            out.Keys->push_back(k.get<std::string>());
+        }
+    }
+    if (!values.is_null()) {
+        if (!values.is_array()) fail("\"" + std::string(name) + ".Values\" is not an array");
+        out.Values.emplace();
+        for (const Json& v : values) {
+            if (!v.is_boolean()) fail("\"" + std::string(name) + ".Values\" holds something other than true or false");
+            out.Values->push_back(v.get<bool>());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string saveLibraryDisplayName() {
+    return std::string(SEEDLING_LIBRARY_NAME) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+}
+
+std::string encodeSaveGame(const SerializedGame& game) {
+    // Ids as the reference serializer gives them: one counter in order of first encounter,
+    // negative for value types; the lists' arrays next, then the strings inside them.
+    nrbf::Graph graph;
+    int32_t next = 1;
+    const int32_t rootId = next++;
+    const int32_t library = next++;
+    graph.addLibrary(library, saveLibraryDisplayName());
+    const uint32_t gameL = graph.addLayout(gameLayout(library));
+    const uint32_t vectorL = graph.addLayout(vectorLayout(library));
+    const uint32_t dictL = graph.addLayout(dictionaryLayout(library));
+    const uint32_t stringListL = graph.addLayout(listLayout(true));
+    const uint32_t boolListL = graph.addLayout(listLayout(false));
+
+    const int32_t vectorId = -next++;
+    struct ListIds {
+        int32_t dict = 0, keys = 0, values = 0, keysArray = 0, valuesArray = 0;
+    };
+    auto maps = dictionaries(game);
+    std::array<ListIds, 3> ids;
+    for (size_t i = 0; i < maps.size(); ++i) {
+        ids[i].dict = -next++;
+        if (maps[i]->Keys) ids[i].keys = next++;
+        if (maps[i]->Values) ids[i].values = next++;
+    }
+    size_t stringCount = 0, bytes = 0;
+    for (size_t i = 0; i < maps.size(); ++i) {
+        if (maps[i]->Keys) {
+            ids[i].keysArray = next++;
+            stringCount += maps[i]->Keys->size();
+            for (const auto& k : *maps[i]->Keys) bytes += k.size();
+        }
+        if (maps[i]->Values) {
+            ids[i].valuesArray = next++;
+            bytes += maps[i]->Values->size();
+        }
+    }
+    graph.reserve(16 + stringCount, 32 + stringCount, bytes);
+
+    using V = nrbf::Value;
+    const nrbf::Value rootValues[] = {
+        V::int32(game.progress), V::reference(vectorId), V::boolean(game.isPlayerUnderground),
+        V::reference(ids[0].dict), V::reference(ids[1].dict), V::reference(ids[2].dict),
+        V::boolean(game.isTutorialHidden), V::single(game.musicParam), V::boolean(game.isGameFinished),
+        V::single(game.serializationTime), V::int32(game.version), V::boolean(game.isValid)};
+    graph.addClass(rootId, gameL, rootValues);
+    const nrbf::Value vectorValues[] = {V::single(game.playerPosition.x), V::single(game.playerPosition.y),
+                                        V::single(game.playerPosition.z)};
+    graph.addClass(vectorId, vectorL, vectorValues, true);
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const nrbf::Value d[] = {ids[i].keys ? V::reference(ids[i].keys) : V::null(),
+                                 ids[i].values ? V::reference(ids[i].values) : V::null()};
+        graph.addClass(ids[i].dict, dictL, d, true);
+        if (maps[i]->Keys) {
+            const nrbf::Value l[] = {V::reference(ids[i].keysArray), V::int32(checkedCount(maps[i]->Keys->size())),
+                                     V::int32(0)};
+            graph.addClass(ids[i].keys, stringListL, l);
+        }
+        if (maps[i]->Values) {
+            const nrbf::Value l[] = {V::reference(ids[i].valuesArray),
+                                     V::int32(checkedCount(maps[i]->Values->size())), V::int32(0)};
+            graph.addClass(ids[i].values, boolListL, l);
+        }
+    }
+    nrbf::TypeInfo stringElement;
+    stringElement.binary = nrbf::BinaryType::String;
+    std::vector<nrbf::Value> elements;
+    std::string packed;
+    for (size_t i = 0; i < maps.size(); ++i) {
+        if (maps[i]->Keys) {
+            elements.clear();
+            for (const auto& k : *maps[i]->Keys) {
+                if (!nrbf::isValidUtf8(k)) fail("a key of " + std::string(kDictionaryFields[i]) + " is not valid UTF-8");
+                elements.push_back(V::reference(next));
+                graph.addString(next++, k);
+            }
+            graph.addArray(ids[i].keysArray, stringElement, elements);
+        }
+        if (maps[i]->Values) {
+            packed.clear();
+            for (bool b : *maps[i]->Values) packed.push_back(b ? 1 : 0);
+            graph.addPrimitiveArray(ids[i].valuesArray, nrbf::PrimitiveType::Boolean, packed);
+        }
+    }
+    graph.setRoot(rootId);
+    graph.seal();
+    std::string out;
+    out.reserve(1024 + bytes + stringCount * 6);
+    nrbf::writeNrbf(graph, out);
+    return out;
+}
+
+SerializedGame decodeSaveGame(std::string_view bytes) {
+    nrbf::ReadLimits limits;
+    limits.maxInputBytes = kMaxSaveFileBytes;
+    limits.maxDepth = 16;
+    limits.maxMembers = 64;
+    limits.maxLayouts = 64;
+    limits.maxLibraries = 16;
+    nrbf::ReadResult r = nrbf::readNrbf(bytes, limits);
+    if (!r.ok()) fail("damaged save data " + r.describe());
+    return Decoder(*r.graph, bytes.size()).run();
+}
+
+std::string toJson(const SerializedGame& g) {
+    Json j = Json::object();
+    j["progress"] = g.progress;
+    j["playerPosition"] = {{"x", floatJson(g.playerPosition.x)},
+                           {"y", floatJson(g.playerPosition.y)},
+                           {"z", floatJson(g.playerPosition.z)}};
+    j["isPlayerUnderground"] = g.isPlayerUnderground;
+    auto maps = dictionaries(g);
+    for (size_t i = 0; i < maps.size(); ++i) j[kDictionaryFields[i]] = listJson(*maps[i]);
+    j["isTutorialHidden"] = g.isTutorialHidden;
+    j["musicParam"] = floatJson(g.musicParam);
+    j["isGameFinished"] = g.isGameFinished;
+    j["serializationTime"] = floatJson(g.serializationTime);
+    j["version"] = g.version;
+    j["isValid"] = g.isValid;
+    return j.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+SerializedGame fromJson(std::string_view text) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const Json::exception& e) {
+        fail(std::string("not valid JSON: ") + e.what());
+    }
+    if (!j.is_object()) fail("the JSON is not an object");
+    onlyMembers(j,
+                {"progress", "playerPosition", "isPlayerUnderground", "plantUnlocked", "plantHinted", "isTriggered",
+                 "isTutorialHidden", "musicParam", "isGameFinished", "serializationTime", "version", "isValid"},
+                "the record");
+    SerializedGame g;
+    g.progress = jsonInt32(j, "progress");
+    const Json& p = field(j, "playerPosition", "the record");
+    if (!p.is_object()) fail("\"playerPosition\" is not an object");
+    onlyMembers(p, {"x", "y", "z"}, "playerPosition");
+    g.playerPosition = {jsonFloat(p, "x", "playerPosition"), jsonFloat(p, "y", "playerPosition"),
+                        jsonFloat(p, "z", "playerPosition")};
+    g.isPlayerUnderground = jsonBool(j, "isPlayerUnderground");
+    auto maps = dictionaries(g);
+    for (size_t i = 0; i < maps.size(); ++i) *maps[i] = jsonDictionary(j, kDictionaryFields[i]);
+    g.isTutorialHidden = jsonBool(j, "isTutorialHidden");
+    g.musicParam = jsonFloat(j, "musicParam", "the record");
+    g.isGameFinished = jsonBool(j, "isGameFinished");
+    g.serializationTime = jsonFloat(j, "serializationTime", "the record");
+    g.version = jsonInt32(j, "version");
+    g.isValid = jsonBool(j, "isValid");
+    return g;
+}
+
+SaveReadResult readSaveFile(const std::filesystem::path& path) {
+    SaveReadResult r;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        r.missing = true;
+        r.error = path.string() + " does not exist";
+        return r;
+    }
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxSaveFileBytes) {
+        r.error = path.string() + " is " + std::to_string(size) + " bytes, too large for a save file";
+        return r;
+    }
+    std::optional<std::string> bytes = engine::readFile(path, kMaxSaveFileBytes);
+    if (!bytes) {
+        r.error = "cannot read " + path.string();
+        return r;
+    }
+    try {
+        r.game = decodeSaveGame(*bytes);
+    } catch (const std::exception& e) {
+        r.error = path.string() + ": " + e.what();
+    }
+    return r;
+}
+
+std::string writeSaveFile(const std::filesystem::path& path, const SerializedGame& game) {
+    std::string bytes;
+    try {
+        bytes = encodeSaveGame(game);
+    } catch (const std::exception& e) {
+        return "cannot save " + path.string() + ": " + e.what();
+    }
+    return engine::writeFileAtomic(path, bytes);
+}
+
+std::string writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game) {
+    return engine::writeFileAtomic(path, toJson(game));
+}
+
+std::string writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
+    if (std::string e = writeSaveFile(dir / kSaveFileName, game); !e.empty()) return e;
+    return writeJsonCopy(dir / kJsonCopyFileName, game);
+}

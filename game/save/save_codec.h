@@ -1,0 +1,63 @@
+#pragma once
+// The save file "gamesave.save" (the record as an MS-NRBF stream, loadable by the .NET binary
+// formatter) and its JSON copy "saveload.json", in memory and on disk.
+//
+// Decoding is strict: the root must be a SerializedGame of the game's library, the stream may
+// hold only the classes of the record's graph, and a missing member or a member of the wrong type
+// is an error. Writing goes through a temporary file that is flushed and renamed over the old
+// one, so a crash or a full disk leaves the previous save or the new one, never a truncated file.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "game/save/serialized_game.h"
+
+inline constexpr const char* kSaveFileName = "gamesave.save";
+inline constexpr const char* kJsonCopyFileName = "saveload.json";
+// Larger files are refused unread; a save with every plant and trigger is a few kilobytes.
+inline constexpr size_t kMaxSaveFileBytes = 16u << 20;
+
+// A save file or JSON text that is not a valid record. The message says what and where.
+class SaveFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "<library>, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null", the display name under
+// which the record's classes appear in the stream (the library name is a build setting).
+std::string saveLibraryDisplayName();
+
+// The record as an MS-NRBF stream. Throws SaveFormatError for a record that cannot be saved
+// faithfully (a key that is not valid UTF-8, more entries than a list can hold).
+std::string encodeSaveGame(const SerializedGame& game);
+// The record held by a stream. Throws SaveFormatError when the stream is damaged or is not a
+// save record; never crashes or allocates much more than a few times `bytes`' size.
+SerializedGame decodeSaveGame(std::string_view bytes);
+
+// The JSON copy: one object, pretty-printed with four-space indents, UTF-8 without a byte-order
+// mark, the twelve fields in declaration order (inherited ones last), floats in their shortest
+// exact form. Absent lists are written as empty arrays; non-finite floats as null.
+std::string toJson(const SerializedGame& game);
+// The record described by such JSON (what `seedling-save write` takes). All twelve members are
+// required and no others allowed; a list may also be null (absent). Throws SaveFormatError.
+SerializedGame fromJson(std::string_view text);
+
+struct SaveReadResult {
+    std::optional<SerializedGame> game;  // set on success
+    std::string error;                   // why not, otherwise
+    bool missing = false;                // the file does not exist
+    bool ok() const { return game.has_value(); }
+};
+
+// Reads and decodes a save file. Never throws.
+SaveReadResult readSaveFile(const std::filesystem::path& path);
+// Writes the binary save atomically. Returns an error text, or empty on success.
+std::string writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
+// Writes the JSON copy atomically. Returns an error text, or empty on success.
+std::string writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game);
+// Both files into `dir`: "gamesave.save", then, only if that worked, "saveload.json".
+// Returns the first error, or empty on success.
+std::string writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);
