@@ -1,0 +1,3 @@
+#include "game/app/launcher.h"
+
+int main(int argc, char** argv) { return game::runSeedling(argc, argv); }

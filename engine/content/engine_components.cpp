@@ -1,0 +1,11 @@
+#include "engine/content/component_registry.h"
+#include "engine/ui/ui_components.h"
+
+namespace engine {
+
+// Each runtime module registers its own component types here.
+void registerEngineComponents(ComponentRegistry& registry) {
+    registerUiComponents(registry);
+}
+
+}  // namespace engine

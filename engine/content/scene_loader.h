@@ -1,0 +1,59 @@
+#pragma once
+// Scene and prefab files (JSON) -> scene objects.
+//
+// A scene file: { "objects": [ <object>, ... ] }; a prefab file: { "object": <object> }.
+// An object: { "name", "active", "layer", "persistent", "position": [x,y(,z)],
+//   "rotation": degrees, "scale": [x,y(,z)], "components": [ { "type": "Name",
+//   "enabled": bool, <field>: value, ... } ], "children": [ <object>, ... ],
+//   "prefab": "UI/PopupDialog" } - an object with "prefab" is an instance of that prefab,
+// its own name, active flag, layer and transform replacing the prefab root's.
+//
+// Every error names the file and the object path. Strict loading stops at the first error
+// and builds nothing; lenient loading skips what is wrong and builds the rest.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class Runtime;
+class SceneObject;
+class ComponentRegistry;
+
+enum class LoadMode { Strict, Lenient };
+
+struct LoadResult {
+    bool ok = true;
+    std::vector<std::string> errors;  // "file: /Object/Path: what"
+    std::vector<SceneObject*> roots;  // what was built (valid until the frame ends)
+};
+
+class SceneLoader {
+public:
+    SceneLoader(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict);
+
+    // Builds every object of a scene file as roots of the current scene.
+    LoadResult loadSceneFile(const std::filesystem::path& file);
+    LoadResult loadSceneJson(const nlohmann::json& scene, const std::string& fileLabel);
+    // Instantiates a prefab (a resource path such as "UI/PopupDialog") under `parent`.
+    LoadResult instantiatePrefab(const std::string& resourcePath, SceneObject* parent = nullptr);
+
+private:
+    struct Context;
+    SceneObject* buildObject(const nlohmann::json& j, SceneObject* parent, Context& ctx, const std::string& parentPath,
+                             int prefabDepth);
+    bool applyComponents(const nlohmann::json& list, SceneObject& obj, Context& ctx, const std::string& path);
+    LoadResult finish(Context& ctx, std::vector<SceneObject*> roots);
+
+    Runtime& m_runtime;
+    const ComponentRegistry& m_registry;
+    LoadMode m_mode;
+};
+
+// Installs the scene builder that Runtime::loadScene uses (the global component registry).
+void installSceneBuilder(Runtime& runtime, LoadMode mode = LoadMode::Strict);
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#include "engine/core/component.h"
+
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+Runtime& Component::runtime() const { return m_object->runtime(); }
+
+void Component::setEnabled(bool on) {
+    if (m_enabled == on) return;
+    m_enabled = on;
+    if (m_object) m_object->runtime().componentEnabledChanged(*this);
+}
+
+bool Component::isActiveAndEnabled() const { return m_enabled && m_object && m_object->activeInHierarchy(); }
+
+RoutineId Component::startRoutine(Routine routine) { return runtime().startRoutine(*this, std::move(routine)); }
+
+void Component::stopRoutine(RoutineId id) { runtime().stopRoutine(*this, id); }
+
+void Component::stopAllRoutines() { runtime().stopRoutines(*this); }
+
+namespace {
+Routine callAfter(float seconds, std::function<void()> fn) {
+    co_await waitSeconds(seconds);
+    fn();
+}
+}  // namespace
+
+RoutineId Component::invokeLater(float seconds, std::function<void()> fn) {
+    return startRoutine(callAfter(seconds, std::move(fn)));
+}
+
+}  // namespace engine

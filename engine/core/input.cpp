@@ -1,0 +1,198 @@
+#include "engine/core/input.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "engine/core/file_io.h"
+
+namespace engine {
+namespace {
+constexpr const char* kKeyNames[] = {
+    "Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
+    "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Return",
+    "Escape", "Tab", "Backspace", "Up", "Down", "Left", "Right", "LeftShift", "RightShift", "LeftCtrl",
+    "RightCtrl", "LeftAlt", "RightAlt", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11",
+    "F12"};
+static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool parseFloat(std::string_view s, float& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+}  // namespace
+
+Key keyFromName(std::string_view name) {
+    for (size_t i = 1; i < std::size(kKeyNames); ++i)
+        if (name == kKeyNames[i]) return static_cast<Key>(i);
+    return Key::Unknown;
+}
+
+const char* keyName(Key key) {
+    auto i = static_cast<size_t>(key);
+    return i < std::size(kKeyNames) ? kKeyNames[i] : "Unknown";
+}
+
+std::optional<InputScript> InputScript::parse(std::string_view text, std::string* error) {
+    InputScript script;
+    size_t lineNo = 0;
+    auto fail = [&](const std::string& what) -> std::optional<InputScript> {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
+        return std::nullopt;
+    };
+    while (!text.empty()) {
+        ++lineNo;
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        auto w = splitWords(line);
+        if (w.empty()) continue;
+        uint64_t frame = 0;
+        auto r = std::from_chars(w[0].data(), w[0].data() + w[0].size(), frame);
+        if (r.ec != std::errc() || r.ptr != w[0].data() + w[0].size()) return fail("bad frame number");
+        if (w.size() < 2) return fail("missing event");
+        InputEvent e;
+        if (w[1] == "down" || w[1] == "up") {
+            if (w.size() != 3) return fail("expected a key name");
+            e.type = w[1] == "down" ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+            e.key = keyFromName(w[2]);
+            if (e.key == Key::Unknown) return fail("unknown key '" + std::string(w[2]) + "'");
+        } else if (w[1] == "pointer" || w[1] == "press" || w[1] == "release") {
+            if (w.size() != 4 || !parseFloat(w[2], e.pointer.x) || !parseFloat(w[3], e.pointer.y))
+                return fail("expected x and y");
+            e.type = w[1] == "pointer" ? InputEvent::Type::PointerMove
+                     : w[1] == "press" ? InputEvent::Type::PointerDown
+                                       : InputEvent::Type::PointerUp;
+        } else if (w[1] == "axis") {
+            if (w.size() != 4 || !parseFloat(w[3], e.value)) return fail("expected axis name and value");
+            e.type = InputEvent::Type::Axis;
+            e.axis = std::string(w[2]);
+        } else {
+            return fail("unknown event '" + std::string(w[1]) + "'");
+        }
+        script.add(frame, std::move(e));
+    }
+    std::stable_sort(script.m_events.begin(), script.m_events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return script;
+}
+
+std::optional<InputScript> InputScript::load(const std::filesystem::path& file, std::string* error) {
+    auto text = readFile(file, 64u << 20);
+    if (!text) {
+        if (error) *error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    std::string err;
+    auto s = parse(*text, &err);
+    if (!s && error) *error = file.string() + ": " + err;
+    return s;
+}
+
+std::string InputScript::serialize() const {
+    std::ostringstream out;
+    for (auto& [frame, e] : m_events) {
+        out << frame << ' ';
+        switch (e.type) {
+            case InputEvent::Type::KeyDown: out << "down " << keyName(e.key); break;
+            case InputEvent::Type::KeyUp: out << "up " << keyName(e.key); break;
+            case InputEvent::Type::PointerMove: out << "pointer " << e.pointer.x << ' ' << e.pointer.y; break;
+            case InputEvent::Type::PointerDown: out << "press " << e.pointer.x << ' ' << e.pointer.y; break;
+            case InputEvent::Type::PointerUp: out << "release " << e.pointer.x << ' ' << e.pointer.y; break;
+            case InputEvent::Type::Axis: out << "axis " << e.axis << ' ' << e.value; break;
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+std::vector<InputEvent> InputScript::eventsAt(uint64_t frame) const {
+    std::vector<InputEvent> out;
+    auto it = std::lower_bound(m_events.begin(), m_events.end(), frame,
+                               [](const auto& p, uint64_t f) { return p.first < f; });
+    for (; it != m_events.end() && it->first == frame; ++it) out.push_back(it->second);
+    return out;
+}
+
+uint64_t InputScript::lastFrame() const { return m_events.empty() ? 0 : m_events.back().first; }
+
+bool Input::anyKeyDown() const { return std::any_of(m_down.begin(), m_down.end(), [](bool b) { return b; }); }
+
+float Input::axisRaw(std::string_view axis) const {
+    float keys = 0;
+    if (axis == "Horizontal") {
+        keys = static_cast<float>((key(Key::Right) || key(Key::D)) - (key(Key::Left) || key(Key::A)));
+    } else if (axis == "Vertical") {
+        keys = static_cast<float>((key(Key::Up) || key(Key::W)) - (key(Key::Down) || key(Key::S)));
+    }
+    if (keys != 0) return keys;
+    auto it = m_axes.find(axis);
+    if (it == m_axes.end()) return 0;
+    // Raw axes are -1, 0 or +1; a stick past the dead zone counts as fully pressed.
+    return it->second > 0.5f ? 1.0f : (it->second < -0.5f ? -1.0f : 0.0f);
+}
+
+void Input::queue(InputEvent event) {
+    std::lock_guard lock(m_queueMutex);
+    m_queue.push_back(std::move(event));
+}
+
+void Input::beginFrame(uint64_t frame) {
+    m_down.fill(false);
+    m_up.fill(false);
+    m_pointerDown = m_pointerUp = false;
+    std::vector<InputEvent> events;
+    if (m_script)
+        for (auto& e : m_script->eventsAt(frame)) events.push_back(e);
+    {
+        std::lock_guard lock(m_queueMutex);
+        for (auto& e : m_queue) events.push_back(std::move(e));
+        m_queue.clear();
+    }
+    for (auto& e : events) {
+        apply(e);
+        if (m_recording) m_recorded.add(frame, e);
+    }
+}
+
+void Input::apply(const InputEvent& e) {
+    switch (e.type) {
+        case InputEvent::Type::KeyDown:
+            if (!m_held[idx(e.key)]) m_down[idx(e.key)] = true;  // key repeat is not a new press
+            m_held[idx(e.key)] = true;
+            break;
+        case InputEvent::Type::KeyUp:
+            if (m_held[idx(e.key)]) m_up[idx(e.key)] = true;
+            m_held[idx(e.key)] = false;
+            break;
+        case InputEvent::Type::PointerMove: m_pointer = e.pointer; break;
+        case InputEvent::Type::PointerDown:
+            m_pointer = e.pointer;
+            m_pointerDown = !m_pointerHeld;
+            m_pointerHeld = true;
+            break;
+        case InputEvent::Type::PointerUp:
+            m_pointer = e.pointer;
+            if (m_pointerHeld) m_pointerUp = true;
+            m_pointerHeld = false;
+            break;
+        case InputEvent::Type::Axis: m_axes[e.axis] = e.value; break;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+#pragma once
+// Input state for one frame: keys that went down or up this frame, keys held, the raw axes
+// "Horizontal" and "Vertical" (-1, 0, +1 from arrows and WASD, or a gamepad stick), and the
+// pointer (mouse or touch) in window pixels. Every source (SDL, a test, a script or a
+// recorded file) feeds the same queue; queued events apply at the start of the next frame.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class Key : uint8_t {
+    Unknown,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Space, Return, Escape, Tab, Backspace,
+    Up, Down, Left, Right,
+    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Count
+};
+
+// "Space", "A", "Left", "F12"...; Key::Unknown for an unknown name.
+Key keyFromName(std::string_view name);
+const char* keyName(Key key);
+
+struct InputEvent {
+    enum class Type : uint8_t { KeyDown, KeyUp, PointerMove, PointerDown, PointerUp, Axis };
+    Type type = Type::KeyDown;
+    Key key = Key::Unknown;
+    Vec2 pointer{};
+    std::string axis;  // for Axis: "Horizontal" / "Vertical" from a gamepad
+    float value = 0;
+
+    static InputEvent ofKey(Type t, Key k) {
+        InputEvent e;
+        e.type = t;
+        e.key = k;
+        return e;
+    }
+    static InputEvent ofPointer(Type t, Vec2 p) {
+        InputEvent e;
+        e.type = t;
+        e.pointer = p;
+        return e;
+    }
+    static InputEvent ofAxis(std::string name, float v) {
+        InputEvent e;
+        e.type = Type::Axis;
+        e.axis = std::move(name);
+        e.value = v;
+        return e;
+    }
+};
+
+// A timed list of input events: "<frame> down <Key>", "<frame> up <Key>",
+// "<frame> pointer <x> <y>", "<frame> press <x> <y>", "<frame> release <x> <y>",
+// "<frame> axis <Name> <value>"; '#' starts a comment.
+class InputScript {
+public:
+    // Parses a script; on error returns nullopt and sets `error` to "line N: ...".
+    static std::optional<InputScript> parse(std::string_view text, std::string* error = nullptr);
+    static std::optional<InputScript> load(const std::filesystem::path& file, std::string* error = nullptr);
+    void add(uint64_t frame, InputEvent event) { m_events.push_back({frame, std::move(event)}); }
+    std::string serialize() const;
+    // Events for `frame`, in order.
+    std::vector<InputEvent> eventsAt(uint64_t frame) const;
+    bool empty() const { return m_events.empty(); }
+    uint64_t lastFrame() const;
+
+private:
+    std::vector<std::pair<uint64_t, InputEvent>> m_events;
+};
+
+class Input {
+public:
+    bool keyDown(Key key) const { return m_down[idx(key)]; }
+    bool key(Key key) const { return m_held[idx(key)]; }
+    bool keyUp(Key key) const { return m_up[idx(key)]; }
+    bool anyKeyDown() const;
+    // "Horizontal" or "Vertical": -1, 0 or +1 from the keyboard, else the gamepad value.
+    float axisRaw(std::string_view axis) const;
+
+    Vec2 pointerPosition() const { return m_pointer; }
+    bool pointerDown() const { return m_pointerDown; }  // pressed this frame
+    bool pointerHeld() const { return m_pointerHeld; }
+    bool pointerUp() const { return m_pointerUp; }     // released this frame
+
+    // Feeding: thread-safe; events apply at the next beginFrame.
+    void queue(InputEvent event);
+    void pressKey(Key key) { queue(InputEvent::ofKey(InputEvent::Type::KeyDown, key)); }
+    void releaseKey(Key key) { queue(InputEvent::ofKey(InputEvent::Type::KeyUp, key)); }
+    void movePointer(Vec2 p) { queue(InputEvent::ofPointer(InputEvent::Type::PointerMove, p)); }
+    void pressPointer(Vec2 p) { queue(InputEvent::ofPointer(InputEvent::Type::PointerDown, p)); }
+    void releasePointer(Vec2 p) { queue(InputEvent::ofPointer(InputEvent::Type::PointerUp, p)); }
+    void setAxis(std::string name, float value) { queue(InputEvent::ofAxis(std::move(name), value)); }
+
+    // Plays a script from frame 0 of the run; records every applied event when recording.
+    void setScript(InputScript script) { m_script = std::move(script); }
+    void startRecording() { m_recording = true; }
+    const InputScript& recorded() const { return m_recorded; }
+
+    // Runtime side.
+    void beginFrame(uint64_t frame);
+
+private:
+    static size_t idx(Key k) { return static_cast<size_t>(k); }
+    void apply(const InputEvent& e);
+    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    std::array<bool, kKeys> m_down{}, m_held{}, m_up{};
+    Vec2 m_pointer{};
+    bool m_pointerDown = false, m_pointerHeld = false, m_pointerUp = false;
+    std::map<std::string, float, std::less<>> m_axes;
+    std::mutex m_queueMutex;
+    std::vector<InputEvent> m_queue;
+    std::optional<InputScript> m_script;
+    bool m_recording = false;
+    InputScript m_recorded;
+};
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#include "engine/core/project_settings.h"
+
+#include "engine/core/file_io.h"
+
+namespace engine {
+
+std::optional<ProjectSettings> ProjectSettings::load(const std::filesystem::path& file, std::string* error) {
+    auto fail = [&](const std::string& what) -> std::optional<ProjectSettings> {
+        if (error) *error = file.string() + ": " + what;
+        return std::nullopt;
+    };
+    auto text = readFile(file, 4u << 20);
+    if (!text) return fail("cannot read the file");
+    ProjectSettings s;
+    try {
+        s.raw = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::exception& e) {
+        return fail(std::string("bad JSON: ") + e.what());
+    }
+    if (!s.raw.is_object()) return fail("expected an object");
+    auto stringList = [&](const char* key, std::vector<std::string>& out) -> bool {
+        if (!s.raw.contains(key)) return true;
+        const auto& a = s.raw[key];
+        if (!a.is_array()) return false;
+        for (auto& v : a) {
+            if (!v.is_string()) return false;
+            out.push_back(v.get<std::string>());
+        }
+        return true;
+    };
+    if (!stringList("scenes", s.scenes)) return fail("\"scenes\" must be a list of paths");
+    if (!stringList("layers", s.layers)) return fail("\"layers\" must be a list of names");
+    if (s.layers.size() > 32) return fail("at most 32 layers");
+    if (s.layers.empty()) s.layers.push_back("Default");
+    return s;
+}
+
+int ProjectSettings::layerIndex(std::string_view name) const {
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#include "engine/core/resources.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "engine/core/file_io.h"
+
+namespace engine {
+
+std::filesystem::path findAssetRoot() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (const char* env = std::getenv("SEEDLING_ASSETS"); env && *env) return env;
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n > 0) {
+        exe[n] = '\0';
+        fs::path dir = fs::path(exe).parent_path();
+        for (auto candidate : {dir / "assets", dir.parent_path() / "assets", dir.parent_path() / "share/seedling/assets"})
+            if (fs::exists(candidate / "project.json", ec)) return candidate;
+    }
+    return SEEDLING_ASSET_DIR;
+}
+
+Resources::Resources(std::filesystem::path assetRoot) : m_root(std::move(assetRoot)) {}
+
+std::optional<std::filesystem::path> Resources::locate(std::string_view path) const {
+    namespace fs = std::filesystem;
+    // Resource paths are relative and stay inside the resource folder.
+    fs::path rel(path);
+    if (path.empty() || rel.is_absolute()) return std::nullopt;
+    for (auto& part : rel)
+        if (part == "..") return std::nullopt;
+    std::error_code ec;
+    for (const char* ext : {"", ".json", ".csv", ".txt"}) {
+        fs::path p = m_root / "resources" / (std::string(path) + ext);
+        if (fs::is_regular_file(p, ec)) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Resources::loadText(std::string_view path) const {
+    auto p = locate(path);
+    if (!p) return std::nullopt;
+    return readFile(*p);
+}
+
+}  // namespace engine

@@ -1,0 +1,581 @@
+#include "engine/core/runtime.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+Runtime* g_current = nullptr;
+
+// Hooks are game code: an exception in one is logged and the frame goes on.
+template <class F>
+void guarded(Component& c, const char* hook, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log::error(std::string("exception in ") + (c.typeName().empty() ? "component" : c.typeName()) + "." + hook +
+                   " on '" + c.object().path() + "': " + e.what());
+    }
+}
+
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+Runtime* Runtime::current() { return g_current; }
+
+Runtime::Runtime(RuntimeDef def)
+    : m_def(std::move(def)), m_resources(m_def.assetRoot), m_random(m_def.randomSeed) {
+    m_prefs = m_def.dataDirectory.empty() ? std::make_unique<Preferences>()
+                                          : std::make_unique<Preferences>(m_def.dataDirectory / "prefs.json");
+    std::string err;
+    if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err))
+        m_project = std::move(*p);
+    else {
+        log::warning("project settings: " + err);
+        m_project.layers = {"Default"};
+    }
+    if (m_def.fixedFrameTime) m_realFrameTime = *m_def.fixedFrameTime;
+    g_current = this;
+}
+
+Runtime::~Runtime() {
+    if (m_quit && !m_quitSent) sendQuit();
+    for (auto& r : m_roots) r->m_destroying = false;  // (already false; all go now)
+    for (auto& r : m_roots) destroy(r.get());
+    processDestruction();
+    for (auto& e : m_routines)
+        if (e->handle) e->handle.destroy();
+    m_routines.clear();
+    m_prefs->flush();
+    m_systems.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+float Runtime::randomRange(float min, float max) {
+    std::uniform_real_distribution<float> d(min, max);
+    return max > min ? d(m_random) : min;
+}
+
+// ---- objects ---------------------------------------------------------------------------
+
+SceneObject* Runtime::createObject(std::string name, SceneObject* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject* raw = obj.get();
+    raw->m_parent = parent;
+    (parent ? parent->m_children : m_roots).push_back(std::move(obj));
+    raw->m_inWorld = true;
+    if (m_buildDepth > 0) {
+        raw->m_activeInHierarchy = raw->m_activeSelf && (!parent || parent->m_activeInHierarchy);
+        m_builtObjects.emplace_back(raw);
+    } else {
+        raw->refreshActive(!parent || parent->m_activeInHierarchy);
+    }
+    return raw;
+}
+
+void Runtime::destroy(SceneObject* object) {
+    if (!object || object->m_destroying) return;
+    m_destroyObjects.emplace_back(object);
+    // Mark the subtree at once, so queries stop finding it this frame.
+    std::vector<SceneObject*> stack{object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->m_destroying = true;
+        for (auto& c : o->m_components) c->m_destroying = true;
+        for (auto& ch : o->m_children) stack.push_back(ch.get());
+    }
+}
+
+void Runtime::destroy(Component* component) {
+    if (!component || component->m_destroying) return;
+    component->m_destroying = true;
+    m_destroyComponents.emplace_back(component);
+}
+
+SceneObject* Runtime::findObject(std::string_view name) const {
+    std::vector<SceneObject*> stack;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy() || o->isDestroying()) continue;
+        if (o->name() == name) return o;
+        auto& ch = o->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+SceneObject* Runtime::findPath(std::string_view path) const {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    size_t slash = path.find('/');
+    std::string_view rootName = path.substr(0, slash);
+    for (auto& r : m_roots) {
+        if (r->isDestroying() || r->name() != rootName) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (SceneObject* found = r->findChild(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+// ---- lifecycle -------------------------------------------------------------------------
+
+void Runtime::componentAttached(Component& c) {
+    if (m_buildDepth > 0 || !c.m_object->activeInHierarchy()) return;
+    createComponent(c);
+    enableComponent(c);
+}
+
+void Runtime::componentEnabledChanged(Component& c) {
+    if (!c.m_object->activeInHierarchy() || c.m_destroying) return;
+    if (c.m_enabled) {
+        if (m_buildDepth > 0 && !c.m_created) return;
+        createComponent(c);
+        enableComponent(c);
+    } else {
+        disableComponent(c);
+    }
+}
+
+void Runtime::createComponent(Component& c) {
+    if (c.m_created) return;
+    c.m_created = true;
+    guarded(c, "onCreate", [&] { c.onCreate(); });
+}
+
+void Runtime::enableComponent(Component& c) {
+    if (c.m_enabledCalled || !c.m_created || !c.m_enabled || c.m_destroying || !c.m_object->activeInHierarchy())
+        return;
+    c.m_enabledCalled = true;
+    guarded(c, "onEnable", [&] { c.onEnable(); });
+    if (!c.m_started) queueStart(c);
+}
+
+void Runtime::disableComponent(Component& c) {
+    if (!c.m_enabledCalled) return;
+    c.m_enabledCalled = false;
+    guarded(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void Runtime::objectEnteredActive(SceneObject& o) {
+    if (m_buildDepth > 0) return;
+    // Index each time: a hook may add components to this object.
+    for (size_t i = 0; i < o.m_components.size() && o.m_activeInHierarchy; ++i) {
+        Component& c = *o.m_components[i];
+        if (c.m_destroying) continue;
+        createComponent(c);
+        enableComponent(c);
+    }
+}
+
+void Runtime::objectLeftActive(SceneObject& o) {
+    for (size_t i = 0; i < o.m_components.size(); ++i) {
+        Component& c = *o.m_components[i];
+        disableComponent(c);
+        stopRoutines(c);
+    }
+}
+
+void Runtime::queueStart(Component& c) {
+    if (c.m_started || c.m_startQueued) return;
+    c.m_startQueued = true;
+    m_pendingStarts.emplace_back(&c);
+}
+
+void Runtime::runPendingStarts() {
+    while (!m_pendingStarts.empty()) {
+        auto batch = std::move(m_pendingStarts);
+        m_pendingStarts.clear();
+        for (auto& ref : batch) {
+            Component* c = ref.get();
+            if (!c) continue;
+            c->m_startQueued = false;
+            if (c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
+            c->m_started = true;
+            guarded(*c, "onStart", [&] { c->onStart(); });
+            listForTicks(*c);
+        }
+    }
+}
+
+void Runtime::listForTicks(Component& c) {
+    auto add = [&](unsigned bit, std::vector<Component*>& list) {
+        if ((c.m_tickMask & bit) && !(c.m_tickListed & bit)) {
+            c.m_tickListed |= bit;
+            list.push_back(&c);
+        }
+    };
+    add(Component::TickFrame, m_tickFrame);
+    add(Component::TickLate, m_tickLate);
+    add(Component::TickPhysics, m_tickPhysics);
+}
+
+void Runtime::beginBuild() { ++m_buildDepth; }
+
+void Runtime::endBuild() {
+    if (m_buildDepth == 0 || --m_buildDepth > 0) return;
+    auto built = std::move(m_builtObjects);
+    m_builtObjects.clear();
+    for (auto& ref : built) {
+        SceneObject* o = ref.get();
+        if (o && o->m_activeInHierarchy && !o->m_destroying) objectEnteredActive(*o);
+    }
+}
+
+// ---- routines --------------------------------------------------------------------------
+
+RoutineId Runtime::startRoutine(Component& owner, Routine routine) {
+    if (!routine.valid()) return 0;
+    if (!owner.m_object->activeInHierarchy() || owner.m_destroying) {
+        log::warning("routine not started: '" + owner.object().path() + "' is inactive");
+        return 0;
+    }
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->id = m_nextRoutine++;
+    entry->owner = &owner;
+    entry->handle = routine.release();
+    RoutineEntry* e = entry.get();
+    m_routines.push_back(std::move(entry));
+    RoutineId id = e->id;
+    if (!resumeRoutine(*e) || e->cancelled) {
+        if (e->handle) e->handle.destroy();
+        e->handle = {};
+    }
+    return id;
+}
+
+void Runtime::stopRoutine(Component& owner, RoutineId id) {
+    for (auto& e : m_routines) {
+        if (e->id != id || e->owner != &owner || !e->handle) continue;
+        e->cancelled = true;
+        if (!e->running) {
+            e->handle.destroy();
+            e->handle = {};
+        }
+    }
+}
+
+void Runtime::stopRoutines(Component& owner) {
+    for (auto& e : m_routines) {
+        if (e->owner != &owner || !e->handle) continue;
+        e->cancelled = true;
+        if (!e->running) {
+            auto h = e->handle;
+            e->handle = {};
+            h.destroy();
+        }
+    }
+}
+
+bool Runtime::resumeRoutine(RoutineEntry& e) {
+    e.running = true;
+    Routine::Handle h = e.handle;
+    while (h.promise().child) h = h.promise().child;
+    h.resume();
+    while (h.done()) {
+        if (h.promise().error && !h.promise().parent) {
+            try {
+                std::rethrow_exception(h.promise().error);
+            } catch (const std::exception& ex) {
+                log::error("routine of '" + e.owner->object().path() + "' failed: " + ex.what());
+            } catch (...) {
+                log::error("routine of '" + e.owner->object().path() + "' failed");
+            }
+        }
+        Routine::Handle parent = h.promise().parent;
+        if (!parent || e.cancelled) break;
+        parent.promise().child = {};
+        h = parent;
+        h.resume();  // the parent's await_resume passes a child's error on
+    }
+    e.running = false;
+    return !e.handle.done();
+}
+
+void Runtime::runRoutines() {
+    const double now = m_clock.time(), realNow = m_clock.unscaledTime();
+    const uint64_t frame = m_clock.frameSerial();
+    const size_t count = m_routines.size();
+    for (size_t i = 0; i < count; ++i) {
+        RoutineEntry& e = *m_routines[i];
+        if (!e.handle || e.cancelled) continue;
+        Routine::Handle h = e.handle;
+        while (h.promise().child) h = h.promise().child;
+        auto& p = h.promise();
+        bool ready = false;
+        switch (p.wait) {
+            case WaitKind::None: ready = true; break;
+            case WaitKind::GameTime: ready = frame > p.suspendFrame && now + kTimeEpsilon >= p.until; break;
+            case WaitKind::RealTime: ready = frame > p.suspendFrame && realNow + kTimeEpsilon >= p.until; break;
+            case WaitKind::Frame: ready = frame > p.suspendFrame; break;
+            case WaitKind::Until: ready = !p.predicate || p.predicate(); break;
+            case WaitKind::Child: ready = false; break;
+        }
+        if (!ready) continue;
+        Component& owner = *e.owner;
+        bool alive = false;
+        guarded(owner, "routine", [&] { alive = resumeRoutine(*m_routines[i]); });
+        RoutineEntry& after = *m_routines[i];
+        if (!alive || after.cancelled) {
+            if (after.handle) after.handle.destroy();
+            after.handle = {};
+        }
+    }
+    sweepRoutines();
+}
+
+void Runtime::sweepRoutines() {
+    std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& e) { return !e->handle && !e->running; });
+}
+
+// ---- destruction and scenes ------------------------------------------------------------
+
+void Runtime::destroyComponentNow(Component& c) {
+    disableComponent(c);
+    stopRoutines(c);
+    if (c.m_created) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+}
+
+void Runtime::destroyNow(SceneObject& o) {
+    // Parents before children, each object's components in order.
+    bool wasActive = o.m_activeInHierarchy;
+    o.m_activeInHierarchy = false;
+    for (size_t i = 0; i < o.m_components.size(); ++i) {
+        Component& c = *o.m_components[i];
+        c.m_destroying = true;
+        if (wasActive) disableComponent(c);
+        destroyComponentNow(c);
+    }
+    for (size_t i = 0; i < o.m_children.size(); ++i) {
+        o.m_children[i]->m_destroying = true;
+        destroyNow(*o.m_children[i]);
+    }
+}
+
+void Runtime::processDestruction() {
+    if (m_destroyObjects.empty() && m_destroyComponents.empty()) return;
+    std::vector<Ref<SceneObject>> objects;
+    std::vector<Ref<Component>> components;
+    // Hooks may ask for more destruction: run hooks until nothing new is asked.
+    while (!m_destroyObjects.empty() || !m_destroyComponents.empty()) {
+        auto objs = std::move(m_destroyObjects);
+        auto comps = std::move(m_destroyComponents);
+        m_destroyObjects.clear();
+        m_destroyComponents.clear();
+        for (auto& r : comps)
+            if (Component* c = r.get()) {
+                destroyComponentNow(*c);
+                components.push_back(r);
+            }
+        for (auto& r : objs)
+            if (SceneObject* o = r.get()) {
+                destroyNow(*o);
+                objects.push_back(r);
+            }
+    }
+    // Drop tick entries of everything marked, while the memory is still there.
+    auto dead = [](Component* c) { return c == nullptr || c->m_destroying; };
+    std::erase_if(m_tickFrame, dead);
+    std::erase_if(m_tickLate, dead);
+    std::erase_if(m_tickPhysics, dead);
+    sweepRoutines();
+    for (auto& r : components) {
+        Component* c = r.get();
+        if (!c) continue;
+        auto& list = c->m_object->m_components;
+        std::erase_if(list, [c](auto& u) { return u.get() == c; });
+    }
+    for (auto& r : objects) {
+        SceneObject* o = r.get();
+        if (!o) continue;  // went with a parent
+        auto& list = o->m_parent ? o->m_parent->m_children : m_roots;
+        std::erase_if(list, [o](auto& u) { return u.get() == o; });
+    }
+}
+
+void Runtime::unloadSceneObjects() {
+    for (auto& s : m_systems) s->sceneUnloading();
+    for (auto& r : m_roots)
+        if (!r->persistent()) destroy(r.get());
+    processDestruction();
+}
+
+void Runtime::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        log::error("scene " + std::to_string(buildIndex) + " is not in the build list");
+        return;
+    }
+    m_requestedScene = buildIndex;
+}
+
+bool Runtime::buildScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        log::error("scene " + std::to_string(buildIndex) + " is not in the build list");
+        return false;
+    }
+    if (!m_sceneBuilder) {
+        log::error("no scene builder installed");
+        return false;
+    }
+    m_activeScene = buildIndex;
+    beginBuild();
+    bool ok = m_sceneBuilder(*this, m_def.assetRoot / m_project.scenes[buildIndex]);
+    endBuild();
+    return ok;
+}
+
+bool Runtime::loadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        log::error("scene " + std::to_string(buildIndex) + " is not in the build list");
+        return false;
+    }
+    unloadSceneObjects();
+    return buildScene(buildIndex);
+}
+
+// ---- the frame -------------------------------------------------------------------------
+
+void Runtime::step() {
+    Runtime* previous = g_current;
+    g_current = this;
+    float dt = std::min(m_realFrameTime, m_def.maxFrameTime);
+    m_clock.beginFrame(dt);
+    for (auto& s : m_systems) s->beginFrame();
+    m_input.beginFrame(m_clock.frameCount());
+    {
+        std::vector<std::function<void()>> posted;
+        {
+            std::lock_guard lock(m_postMutex);
+            posted.swap(m_posted);
+        }
+        for (auto& w : posted) {
+            try {
+                w();
+            } catch (const std::exception& e) {
+                log::error(std::string("posted work failed: ") + e.what());
+            }
+        }
+    }
+    runPendingStarts();
+
+    int steps = m_clock.takeFixedSteps(m_def.maxPhysicsStepsPerFrame);
+    for (int i = 0; i < steps; ++i) {
+        m_clock.beginFixedStep();
+        for (size_t k = 0; k < m_tickPhysics.size(); ++k) {
+            Component* c = m_tickPhysics[k];
+            if (!c || !c->m_enabledCalled) continue;
+            guarded(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); });
+            if (!(c->m_tickMask & Component::TickPhysics)) {
+                c->m_tickListed &= ~Component::TickPhysics;
+                m_tickPhysics[k] = nullptr;
+                m_tickListsDirty = true;
+            }
+        }
+        for (auto& s : m_systems) s->physicsStep(m_clock.fixedDeltaTime());
+        m_clock.endFixedStep();
+    }
+
+    for (size_t k = 0; k < m_tickFrame.size(); ++k) {
+        Component* c = m_tickFrame[k];
+        if (!c || !c->m_enabledCalled) continue;
+        guarded(*c, "onFrame", [&] { c->onFrame(); });
+        if (!(c->m_tickMask & Component::TickFrame)) {
+            c->m_tickListed &= ~Component::TickFrame;
+            m_tickFrame[k] = nullptr;
+            m_tickListsDirty = true;
+        }
+    }
+    runRoutines();
+    for (size_t k = 0; k < m_tickLate.size(); ++k) {
+        Component* c = m_tickLate[k];
+        if (!c || !c->m_enabledCalled) continue;
+        guarded(*c, "onLateFrame", [&] { c->onLateFrame(); });
+        if (!(c->m_tickMask & Component::TickLate)) {
+            c->m_tickListed &= ~Component::TickLate;
+            m_tickLate[k] = nullptr;
+            m_tickListsDirty = true;
+        }
+    }
+    for (auto& s : m_systems) s->lateFrame();
+    for (auto& s : m_systems) s->render();
+
+    processDestruction();
+    if (m_requestedScene >= 0) {
+        int next = std::exchange(m_requestedScene, -1);
+        unloadSceneObjects();
+        buildScene(next);
+    }
+    if (m_tickListsDirty) {
+        auto gone = [](Component* c) { return c == nullptr; };
+        std::erase_if(m_tickFrame, gone);
+        std::erase_if(m_tickLate, gone);
+        std::erase_if(m_tickPhysics, gone);
+        m_tickListsDirty = false;
+    }
+    m_prefs->flush();
+    for (auto& s : m_systems) s->endFrame();
+    m_clock.endFrame();
+    g_current = previous ? previous : this;
+}
+
+void Runtime::run(uint64_t frames) {
+    for (uint64_t i = 0; i < frames && !m_quit; ++i) step();
+    if (m_quit && !m_quitSent) sendQuit();
+}
+
+void Runtime::quit() { m_quit = true; }
+
+void Runtime::forEachActiveComponent(const std::function<void(Component&)>& fn) {
+    std::vector<Ref<Component>> all;
+    std::vector<SceneObject*> stack;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy() || o->isDestroying()) continue;
+        for (auto& c : o->m_components)
+            if (c->m_enabledCalled) all.emplace_back(c.get());
+        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(it->get());
+    }
+    for (auto& r : all)
+        if (Component* c = r.get()) fn(*c);
+}
+
+void Runtime::sendQuit() {
+    m_quitSent = true;
+    forEachActiveComponent([](Component& c) { guarded(c, "onAppQuit", [&] { c.onAppQuit(); }); });
+    m_prefs->flush();
+}
+
+void Runtime::setAppPaused(bool paused) {
+    if (paused == m_appPaused) return;
+    m_appPaused = paused;
+    forEachActiveComponent([paused](Component& c) { guarded(c, "onAppPause", [&] { c.onAppPause(paused); }); });
+}
+
+bool Runtime::sendMessage(std::string_view objectName, std::string_view method, std::string_view argument) {
+    SceneObject* o = findObject(objectName);
+    if (!o) {
+        log::warning("message " + std::string(method) + ": no active object named '" + std::string(objectName) + "'");
+        return false;
+    }
+    bool handled = false;
+    for (size_t i = 0; i < o->m_components.size(); ++i) {
+        Component& c = *o->m_components[i];
+        if (!c.m_enabledCalled) continue;
+        guarded(c, "onMessage", [&] { handled = c.onMessage(method, argument) || handled; });
+    }
+    if (!handled)
+        log::warning("message " + std::string(method) + " to '" + std::string(objectName) + "' has no receiver");
+    return handled;
+}
+
+void Runtime::post(std::function<void()> work) {
+    std::lock_guard lock(m_postMutex);
+    m_posted.push_back(std::move(work));
+}
+
+}  // namespace engine

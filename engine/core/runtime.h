@@ -1,0 +1,238 @@
+#pragma once
+// The runtime: owns the scene objects, the clock, input, preferences and resources, runs the
+// frame loop and loads scenes. One runtime is current at a time (Runtime::current()).
+//
+// A frame: input and posted work; pending start steps; fixed physics steps (each: component
+// physics steps, then the systems' step, which dispatches contacts); frame steps; due
+// routines; late frame steps; the systems' late and render steps; then, at one fixed point,
+// destruction of everything asked for this frame and the switch to a requested scene.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
+#include "engine/core/preferences.h"
+#include "engine/core/project_settings.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+// A module of the runtime (physics, rendering, audio) with hooks into the frame.
+class RuntimeSystem {
+public:
+    virtual ~RuntimeSystem() = default;
+    virtual void beginFrame() {}             // before input applies (poll devices here)
+    virtual void physicsStep(float /*dt*/) {} // after the components' physics steps
+    virtual void lateFrame() {}              // after the late frame steps
+    virtual void render() {}
+    virtual void endFrame() {}               // after destruction and scene switch
+    virtual void sceneUnloading() {}         // before the objects of a scene are destroyed
+};
+
+struct RuntimeDef {
+    std::filesystem::path dataDirectory;      // empty: preferences stay in memory
+    std::filesystem::path assetRoot = findAssetRoot();
+    std::optional<float> fixedFrameTime = 1.0f / 60.0f;  // headless: deterministic frames
+    float maxFrameTime = 0.1f;                // a stalled frame counts as this long
+    int maxPhysicsStepsPerFrame = 8;
+    uint32_t randomSeed = 12345;
+    bool headless = true;
+};
+
+// Builds a scene's objects from its file; set by the content module. Returns false on error.
+using SceneBuilder = std::function<bool(Runtime&, const std::filesystem::path& sceneFile)>;
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeDef def = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The runtime in use; nullptr when none exists.
+    static Runtime* current();
+
+    GameClock& clock() { return m_clock; }
+    Input& input() { return m_input; }
+    Preferences& prefs() { return *m_prefs; }
+    const Resources& resources() const { return m_resources; }
+    const ProjectSettings& project() const { return m_project; }
+    const RuntimeDef& def() const { return m_def; }
+    const std::filesystem::path& dataDirectory() const { return m_def.dataDirectory; }
+    std::mt19937& random() { return m_random; }
+    // Uniform in [min, max).
+    float randomRange(float min, float max);
+
+    // Objects. New objects are active roots of the current scene.
+    SceneObject* createObject(std::string name = "New Object", SceneObject* parent = nullptr);
+    // Destruction takes effect at the end of the frame; children go with their parent.
+    void destroy(SceneObject* object);
+    void destroy(Component* component);
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return m_roots; }
+
+    // Queries over the loaded scenes. Only live objects active in the hierarchy count.
+    template <class T>
+    T* findFirst() const;
+    template <class T>
+    std::vector<T*> findAll(bool includeInactive = false) const;
+    // First active object with that name, or the object at a path "Root/Child" (the path
+    // lookup also finds inactive objects).
+    SceneObject* findObject(std::string_view name) const;
+    SceneObject* findPath(std::string_view path) const;
+
+    // Scenes by build index from assets/project.json; the load happens at the end of the frame.
+    void loadScene(int buildIndex);
+    int sceneCount() const { return static_cast<int>(m_project.scenes.size()); }
+    int activeSceneIndex() const { return m_activeScene; }
+    // Loads a scene now (for start-up and tests); false when its file failed.
+    bool loadSceneNow(int buildIndex);
+    void setSceneBuilder(SceneBuilder builder) { m_sceneBuilder = std::move(builder); }
+    // While building, creation hooks wait; endBuild runs them in build order.
+    void beginBuild();
+    void endBuild();
+
+    // The frame loop.
+    void step();                       // one frame
+    void run(uint64_t frames);         // `frames` frames, or until quit
+    void setRealFrameTime(float seconds) { m_realFrameTime = seconds; }  // window runs
+    void quit();                       // ends run() after this frame; onAppQuit runs once
+    bool quitRequested() const { return m_quit; }
+    void setAppPaused(bool paused);
+
+    // Messages to named objects: every enabled component of the first active object with
+    // that name is offered it. False (and a warning) when nobody took it.
+    bool sendMessage(std::string_view objectName, std::string_view method, std::string_view argument = {});
+    // Work from any thread, run on the game thread at the start of the next frame.
+    void post(std::function<void()> work);
+
+    // Systems.
+    template <class T>
+    T* system() const {
+        for (auto& s : m_systems)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+    template <class T, class... Args>
+    T* addSystem(Args&&... args) {
+        auto s = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = s.get();
+        m_systems.push_back(std::move(s));
+        return raw;
+    }
+
+    // Routines (used by Component).
+    RoutineId startRoutine(Component& owner, Routine routine);
+    void stopRoutine(Component& owner, RoutineId id);
+    void stopRoutines(Component& owner);
+    size_t routineCount() const { return m_routines.size(); }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    struct RoutineEntry {
+        RoutineId id;
+        Component* owner;
+        Routine::Handle handle;
+        bool running = false;
+        bool cancelled = false;
+    };
+
+    // Lifecycle plumbing, called by SceneObject and Component.
+    void objectEnteredActive(SceneObject& o);     // run creation/enable hooks of its components
+    void objectLeftActive(SceneObject& o);        // onDisable, routines stop
+    void componentAttached(Component& c);
+    void componentEnabledChanged(Component& c);
+    void createComponent(Component& c);
+    void enableComponent(Component& c);
+    void disableComponent(Component& c);
+    void queueStart(Component& c);
+    void runPendingStarts();
+    void listForTicks(Component& c);
+    void runRoutines();
+    bool resumeRoutine(RoutineEntry& e);  // false when finished
+    void processDestruction();
+    void destroyNow(SceneObject& o);
+    void destroyComponentNow(Component& c);
+    void unloadSceneObjects();
+    void forEachActiveComponent(const std::function<void(Component&)>& fn);
+    void sendQuit();
+    void sweepRoutines();
+    bool buildScene(int buildIndex);
+
+    RuntimeDef m_def;
+    GameClock m_clock;
+    Input m_input;
+    std::unique_ptr<Preferences> m_prefs;
+    Resources m_resources;
+    ProjectSettings m_project;
+    std::mt19937 m_random;
+    std::vector<std::unique_ptr<SceneObject>> m_roots;
+    std::vector<std::unique_ptr<RuntimeSystem>> m_systems;
+    SceneBuilder m_sceneBuilder;
+
+    int m_buildDepth = 0;
+    std::vector<Ref<SceneObject>> m_builtObjects;   // created while building
+    std::vector<Ref<Component>> m_pendingStarts;
+    std::vector<Component*> m_tickFrame, m_tickLate, m_tickPhysics;
+    bool m_tickListsDirty = false;
+    std::vector<Ref<SceneObject>> m_destroyObjects;
+    std::vector<Ref<Component>> m_destroyComponents;
+    std::vector<std::unique_ptr<RoutineEntry>> m_routines;
+    RoutineId m_nextRoutine = 1;
+
+    std::mutex m_postMutex;
+    std::vector<std::function<void()>> m_posted;
+
+    int m_activeScene = -1;
+    int m_requestedScene = -1;
+    float m_realFrameTime = 1.0f / 60.0f;
+    bool m_quit = false;
+    bool m_quitSent = false;
+    bool m_appPaused = false;
+};
+
+template <class T>
+T* Runtime::findFirst() const {
+    // Depth-first over the roots in order: parents before children.
+    std::vector<SceneObject*> stack;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy() || o->isDestroying()) continue;
+        if (auto* t = o->getComponent<T>()) return t;
+        auto& ch = o->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Runtime::findAll(bool includeInactive) const {
+    std::vector<T*> out;
+    std::vector<SceneObject*> stack;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if ((!includeInactive && !o->activeInHierarchy()) || o->isDestroying()) continue;
+        for (T* t : o->getComponents<T>()) out.push_back(t);
+        auto& ch = o->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
+    }
+    return out;
+}
+
+}  // namespace engine

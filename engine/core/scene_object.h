@@ -1,0 +1,149 @@
+#pragma once
+// Scene objects: a name, an active flag, a place in the hierarchy, a transform, a physics
+// layer and ordered components. Owned by the runtime; keep a Ref<SceneObject> across frames.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class Component;
+class Runtime;
+
+class SceneObject : public Tracked {
+public:
+    SceneObject(Runtime& runtime, std::string name);
+    ~SceneObject() override;
+
+    Runtime& runtime() const { return *m_runtime; }
+    const std::string& name() const { return m_name; }
+    void setName(std::string name) { m_name = std::move(name); }
+
+    // Own flag, and the effective one (false when any parent is inactive).
+    bool activeSelf() const { return m_activeSelf; }
+    bool activeInHierarchy() const { return m_activeInHierarchy; }
+    // Runs creation/enable or disable hooks of the subtree as its effective state changes.
+    void setActive(bool active);
+
+    // Persistent objects (and their children) survive scene loads.
+    bool persistent() const;
+    void setPersistent(bool on) { m_persistent = on; }
+    bool isDestroying() const { return m_destroying; }
+
+    int layer() const { return m_layer; }
+    void setLayer(int layer) { m_layer = layer; }
+
+    // Hierarchy. Children keep their order; setParent keeps the local transform.
+    SceneObject* parent() const { return m_parent; }
+    const std::vector<std::unique_ptr<SceneObject>>& children() const { return m_children; }
+    size_t childCount() const { return m_children.size(); }
+    SceneObject* child(size_t index) const { return index < m_children.size() ? m_children[index].get() : nullptr; }
+    void setParent(SceneObject* parent);
+    // Child by name or slash-separated path ("Panel/Text"); includes inactive children.
+    SceneObject* findChild(std::string_view path) const;
+    // "Root/Child/Leaf".
+    std::string path() const;
+
+    // Transform: position in metres, rotation about z in degrees, scale (negative x mirrors).
+    Vec3 localPosition() const { return m_localPosition; }
+    void setLocalPosition(Vec3 p) { m_localPosition = p; }
+    float localRotation() const { return m_localRotation; }
+    void setLocalRotation(float degrees) { m_localRotation = degrees; }
+    Vec3 localScale() const { return m_localScale; }
+    void setLocalScale(Vec3 s) { m_localScale = s; }
+    Vec3 position() const;
+    void setPosition(Vec3 world);
+    float rotation() const;
+    void setRotation(float worldDegrees);
+    Vec3 lossyScale() const;
+    // Local point to world and back.
+    Vec2 transformPoint(Vec2 local) const;
+    Vec2 inverseTransformPoint(Vec2 world) const;
+
+    // Components. addComponent runs creation hooks at once when the object is active
+    // (deferred while a scene is being built).
+    template <class T, class... Args>
+    T* addComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    Component* attach(std::unique_ptr<Component> component);
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    std::vector<T*> getComponents() const;
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getComponentInParent() const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+
+private:
+    friend class Runtime;
+    friend class Component;
+    void refreshActive(bool parentActive);
+    void affine(float out[6]) const;  // world matrix [a b c d tx ty]
+
+    Runtime* m_runtime;
+    std::string m_name;
+    bool m_activeSelf = true;
+    bool m_activeInHierarchy = false;  // set when the object enters the world
+    bool m_inWorld = false;
+    bool m_persistent = false;
+    bool m_destroying = false;
+    int m_layer = 0;
+    SceneObject* m_parent = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> m_children;
+    std::vector<std::unique_ptr<Component>> m_components;
+    Vec3 m_localPosition{};
+    float m_localRotation = 0;
+    Vec3 m_localScale{1, 1, 1};
+};
+
+}  // namespace engine
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+template <class T>
+T* SceneObject::getComponent() const {
+    for (auto& c : m_components)
+        if (!c->isDestroying())
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : m_components)
+        if (!c->isDestroying())
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* SceneObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !m_activeInHierarchy) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (auto& ch : m_children)
+        if (auto* t = ch->template getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+T* SceneObject::getComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->m_parent)
+        if (auto* t = o->template getComponent<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#include "engine/render/sdl_window.h"
+
+#include <cstdlib>
+
+#include <SDL.h>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+Key keyFromSdl(int k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_LSHIFT: return Key::LeftShift;
+        case SDLK_RSHIFT: return Key::RightShift;
+        case SDLK_LCTRL: return Key::LeftCtrl;
+        case SDLK_RCTRL: return Key::RightCtrl;
+        case SDLK_LALT: return Key::LeftAlt;
+        case SDLK_RALT: return Key::RightAlt;
+        default: return Key::Unknown;
+    }
+}
+
+bool SdlWindow::displayAvailable() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    return true;
+}
+
+SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::error(std::string("window: cannot start video: ") + SDL_GetError());
+        return;
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m_window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
+                                def.height, flags);
+    if (!m_window) log::error(std::string("window: cannot open: ") + SDL_GetError());
+}
+
+SdlWindow::~SdlWindow() {
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlWindow::beginFrame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void SdlWindow::handle(const SDL_Event& e) {
+    Input& in = m_runtime.input();
+    switch (e.type) {
+        case SDL_QUIT: m_runtime.quit(); break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat)
+                if (Key k = keyFromSdl(e.key.keysym.sym); k != Key::Unknown) in.pressKey(k);
+            break;
+        case SDL_KEYUP:
+            if (Key k = keyFromSdl(e.key.keysym.sym); k != Key::Unknown) in.releaseKey(k);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                in.movePointer({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                in.pressPointer({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                in.releasePointer({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(m_window, &w, &h);
+            Vec2 p{e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)};
+            if (e.type == SDL_FINGERDOWN) in.pressPointer(p);
+            else if (e.type == SDL_FINGERUP) in.releasePointer(p);
+            else in.movePointer(p);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
+            break;
+        default: break;
+    }
+}
+
+void SdlWindow::render() {
+    // Until a renderer is attached, keep the window responsive with a plain surface.
+    if (!m_window) return;
+    if (SDL_Surface* s = SDL_GetWindowSurface(m_window)) {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0x20, 0x30, 0x28));
+        SDL_UpdateWindowSurface(m_window);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,163 @@
+// Scene files: fields, references, prefabs, and one clear error line for each fault.
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/content/component_registry.h"
+#include "engine/content/scene_loader.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/label.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TestRuntime;
+
+namespace {
+
+struct Settings : Component {
+    float speed = 4.5f;  // class initial value, kept when a file leaves it out
+    int count = 2;
+    bool flag = false;
+    std::string title = "none";
+    Vec3 where{1, 2, 3};
+    Color tint;
+    Ref<SceneObject> target;
+    Ref<Label> label;
+    std::vector<Ref<SceneObject>> points;
+};
+
+struct SceneLoaderTest : ::testing::Test {
+    static void SetUpTestSuite() {
+        ComponentRegistry::global()
+            .add<Settings>("Settings")
+            .field("speed", &Settings::speed)
+            .field("count", &Settings::count)
+            .field("flag", &Settings::flag)
+            .field("title", &Settings::title)
+            .field("where", &Settings::where)
+            .field("tint", &Settings::tint)
+            .field("target", &Settings::target)
+            .field("label", &Settings::label)
+            .field("points", &Settings::points);
+    }
+    LoadResult load(const std::string& text, LoadMode mode = LoadMode::Strict) {
+        SceneLoader loader(*rt, ComponentRegistry::global(), mode);
+        return loader.loadSceneJson(nlohmann::json::parse(text), "test.json");
+    }
+    TestRuntime rt;
+};
+
+TEST_F(SceneLoaderTest, FieldsAndReferencesAreFilledAndOmittedFieldsKeepTheirInitialValues) {
+    auto r = load(R"({"objects": [
+      {"name": "Player", "position": [1, 2], "layer": "Player",
+       "components": [{"type": "Settings", "count": 7, "title": "seed", "tint": "#ff000080",
+                       "target": "@World/SpawnPoints", "label": "@Canvas/Text",
+                       "points": ["@World/SpawnPoints/A", "@World/SpawnPoints/B"]}]},
+      {"name": "World", "children": [{"name": "SpawnPoints", "children": [{"name": "A"}, {"name": "B", "active": false}]}]},
+      {"name": "Canvas", "children": [{"name": "Text", "components": [{"type": "Label", "text": "hi"}]}]}]})");
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    auto* s = rt->findPath("Player")->getComponent<Settings>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->speed, 4.5f);
+    EXPECT_EQ(s->count, 7);
+    EXPECT_EQ(s->title, "seed");
+    EXPECT_EQ(s->where, Vec3(1, 2, 3));
+    EXPECT_NEAR(s->tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(s->target.get(), rt->findPath("World/SpawnPoints"));
+    EXPECT_EQ(s->label->text, "hi");
+    ASSERT_EQ(s->points.size(), 2u);
+    EXPECT_EQ(s->points[1].get(), rt->findPath("World/SpawnPoints/B"));
+    EXPECT_EQ(rt->findPath("Player")->layer(), rt->project().layerIndex("Player"));
+}
+
+TEST_F(SceneLoaderTest, EachFaultGivesOneErrorLineWithFileAndPathAndStrictLoadingBuildsNothing) {
+    struct Case {
+        const char* scene;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})",
+         "test.json: /A: unknown component type 'NoSuchThing'"},
+        {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Settings", "target": "@Nowhere"}]}]}]})",
+         "test.json: /A/B#Settings.target: dangling reference @Nowhere"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Settings", "speed": "fast"}]}]})",
+         "test.json: /A#Settings.speed: expected a number"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Settings", "label": "@A"}]}]})",
+         "has no component"},
+        {R"({"objects": [{"name": "A", "layer": "NoLayer"}]})", "unknown layer"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Settings", "sped": 1}]}]})", "unknown field 'sped'"},
+        {R"({"objects": {"name": "A"}})", "expected { \"objects\""},
+    };
+    for (const Case& c : cases) {
+        rt.logs.clear();
+        auto r = load(c.scene);
+        EXPECT_FALSE(r.ok) << c.scene;
+        ASSERT_EQ(r.errors.size(), 1u) << c.scene;
+        EXPECT_NE(r.errors[0].find(c.expected), std::string::npos) << r.errors[0];
+        EXPECT_EQ(rt.logs.lines().size(), 1u);
+        rt.frames(1);
+        EXPECT_EQ(rt->findPath("A"), nullptr) << "strict load left objects behind: " << c.scene;
+    }
+}
+
+TEST_F(SceneLoaderTest, LenientLoadingSkipsTheFaultAndBuildsTheRest) {
+    auto r = load(R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}, {"type": "Settings", "count": "x"}]},
+                                   {"name": "B"}]})",
+                  LoadMode::Lenient);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errors.size(), 2u);
+    ASSERT_NE(rt->findPath("A"), nullptr);
+    EXPECT_EQ(rt->findPath("A")->getComponent<Settings>()->count, 2);
+    EXPECT_NE(rt->findPath("B"), nullptr);
+}
+
+TEST_F(SceneLoaderTest, BadJsonFileNamesTheFile) {
+    testing_support::TempDir dir;
+    auto file = dir.path() / "broken.json";
+    std::ofstream(file) << "{ \"objects\": [ ";
+    SceneLoader loader(*rt, ComponentRegistry::global());
+    auto r = loader.loadSceneFile(file);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].rfind(file.string() + ": bad JSON", 0), 0u) << r.errors[0];
+}
+
+TEST_F(SceneLoaderTest, PrefabReferencesResolveFromTheInstanceRoot) {
+    testing_support::TempDir assets;
+    std::filesystem::create_directories(assets.path() / "resources/UI");
+    std::ofstream(assets.path() / "project.json") << R"({"scenes": []})";
+    std::ofstream(assets.path() / "resources/UI/Box.json")
+        << R"({"object": {"name": "Box", "components": [{"type": "Settings", "target": "@Box/Inner"}],
+                         "children": [{"name": "Inner"}]}})";
+    std::ofstream(assets.path() / "resources/UI/Loop.json") << R"({"object": {"prefab": "UI/Loop"}})";
+    TestRuntime local(assets.path());
+    SceneObject* canvas = local->createObject("Canvas");
+    SceneLoader loader(*local, ComponentRegistry::global());
+    auto r = loader.instantiatePrefab("UI/Box", canvas);
+    ASSERT_TRUE(r.ok) << r.errors.at(0);
+    ASSERT_EQ(r.roots.size(), 1u);
+    EXPECT_EQ(r.roots[0]->getComponent<Settings>()->target.get(), canvas->findChild("Box/Inner"));
+    auto loop = loader.instantiatePrefab("UI/Loop");
+    EXPECT_FALSE(loop.ok);
+    EXPECT_NE(loop.errors.at(0).find("nested too deeply"), std::string::npos);
+}
+
+TEST(Transform, WorldPositionFollowsParentsAndSetPositionInverts) {
+    TestRuntime rt;
+    SceneObject* parent = rt->createObject("P");
+    parent->setLocalPosition({10, 0, 0});
+    parent->setLocalRotation(90);
+    parent->setLocalScale({2, 2, 1});
+    SceneObject* child = rt->createObject("C", parent);
+    child->setLocalPosition({1, 0, 0});
+    Vec3 p = child->position();
+    EXPECT_NEAR(p.x, 10, 1e-5);
+    EXPECT_NEAR(p.y, 2, 1e-5);
+    child->setPosition({0, 0, 0});
+    EXPECT_NEAR(child->position().x, 0, 1e-5);
+    EXPECT_NEAR(child->position().y, 0, 1e-5);
+    EXPECT_NEAR(child->localPosition().y, 5, 1e-5);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The runtime's lifecycle contract: hook order, deferred destruction, Refs, scene loads.
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/content/component_registry.h"
+#include "engine/content/scene_loader.h"
+#include "engine/core/runtime.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TestRuntime;
+
+namespace {
+std::vector<std::string>* g_events = nullptr;
+
+// Writes "<object>.<hook>" for every hook it gets.
+class Recorder : public Component {
+public:
+    void note(const std::string& hook) {
+        if (g_events) g_events->push_back(object().name() + "." + hook);
+    }
+    void onCreate() override { note("create"); }
+    void onEnable() override { note("enable"); }
+    void onStart() override { note("start"); }
+    void onFrame() override {
+        ++frames;
+        if (logFrames) note("frame");
+    }
+    void onPhysicsStep() override {
+        ++steps;
+        if (logFrames) note("physics");
+    }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+    int frames = 0, steps = 0;
+    bool logFrames = false;
+};
+
+struct LifecycleTest : ::testing::Test {
+    void SetUp() override {
+        g_events = &events;
+        static bool registered = false;
+        if (!registered) {
+            ComponentRegistry::global().add<Recorder>("Recorder").field("logFrames", &Recorder::logFrames);
+            registered = true;
+        }
+    }
+    void TearDown() override { g_events = nullptr; }
+    std::vector<std::string> events;
+    TestRuntime rt;
+};
+
+TEST_F(LifecycleTest, ObjectsLoadedWithASceneAreCreatedInFileOrderThenStartedBeforeTheFirstFrame) {
+    nlohmann::json scene = nlohmann::json::parse(R"({"objects": [
+        {"name": "A", "components": [{"type": "Recorder", "logFrames": true}],
+         "children": [{"name": "A1", "components": [{"type": "Recorder"}]}]},
+        {"name": "B", "components": [{"type": "Recorder"}]},
+        {"name": "Off", "active": false, "components": [{"type": "Recorder"}]}]})");
+    SceneLoader loader(*rt, ComponentRegistry::global());
+    ASSERT_TRUE(loader.loadSceneJson(scene, "mem").ok);
+    EXPECT_EQ(events, (std::vector<std::string>{"A.create", "A.enable", "A1.create", "A1.enable", "B.create", "B.enable"}));
+    events.clear();
+    rt->clock().setFixedDeltaTime(1.0f / 60.0f);  // one physics step per frame
+    rt.frames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"A.start", "A1.start", "B.start", "A.physics", "A.frame"}));
+}
+
+TEST_F(LifecycleTest, ComponentAddedLaterIsCreatedAtOnceAndStartedBeforeItsFirstFrame) {
+    SceneObject* o = rt->createObject("Late");
+    rt.frames(2);
+    auto* r = o->addComponent<Recorder>();
+    EXPECT_EQ(events, (std::vector<std::string>{"Late.create", "Late.enable"}));
+    EXPECT_EQ(r->frames, 0);
+    rt.frames(1);
+    EXPECT_EQ(events.at(2), "Late.start");
+    EXPECT_EQ(r->frames, 1);
+}
+
+TEST_F(LifecycleTest, InactiveObjectGetsNoHooksUntilActivatedAndDisabledComponentsNoFrames) {
+    SceneObject* parent = rt->createObject("P");
+    parent->setActive(false);
+    SceneObject* child = rt->createObject("C", parent);
+    auto* r = child->addComponent<Recorder>();
+    rt.frames(3);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->setActive(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"C.create", "C.enable"}));
+    rt.frames(2);
+    EXPECT_EQ(r->frames, 2);
+    r->setEnabled(false);
+    EXPECT_EQ(events.back(), "C.disable");
+    rt.frames(3);
+    EXPECT_EQ(r->frames, 2);  // no frame steps while disabled
+    parent->setActive(false);
+    r->setEnabled(true);  // enabling under an inactive parent runs nothing
+    EXPECT_EQ(events.back(), "C.disable");
+}
+
+TEST_F(LifecycleTest, DestructionTakesEffectAtTheEndOfTheFrameAndRefsThenReadEmpty) {
+    SceneObject* o = rt->createObject("Doomed");
+    SceneObject* kid = rt->createObject("Kid", o);
+    auto* r = kid->addComponent<Recorder>();
+    Ref<SceneObject> ref(o);
+    Ref<Recorder> cref(r);
+    rt.frames(1);
+
+    struct Killer : Component {
+        SceneObject* target = nullptr;
+        bool stillThereAfterDestroy = false;
+        void onFrame() override {
+            if (!target) return;
+            runtime().destroy(target);
+            stillThereAfterDestroy = Ref<SceneObject>(target).get() != nullptr;
+            target = nullptr;
+        }
+    };
+    auto* killer = rt->createObject("Killer")->addComponent<Killer>();
+    killer->target = o;
+    rt.frames(1);
+    EXPECT_TRUE(killer->stillThereAfterDestroy);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(cref);
+    EXPECT_EQ(rt->findPath("Doomed"), nullptr);
+    EXPECT_EQ(events.back(), "Kid.destroy");
+}
+
+TEST_F(LifecycleTest, SceneLoadKeepsOnlyPersistentObjects) {
+    ASSERT_GE(rt->sceneCount(), 2);
+    SceneObject* keep = rt->createObject("Keeper");
+    keep->setPersistent(true);
+    SceneObject* keepChild = rt->createObject("KeeperChild", keep);
+    SceneObject* lose = rt->createObject("Loser");
+    lose->addComponent<Recorder>();
+    Ref<SceneObject> keepRef(keepChild), loseRef(lose);
+    rt->loadScene(1);
+    EXPECT_TRUE(loseRef);  // not before the end of the frame
+    rt.frames(1);
+    EXPECT_TRUE(keepRef);
+    EXPECT_FALSE(loseRef);
+    EXPECT_EQ(events.back(), "Loser.destroy");
+    EXPECT_NE(rt->findPath("World/SpawnPoints"), nullptr);
+    EXPECT_EQ(rt->activeSceneIndex(), 1);
+}
+
+TEST_F(LifecycleTest, FixedStepsFollowScaledTime) {
+    auto* r = rt->createObject("R")->addComponent<Recorder>();
+    rt.frames(60);  // one second at 1/60 s
+    EXPECT_EQ(r->steps, 50);
+    rt->clock().setTimeScale(0);
+    rt.frames(60);
+    EXPECT_EQ(r->steps, 50);
+    EXPECT_EQ(r->frames, 120);  // frame steps go on while paused
+}
+
+TEST_F(LifecycleTest, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
+    struct Thrower : Component {
+        void onFrame() override { throw std::runtime_error("boom"); }
+    };
+    rt->createObject("T")->addComponent<Thrower>();
+    auto* r = rt->createObject("R")->addComponent<Recorder>();
+    rt.frames(2);
+    EXPECT_EQ(r->frames, 2);
+    EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "boom"));
+}
+
+TEST_F(LifecycleTest, QueriesFindOnlyLiveActiveObjects) {
+    SceneObject* a = rt->createObject("A");
+    a->addComponent<Recorder>();
+    SceneObject* b = rt->createObject("B");
+    auto* rb = b->addComponent<Recorder>();
+    a->setActive(false);
+    EXPECT_EQ(rt->findFirst<Recorder>(), rb);
+    EXPECT_EQ(rt->findObject("A"), nullptr);
+    EXPECT_EQ(rt->findPath("A"), a);  // paths also find inactive objects
+    rt->destroy(b);
+    EXPECT_EQ(rt->findFirst<Recorder>(), nullptr);
+}
+
+TEST_F(LifecycleTest, MessagesReachEnabledComponentsOfTheNamedObject) {
+    struct Receiver : Component {
+        std::string got;
+        bool onMessage(std::string_view m, std::string_view a) override {
+            got = std::string(m) + ":" + std::string(a);
+            return true;
+        }
+    };
+    auto* r = rt->createObject("DeviceHelper")->addComponent<Receiver>();
+    rt.frames(1);
+    EXPECT_TRUE(rt->sendMessage("DeviceHelper", "OnId", "abc"));
+    EXPECT_EQ(r->got, "OnId:abc");
+    EXPECT_FALSE(rt->sendMessage("Nobody", "OnId", "abc"));
+    EXPECT_TRUE(rt.logs.contains(LogLevel::Warning, "Nobody"));
+}
+
+TEST_F(LifecycleTest, WorkPostedFromAnotherThreadRunsOnTheGameThreadNextFrame) {
+    int ran = 0;
+    std::thread t([&] { rt->post([&] { ++ran; }); });
+    t.join();
+    EXPECT_EQ(ran, 0);
+    rt.frames(1);
+    EXPECT_EQ(ran, 1);
+}
+
+}  // namespace

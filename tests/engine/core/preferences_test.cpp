@@ -1,0 +1,91 @@
+// The preference store: typed values, atomic writes, damaged files.
+
+#include <fstream>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/file_io.h"
+#include "engine/core/log.h"
+#include "engine/core/preferences.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TempDir;
+
+namespace {
+
+TEST(Preferences, ValuesSurviveAReloadWithTheirTypes) {
+    TempDir dir;
+    auto file = dir.path() / "prefs.json";
+    {
+        Preferences p(file);
+        p.setInt("count", 3);
+        p.setFloat("bus:/Music", 1.0f);  // a whole float must stay a float
+        p.setFloat("bus:/SFX", 0.25f);
+        p.setString("displayLanguage", "中文");
+        ASSERT_TRUE(p.flush());
+    }
+    Preferences p(file);
+    EXPECT_EQ(p.getInt("count"), 3);
+    EXPECT_FLOAT_EQ(p.getFloat("bus:/Music", -1), 1.0f);
+    EXPECT_FLOAT_EQ(p.getFloat("bus:/SFX", -1), 0.25f);
+    EXPECT_EQ(p.getString("displayLanguage"), "中文");
+    // Another type reads as the default.
+    EXPECT_EQ(p.getInt("bus:/SFX", 7), 7);
+    EXPECT_EQ(p.getString("count", "none"), "none");
+    EXPECT_FALSE(p.hasKey("missing"));
+}
+
+TEST(Preferences, WritesReplaceTheFileAtomicallyAndLeaveNoTemporaryFiles) {
+    TempDir dir;
+    auto file = dir.path() / "prefs.json";
+    Preferences p(file);
+    for (int i = 0; i < 20; ++i) {
+        p.setInt("i", i);
+        ASSERT_TRUE(p.flush());
+        auto text = readFile(file);
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->find(std::to_string(i)), std::string::npos);
+    }
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Preferences, ADamagedFileIsLoggedAndIgnored) {
+    TempDir dir;
+    auto file = dir.path() / "prefs.json";
+    std::ofstream(file) << "{\"a\": 1, ";  // cut short
+    LogCapture logs;
+    Preferences p(file);
+    EXPECT_EQ(p.getInt("a", -1), -1);
+    EXPECT_TRUE(logs.contains(LogLevel::Error, "prefs.json"));
+}
+
+TEST(FileIo, AtomicWriteIntoAnUnwritablePlaceFailsAndKeepsTheOldFile) {
+    TempDir dir;
+    auto file = dir.path() / "save.bin";
+    ASSERT_EQ(writeFileAtomic(file, "old"), "");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string err = writeFileAtomic(file, "new");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_NE(err, "");  // root may write anyway
+    }
+    EXPECT_EQ(*readFile(file), err.empty() ? "new" : "old");
+}
+
+TEST(Preferences, RuntimeFlushesChangesAtTheEndOfTheFrame) {
+    testing_support::TestRuntime rt;
+    rt->prefs().setFloat("bus:/SFX", 0.5f);
+    rt.frames(1);
+    Preferences again(rt.dataDir.path() / "prefs.json");
+    EXPECT_FLOAT_EQ(again.getFloat("bus:/SFX"), 0.5f);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The event pool and the info pool.
+
+#include <gtest/gtest.h>
+
+#include "game/core/event_pool.h"
+#include "game/core/info_pool.h"
+#include "tests/support/test_runtime.h"
+
+using testing_support::TestRuntime;
+
+namespace {
+
+struct Listener : engine::Component {
+    std::vector<std::string>* calls = nullptr;
+    std::string name;
+    void onEvent() { calls->push_back(name); }
+    void onText(std::string s) { calls->push_back(name + ":" + s); }
+    void onNumber(int n) { calls->push_back(name + "#" + std::to_string(n)); }
+    void onThree(int a, float b, std::string c) {
+        calls->push_back(name + std::to_string(a) + std::to_string(static_cast<int>(b)) + c);
+    }
+    int number() { return ++requests; }
+    std::string text() { return "seed"; }
+    int other() { return -1; }
+    int requests = 0;
+};
+
+struct PoolTest : ::testing::Test {
+    TestRuntime rt;
+    std::vector<std::string> calls;
+    Listener* make(const std::string& name) {
+        auto* l = rt->createObject(name)->addComponent<Listener>();
+        l->calls = &calls;
+        l->name = name;
+        return l;
+    }
+};
+
+TEST_F(PoolTest, OptingInTwiceKeepsOneRegistrationAtTheEnd) {
+    Listener* a = make("A");
+    Listener* b = make("B");
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    EventPool::Trigger("k");
+    EXPECT_EQ(calls, std::vector<std::string>{"A"});
+    calls.clear();
+    EventPool::OptIn("k", b, &Listener::onEvent);
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    EventPool::Trigger("k");
+    EXPECT_EQ(calls, (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(PoolTest, AKeyWithOneSignatureRefusesAnotherAndKeepsTheFirst) {
+    Listener* a = make("A");
+    EventPool::OptIn("k", a, &Listener::onText);
+    EventPool::OptIn("k", a, &Listener::onNumber);
+    EXPECT_TRUE(rt.logs.contains(engine::LogLevel::Error,
+                                 "This Key is already used for an event with a different signiture: k"));
+    EventPool::Trigger<std::string>("k", "x");
+    EXPECT_EQ(calls, std::vector<std::string>{"A:x"});
+    EXPECT_THROW(EventPool::Trigger<int>("k", 3), InvalidCastException);
+    EXPECT_THROW(EventPool::OptOut("k", a, &Listener::onNumber), InvalidCastException);
+    EventPool::Trigger<std::string>("k", "y");
+    EXPECT_EQ(calls.back(), "A:y");
+}
+
+TEST_F(PoolTest, EachArgumentCountHasItsOwnTable) {
+    Listener* a = make("A");
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    EventPool::OptIn("k", a, &Listener::onNumber);
+    EventPool::OptIn("k", a, &Listener::onThree);
+    EventPool::Trigger("k");
+    EventPool::Trigger<int>("k", 5);
+    EventPool::Trigger<int, float, std::string>("k", 1, 2.0f, "c");
+    EXPECT_EQ(calls, (std::vector<std::string>{"A", "A#5", "A12c"}));
+}
+
+TEST_F(PoolTest, OptOutBeforeAnyPoolCreatesNoneAndTriggerOfAnUnknownKeyDoesNothing) {
+    Listener* a = make("A");
+    ASSERT_EQ(EventPool::Current(), nullptr);
+    EventPool::OptOut("k", a, &Listener::onEvent);
+    EXPECT_EQ(EventPool::Current(), nullptr);
+    EXPECT_EQ(rt->findFirst<EventPool>(), nullptr);
+    EventPool::Trigger("nobody");
+    EXPECT_NE(EventPool::Current(), nullptr);  // a trigger creates the pool
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(rt.logs.lines().empty());
+}
+
+TEST_F(PoolTest, ResetAndTheEndOfThePoolsSceneDropEveryRegistration) {
+    Listener* a = make("A");
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    EventPool::Reset();
+    EventPool::Trigger("k");
+    EXPECT_TRUE(calls.empty());
+
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    rt->destroy(&EventPool::Current()->object());
+    rt.frames(1);
+    EventPool::Trigger("k");
+    EXPECT_TRUE(calls.empty());
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    EventPool::Trigger("k");
+    EXPECT_EQ(calls, std::vector<std::string>{"A"});
+}
+
+TEST_F(PoolTest, AListenerWhoseObjectWasDestroyedIsNotCalled) {
+    Listener* a = make("A");
+    Listener* b = make("B");
+    EventPool::OptIn("k", a, &Listener::onEvent);
+    EventPool::OptIn("k", b, &Listener::onEvent);
+    rt->destroy(&a->object());
+    rt.frames(1);
+    EventPool::Trigger("k");
+    EXPECT_EQ(calls, std::vector<std::string>{"B"});
+}
+
+TEST_F(PoolTest, InfoPoolProvidesCurrentValuesAndRefusesWrongTypesAndStrangers) {
+    Listener* a = make("A");
+    Listener* b = make("B");
+    try {
+        InfoPool::Request<int>("count");
+        FAIL() << "expected an exception";
+    } catch (const InfoPool::RequestedItemNotProvidedException& e) {
+        EXPECT_STREQ(e.what(), "The item with the given name has not been provided by anyone");
+    }
+    InfoPool::Provide("count", a, &Listener::other);
+    InfoPool::Provide("count", a, &Listener::number);  // replaces
+    EXPECT_EQ(InfoPool::Request<int>("count"), 1);
+    EXPECT_EQ(InfoPool::Request<int>("count"), 2);  // not cached
+    InfoPool::Unprovide("count", b, &Listener::number);  // not the stored one
+    EXPECT_EQ(InfoPool::Request<int>("count"), 3);
+    EXPECT_THROW(InfoPool::Request<std::string>("count"), InvalidCastException);
+    InfoPool::Provide("name", a, &Listener::text);
+    EXPECT_THROW(InfoPool::Request<int>("name"), InvalidCastException);
+    InfoPool::Unprovide("count", a, &Listener::number);
+    EXPECT_THROW(InfoPool::Request<int>("count"), InfoPool::RequestedItemNotProvidedException);
+}
+
+TEST(InfoPoolStandalone, UnprovideBeforeAnyPoolCreatesNone) {
+    TestRuntime rt;
+    auto* l = rt->createObject("L")->addComponent<Listener>();
+    InfoPool::Unprovide("x", l, &Listener::number);
+    EXPECT_EQ(InfoPool::Current(), nullptr);
+    EXPECT_EQ(rt->findFirst<InfoPool>(), nullptr);
+}
+
+}  // namespace

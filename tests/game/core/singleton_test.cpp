@@ -1,0 +1,109 @@
+// Managers found or created on first use, duplicates removed, caches cleared on destruction.
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "game/core/singleton.h"
+#include "tests/support/test_runtime.h"
+
+using testing_support::TestRuntime;
+
+class TestManager : public Singleton<TestManager> {
+public:
+    int value = 0;
+};
+
+// Takes over the creation step: duplicates are kept.
+class OwnCreationManager : public Singleton<OwnCreationManager> {
+protected:
+    void onCreate() override {}
+};
+
+// Reads Instance while Instance itself is adding it.
+class ReentrantManager : public Singleton<ReentrantManager> {
+public:
+    ReentrantManager* seenInCreate = nullptr;
+
+protected:
+    void onCreate() override { seenInCreate = Instance(); }
+};
+
+namespace {
+
+TEST(Singleton, FirstReadCreatesOneNamedObjectAndLaterReadsReturnIt) {
+    TestRuntime rt;
+    TestManager* m = TestManager::Instance();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->object().name(), "TestManager (Singleton)");
+    EXPECT_EQ(m->object().getComponents<TestManager>().size(), 1u);
+    EXPECT_FALSE(m->object().persistent());
+    EXPECT_EQ(TestManager::Instance(), m);
+    EXPECT_EQ(rt->findAll<TestManager>().size(), 1u);
+}
+
+TEST(Singleton, APlacedManagerIsFoundAndNothingIsCreated) {
+    TestRuntime rt;
+    rt->beginBuild();  // as a scene file would place it
+    auto* placed = rt->createObject("Managers")->addComponent<TestManager>();
+    rt->endBuild();
+    EXPECT_EQ(TestManager::Instance(), placed);
+    EXPECT_EQ(rt->roots().size(), 1u);
+}
+
+TEST(Singleton, OnlyOneOfTwoSurvivesTheFirstFrameUnlessTheTypeHasItsOwnCreationStep) {
+    TestRuntime rt;
+    rt->beginBuild();
+    auto* first = rt->createObject("One")->addComponent<TestManager>();
+    rt->createObject("Two")->addComponent<TestManager>();
+    rt->createObject("Three")->addComponent<OwnCreationManager>();
+    rt->createObject("Four")->addComponent<OwnCreationManager>();
+    rt->endBuild();
+    rt.frames(1);
+    EXPECT_EQ(rt->findAll<TestManager>().size(), 1u);
+    EXPECT_EQ(rt->findPath("Two"), nullptr);
+    EXPECT_EQ(TestManager::Instance(), first);  // cache cleared by the duplicate, found again
+    EXPECT_EQ(rt->findAll<OwnCreationManager>().size(), 2u);
+}
+
+TEST(Singleton, ADestroyedManagerIsNeverReturned) {
+    TestRuntime rt;
+    TestManager* m = TestManager::Instance();
+    m->value = 42;
+    rt->destroy(&m->object());
+    rt.frames(1);
+    TestManager* again = TestManager::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->value, 0);  // a fresh one with the class's initial values
+    EXPECT_EQ(rt->findAll<TestManager>().size(), 1u);
+}
+
+TEST(Singleton, ReadingInstanceFromTheCreationStepOfTheComponentBeingAddedYieldsItself) {
+    TestRuntime rt;
+    ReentrantManager* m = ReentrantManager::Instance();
+    EXPECT_EQ(m->seenInCreate, m);
+}
+
+TEST(Singleton, ManagerEndsWithItsSceneAndTheNextSceneGetsItsOwn) {
+    TestRuntime rt;
+    TestManager* m = TestManager::Instance();
+    engine::Ref<TestManager> ref(m);
+    rt->loadScene(1);
+    rt.frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_NE(TestManager::Instance(), nullptr);
+}
+
+TEST(Singleton, TwoThreadsReadingAtOnceSeeOneInstance) {
+    TestRuntime rt;
+    TestManager* a = nullptr;
+    TestManager* b = nullptr;
+    std::thread t1([&] { a = TestManager::Instance(); });
+    std::thread t2([&] { b = TestManager::Instance(); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(rt->findAll<TestManager>().size(), 1u);
+}
+
+}  // namespace

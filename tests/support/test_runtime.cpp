@@ -1,0 +1,43 @@
+#include "tests/support/test_runtime.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/content/scene_loader.h"
+#include "game/game_components.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "seedling-test-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::filesystem::path testDataDir() { return SEEDLING_TEST_DATA; }
+std::filesystem::path realAssetRoot() { return SEEDLING_ASSET_DIR; }
+
+TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder) {
+    engine::log::setEchoLevel(engine::LogLevel::Warning);
+    game::registerAllComponents();
+    engine::RuntimeDef def;
+    def.dataDirectory = dataDir.path();
+    def.assetRoot = std::move(assetRoot);
+    runtime = std::make_unique<engine::Runtime>(def);
+    if (installBuilder) engine::installSceneBuilder(*runtime);
+}
+
+TestRuntime::~TestRuntime() { runtime.reset(); }
+
+void TestRuntime::seconds(float s) {
+    int n = static_cast<int>(std::ceil(s / (1.0f / 60.0f) - 1e-4f));
+    frames(n);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,46 @@
+#pragma once
+// A headless runtime for tests: fresh temporary data directory, the real asset folder (or
+// another one), every component type registered, and a log capture.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+namespace testing_support {
+
+// A directory under the system temp folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::filesystem::path testDataDir();
+std::filesystem::path realAssetRoot();
+
+struct TestRuntime {
+    explicit TestRuntime(std::filesystem::path assetRoot = realAssetRoot(), bool installBuilder = true);
+    ~TestRuntime();
+    engine::Runtime& operator*() { return *runtime; }
+    engine::Runtime* operator->() { return runtime.get(); }
+    // Steps `frames` frames.
+    void frames(int n) { runtime->run(static_cast<uint64_t>(n)); }
+    // Steps frames until `seconds` of game time (at the current scale) have passed.
+    void seconds(float s);
+
+    TempDir dataDir;
+    engine::LogCapture logs;
+    std::unique_ptr<engine::Runtime> runtime;
+};
+
+}  // namespace testing_support
