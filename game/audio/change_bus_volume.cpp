@@ -1,0 +1,27 @@
+#include "game/audio/change_bus_volume.h"
+
+#include "engine/audio/audio_runtime.h"
+
+void ChangeBusVolume::onStart() {
+    finalString = "bus:/" + groupName;
+    engine::Slider* s = slider.get();
+    if (!s) return;
+    // The listener reads the slider itself rather than the value the event carries.
+    engine::Ref<ChangeBusVolume> self(this);
+    m_listener = s->onValueChanged.add([self](float) {
+        if (ChangeBusVolume* me = self.get())
+            if (engine::Slider* sl = me->slider.get()) me->changeVolume(sl->value());
+    });
+    engine::Preferences& prefs = runtime().prefs();
+    s->setValue(prefs.hasKey(finalString) ? prefs.getFloat(finalString) : 1.0f);
+}
+
+void ChangeBusVolume::onDestroy() {
+    if (engine::Slider* s = slider.get(); s && m_listener) s->onValueChanged.remove(m_listener);
+}
+
+void ChangeBusVolume::changeVolume(float volume) {
+    engine::Bus bus = engine::audioOf(runtime()).getBus(finalString);
+    if (bus.isValid()) bus.setVolume(volume);
+    runtime().prefs().setFloat(finalString, volume);
+}

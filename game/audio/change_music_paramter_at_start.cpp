@@ -1,0 +1,7 @@
+#include "game/audio/change_music_paramter_at_start.h"
+
+#include "game/audio/music_manager.h"
+
+void ChangeMusicParamterAtStart::onStart() {
+    if (MusicManager* music = MusicManager::Instance()) music->SetAmbienceParamter(changeTo, false);
+}

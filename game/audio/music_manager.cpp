@@ -1,0 +1,63 @@
+#include "game/audio/music_manager.h"
+
+#include <charconv>
+
+#include "engine/audio/audio_runtime.h"
+#include "engine/core/log.h"
+#include "game/save/serialized_game.h"
+
+std::string formatGeneral(float value) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+engine::EventInstance& MusicManager::currentAmbience() {
+    return ambiences[static_cast<size_t>(currentId)];
+}
+
+void MusicManager::onStart() {
+    // A duplicate brought by a reloaded title scene is on its way out: it must not start a
+    // second copy of the music.
+    if (isDestroying() || object().isDestroying()) return;
+    startEvent("event:/Music/Music");
+    object().setPersistent(true);
+}
+
+void MusicManager::onDestroy() { currentAmbience().stop(engine::StopMode::AllowFadeOut); }
+
+void MusicManager::startEvent(const std::string& eventName) {
+    if (eventName.empty()) {
+        currentEvent = "";
+        return;
+    }
+    if (currentEvent && *currentEvent == eventName) return;
+    engine::log::info("start even " + eventName);
+    ambiences[static_cast<size_t>(currentId)] = engine::audioOf(runtime()).createInstance(eventName);
+    currentAmbience().start();
+    currentAmbience().setVolume(defaultVolumn);
+    currentEvent = eventName;
+}
+
+void MusicManager::SetParam(const std::string& paramName, float value) { currentAmbience().setParameter(paramName, value); }
+
+void MusicManager::SetAmbienceParamter(float param, bool force) {
+    if (param <= currentAmbienceIntensity && !force) return;
+    engine::log::info("set ambience to " + formatGeneral(param));
+    currentAmbienceIntensity = param;
+    currentAmbience().setParameter("Intensity", param);
+}
+
+void MusicManager::SetVolumn(float value) { currentAmbience().setVolume(value); }
+
+void MusicManager::resetVolumn() { currentAmbience().setVolume(defaultVolumn); }
+
+void MusicManager::Save(SerializedGame& save) {
+    SerializableObject::Save(save);
+    save.musicParam = currentAmbienceIntensity;
+}
+
+void MusicManager::Load(SerializedGame& save) {
+    SerializableObject::Load(save);
+    SetAmbienceParamter(save.musicParam, false);
+}

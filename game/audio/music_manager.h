@@ -1,0 +1,43 @@
+#pragma once
+// The game's one music event, started in the title scene and kept playing into the game scene
+// (the manager's object is persistent). "Intensity" only rises unless forced; other parameters
+// ("Underground" in tunnels) are set on request.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "engine/audio/audio_system.h"
+#include "game/core/singleton.h"
+
+class MusicManager : public Singleton<MusicManager> {
+public:
+    float currentAmbienceIntensity = 0;
+    bool loaded = false;                     // the bank "Master" has been seen loaded
+    std::optional<std::string> currentEvent;  // path of the event last started
+    std::array<engine::EventInstance, 2> ambiences;
+    int currentId = 0;
+    float defaultVolumn = 1.0f;
+    bool pressedStart = false;               // a switch to the next scene is pending
+
+    void startEvent(const std::string& eventName);
+    void SetParam(const std::string& paramName, float value);
+    void SetAmbienceParamter(float param, bool force);
+    void SetVolumn(float value);
+    void resetVolumn();
+
+    void Save(SerializedGame& save) override;
+    void Load(SerializedGame& save) override;
+
+protected:
+    void onStart() override;
+    // Own end-of-life step: stops this manager's music with its fade-out. It replaces the
+    // base's step, so the cached instance is not cleared here.
+    void onDestroy() override;
+
+private:
+    engine::EventInstance& currentAmbience();
+};
+
+// "General" number format: the shortest text that reads back as the same float ("0.3", "1").
+std::string formatGeneral(float value);
