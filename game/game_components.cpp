@@ -3,12 +3,18 @@
 #include "engine/content/component_registry.h"
 #include "game/core/event_pool.h"
 #include "game/core/info_pool.h"
+#include "game/save/game_trigger.h"
+#include "game/save/plant_manager.h"
+#include "game/save/triggers_manager.h"
 
 namespace game {
 
 void registerGameComponents(engine::ComponentRegistry& registry) {
     registry.add<EventPool>("EventPool");
     registry.add<InfoPool>("InfoPool");
+    registry.add<GameTrigger>("GameTrigger").field("triggerName", &GameTrigger::triggerName);
+    registry.add<TriggersManager>("TriggersManager").field("isGameFinished", &TriggersManager::isGameFinished);
+    registry.add<PlantManager>("PlantManager").field("progressText", &PlantManager::progressText);
 }
 
 void registerAllComponents() {

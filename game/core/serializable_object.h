@@ -3,7 +3,7 @@
 
 #include "engine/core/component.h"
 
-class SerializedGame;
+struct SerializedGame;
 
 class SerializableObject : public engine::Component {
 public:

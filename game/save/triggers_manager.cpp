@@ -1,0 +1,49 @@
+#include "game/save/triggers_manager.h"
+
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "game/save/game_trigger.h"
+#include "game/save/serialized_game.h"
+
+namespace {
+const std::string& registryName(GameTrigger* t) { return t->object().name(); }
+}  // namespace
+
+void TriggersManager::addTrigger(GameTrigger* trigger) {
+    const std::string& name = registryName(trigger);
+    if (triggerDict.contains(name)) engine::log::error("trigger name duplicated " + name);
+    triggerDict.set(name, engine::Ref<GameTrigger>(trigger));
+    isTriggered.set(name, false);
+}
+
+void TriggersManager::trigger(GameTrigger* trigger) { isTriggered.set(registryName(trigger), true); }
+
+bool TriggersManager::IsTriggered(GameTrigger* trigger) const {
+    const bool* mark = isTriggered.find(registryName(trigger));
+    if (!mark) throw std::out_of_range("The given key '" + registryName(trigger) + "' was not present in the dictionary.");
+    return *mark;
+}
+
+GameTrigger* TriggersManager::registered(const std::string& name) const {
+    const auto* ref = triggerDict.find(name);
+    return ref ? ref->get() : nullptr;
+}
+
+void TriggersManager::Save(SerializedGame& save) {
+    save.isTriggered = isTriggered;
+    save.isGameFinished = isGameFinished;
+}
+
+void TriggersManager::Load(SerializedGame& save) {
+    const OrderedMap<std::string, bool> loaded = save.isTriggered.getDictionary();
+    // Copy first: a replayed trigger may register further triggers.
+    const auto entries = triggerDict.entries();
+    for (const auto& [name, ref] : entries) {
+        const bool* mark = loaded.find(name);
+        if (!mark || !*mark) continue;
+        // A trigger destroyed since it registered has no world left to change.
+        if (GameTrigger* t = ref.get()) t->trigger();
+    }
+    isGameFinished = save.isGameFinished;
+}
