@@ -1,0 +1,280 @@
+// The save file and its JSON copy: files of the reference serializer, round trips, the JSON
+// form and the files on disk.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/file_io.h"
+#include "game/save/save_codec.h"
+#include "tests/game/save/save_test_util.h"
+#include "tests/support/test_runtime.h"
+
+using save_test::expectSameRecord;
+using save_test::fixture;
+using save_test::slurp;
+
+namespace {
+
+// Every corner of the record: -0, the largest and the smallest floats, an absent list, a key
+// twice, more values than keys, empty and long and non-ASCII keys.
+SerializedGame trickyRecord() {
+    SerializedGame g;
+    g.progress = std::numeric_limits<int32_t>::min();
+    g.playerPosition = {-0.0f, FLT_MAX, std::numeric_limits<float>::denorm_min()};
+    g.isPlayerUnderground = true;
+    g.plantUnlocked = OrderedMap<std::string, bool>{{"zinnia", true}, {"aster", false}, {"莲花", true}};
+    g.plantHinted.Keys = std::vector<std::string>{"a", "b", "a", "", std::string(200, 'x'), std::string(20000, 'y')};
+    g.plantHinted.Values = std::vector<bool>{true, false, false, true, false, true, true, false};
+    g.isTriggered.Keys = std::vector<std::string>{"only keys"};  // Values stays absent
+    g.isTutorialHidden = true;
+    g.musicParam = -FLT_MAX;
+    g.isGameFinished = true;
+    g.serializationTime = std::numeric_limits<float>::quiet_NaN();
+    g.version = std::numeric_limits<int32_t>::max();
+    g.isValid = true;
+    return g;
+}
+
+// A file that must load; throws (failing the test) when it does not.
+SerializedGame load(const std::filesystem::path& path) {
+    SaveReadResult r = readSaveFile(path);
+    if (!r.game) throw std::runtime_error(r.error);
+    return std::move(*r.game);
+}
+
+}  // namespace
+
+// The reference serializer's files decode to the values it wrote.
+TEST(SaveCodec, ReferenceFixturesDecodeToTheirGeneratorsValues) {
+    for (const char* name : {"default", "filled", "empty_lists", "shared_strings", "spare_capacity", "chinese"}) {
+        SCOPED_TRACE(name);
+        SaveReadResult r = readSaveFile(fixture(std::string(name) + ".save"));
+        ASSERT_TRUE(r.ok()) << r.error;
+        auto expected = nlohmann::json::parse(slurp(fixture(std::string(name) + ".expected.json")));
+        expectSameRecord(*r.game, save_test::expectedRecord(expected));
+    }
+    // Spot checks of what the fixtures are for, so a wrong generator cannot hide a fault.
+    SerializedGame spare = load(fixture("spare_capacity.save"));
+    EXPECT_EQ(spare.plantUnlocked.Keys->size(), 3u);  // _items holds 16 slots
+    EXPECT_EQ(spare.plantHinted.Values->size(), 5u);  // 8 slots, stale values beyond _size
+    SerializedGame shared = load(fixture("shared_strings.save"));
+    EXPECT_EQ(shared.plantUnlocked.getDictionary(), (OrderedMap<std::string, bool>{{"lotus", false}, {"moss", true}}));
+    EXPECT_EQ(shared.isTriggered.Keys, (std::vector<std::string>{"moss", "lotus"}));
+    SerializedGame chinese = load(fixture("chinese.save"));
+    EXPECT_EQ((*chinese.plantUnlocked.Keys)[2], "蘑菇🍄");
+    SerializedGame filled = load(fixture("filled.save"));
+    EXPECT_TRUE(std::signbit(filled.playerPosition.x));
+    EXPECT_EQ(filled.playerPosition.z, std::numeric_limits<float>::denorm_min());
+    EXPECT_FALSE(load(fixture("default.save")).plantUnlocked.Keys.has_value());
+}
+
+TEST(SaveCodec, FilesWhoseRootIsAnotherClassAreRefused) {
+    struct Case {
+        const char* file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wrong_root_base_class.save", "the root object is a CSSerializedObject, not a SerializedGame"},
+        {"wrong_root_vector.save", "the root object is a SerializedVector, not a SerializedGame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(nlohmann::json::parse(slurp(fixture(std::string(c.file).replace(std::string(c.file).find(".save"), 5,
+                                                                                    ".expected.json"))))["error"],
+                  true);
+        SaveReadResult r = readSaveFile(fixture(c.file));
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(r.missing);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_THROW(decodeSaveGame(slurp(fixture(c.file))), SaveFormatError);
+    }
+}
+
+TEST(SaveCodec, RecordRoundTripsKeepAllTwelveFieldsExactly) {
+    for (const SerializedGame& g : {SerializedGame{}, trickyRecord()}) {
+        SerializedGame back = decodeSaveGame(encodeSaveGame(g));
+        expectSameRecord(back, g);
+        EXPECT_TRUE(std::isnan(back.serializationTime) == std::isnan(g.serializationTime));
+    }
+    SerializedGame back = decodeSaveGame(encodeSaveGame(trickyRecord()));
+    EXPECT_FALSE(back.isTriggered.Values.has_value());
+    EXPECT_EQ(back.plantHinted.getDictionary().size(), 5u);  // "a" twice
+    EXPECT_FALSE(*back.plantHinted.getDictionary().find("a"));
+}
+
+TEST(SaveCodec, ReencodingTheReferenceFilesGivesStableDecodableBytes) {
+    for (const char* name : {"filled", "shared_strings", "spare_capacity", "chinese", "default"}) {
+        SCOPED_TRACE(name);
+        SerializedGame g = decodeSaveGame(slurp(fixture(std::string(name) + ".save")));
+        std::string ours = encodeSaveGame(g);
+        expectSameRecord(decodeSaveGame(ours), g);
+        EXPECT_EQ(encodeSaveGame(decodeSaveGame(ours)), ours);
+    }
+}
+
+TEST(SaveCodec, WritesTheFormOfTheReferenceSerializer) {
+    // The default record as the reference serializer writes it, byte for byte: same record
+    // kinds, ids, class names and library name.
+    EXPECT_EQ(encodeSaveGame(SerializedGame{}), slurp(fixture("default.save")));
+    EXPECT_EQ(saveLibraryDisplayName(), "Seedling, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+}
+
+TEST(SaveCodec, RefusesToEncodeAKeyThatIsNotUtf8) {
+    SerializedGame g;
+    g.plantUnlocked.Keys = std::vector<std::string>{"ok", "bad\xff"};
+    g.plantUnlocked.Values = std::vector<bool>{true, true};
+    EXPECT_THROW(encodeSaveGame(g), SaveFormatError);
+}
+
+TEST(SaveJson, PrettyPrintedInDeclarationOrderWithShortestFloats) {
+    SerializedGame g;
+    g.progress = 3;
+    g.playerPosition = {0.1f, -0.0f, 1e-45f};
+    g.plantUnlocked = OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
+    g.isTriggered.Keys = std::vector<std::string>{"a\"b"};
+    g.isTriggered.Values = std::vector<bool>{};
+    g.musicParam = FLT_MAX;
+    const char* expected = R"({
+    "progress": 3,
+    "playerPosition": {
+        "x": 0.1,
+        "y": -0.0,
+        "z": 1e-45
+    },
+    "isPlayerUnderground": false,
+    "plantUnlocked": {
+        "Keys": [
+            "莲花",
+            "moss"
+        ],
+        "Values": [
+            true,
+            false
+        ]
+    },
+    "plantHinted": {
+        "Keys": [],
+        "Values": []
+    },
+    "isTriggered": {
+        "Keys": [
+            "a\"b"
+        ],
+        "Values": []
+    },
+    "isTutorialHidden": false,
+    "musicParam": 3.4028235e+38,
+    "isGameFinished": false,
+    "serializationTime": 0.0,
+    "version": 0,
+    "isValid": false
+}
+)";
+    EXPECT_EQ(toJson(g), expected);
+}
+
+TEST(SaveJson, ReadsBackWhatItWrites) {
+    SerializedGame g = trickyRecord();
+    g.serializationTime = 0;  // NaN has no JSON form
+    SerializedGame back = fromJson(toJson(g));
+    // Absent lists are shown as empty ones, so compare the rest exactly.
+    g.isTriggered.Values.emplace();
+    expectSameRecord(back, g);
+}
+
+TEST(SaveJson, RefusesJsonThatIsNotARecord) {
+    nlohmann::ordered_json valid = nlohmann::ordered_json::parse(toJson(trickyRecord()));
+    valid["serializationTime"] = 0;
+    ASSERT_NO_THROW(fromJson(valid.dump()));
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::ordered_json&)> edit;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing member", [](auto& j) { j.erase("isValid"); }, "no member \"isValid\""},
+        {"unknown member", [](auto& j) { j["isValidd"] = true; }, "unknown member \"isValidd\""},
+        {"integer out of range", [](auto& j) { j["progress"] = 2147483648LL; }, "not a 32-bit integer"},
+        {"fraction for an integer", [](auto& j) { j["version"] = 1.5; }, "not a 32-bit integer"},
+        {"float out of range", [](auto& j) { j["musicParam"] = 1e39; }, "out of range for a 32-bit float"},
+        {"string for a flag", [](auto& j) { j["isGameFinished"] = "true"; }, "not true or false"},
+        {"number in the keys", [](auto& j) { j["plantUnlocked"]["Keys"][0] = 1; }, "other than a string"},
+        {"dictionary without Values", [](auto& j) { j["plantHinted"].erase("Values"); }, "no member \"Values\""},
+        {"vector without z", [](auto& j) { j["playerPosition"].erase("z"); }, "no member \"z\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::ordered_json j = valid;
+        c.edit(j);
+        try {
+            fromJson(j.dump());
+            ADD_FAILURE() << "accepted";
+        } catch (const SaveFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(fromJson("{\"progress\": "), SaveFormatError);
+    EXPECT_THROW(fromJson("[1, 2]"), SaveFormatError);
+    // A null list stands for an absent one.
+    valid["plantHinted"]["Keys"] = nullptr;
+    EXPECT_FALSE(fromJson(valid.dump()).plantHinted.Keys.has_value());
+}
+
+TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
+    testing_support::TempDir dir;
+    SerializedGame g = trickyRecord();
+    g.serializationTime = 0;
+    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    SaveReadResult r = readSaveFile(dir.path() / "gamesave.save");
+    ASSERT_TRUE(r.ok()) << r.error;
+    expectSameRecord(*r.game, g);
+    std::string json = slurp(dir.path() / "saveload.json");
+    EXPECT_EQ(json, toJson(g));
+    EXPECT_NE(json.substr(0, 3), "\xef\xbb\xbf");  // no byte-order mark
+
+    // Saving again replaces the file and leaves no temporary files behind.
+    g.progress = 41;
+    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    EXPECT_EQ(load(dir.path() / "gamesave.save").progress, 41);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);
+}
+
+TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {
+    testing_support::TempDir dir;
+    SaveReadResult missing = readSaveFile(dir.path() / "gamesave.save");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.missing);
+
+    std::string bytes = encodeSaveGame(trickyRecord());
+    ASSERT_EQ(engine::writeFileAtomic(dir.path() / "gamesave.save", bytes.substr(0, bytes.size() / 2)), "");
+    SaveReadResult damaged = readSaveFile(dir.path() / "gamesave.save");
+    EXPECT_FALSE(damaged.ok());
+    EXPECT_FALSE(damaged.missing);
+    EXPECT_NE(damaged.error.find("damaged save data at byte"), std::string::npos) << damaged.error;
+
+    // A save that cannot be written leaves the old file and writes no JSON copy.
+    testing_support::TempDir other;
+    std::filesystem::create_directory(other.path() / "gamesave.save");
+    EXPECT_NE(writeSaveFiles(other.path(), SerializedGame{}), "");
+    EXPECT_FALSE(std::filesystem::exists(other.path() / "saveload.json"));
+    std::filesystem::remove(other.path() / "gamesave.save");
+
+    ASSERT_EQ(writeSaveFile(other.path() / "gamesave.save", trickyRecord()), "");
+    std::filesystem::create_directory(other.path() / "saveload.json");  // JSON copy cannot replace a directory
+    SerializedGame newer;
+    newer.progress = 99;
+    EXPECT_NE(writeSaveFiles(other.path(), newer), "");
+    EXPECT_EQ(load(other.path() / "gamesave.save").progress, 99);  // binary first, as the order says
+}
