@@ -1,0 +1,134 @@
+// Output devices: the game clock drives the null and capture devices, a WAV file is valid, and a
+// missing sound card costs one log line and no sound.
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/file_io.h"
+#include "tests/engine/audio/audio_probe.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using namespace audio_probe;
+using testing_support::TempDir;
+
+namespace {
+
+uint32_t le32(const std::string& b, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) | static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+TEST(AudioDevice, ABrokenSoundCardLogsOneLineAndTheGamePlaysOnSilent) {
+    TempDir dir;
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    LogCapture logs;
+    {
+        AudioSystemDef def;
+        def.project = writeProject(dir.path());
+        def.output = AudioOutput::Device;
+        AudioSystem audio(def);
+        EXPECT_STREQ(audio.device().kind(), "null");
+        EXPECT_TRUE(audio.device().drivenByGameClock());
+        // Play on: a one-shot still runs its course with the clock.
+        EXPECT_EQ(audio.playOneShot("event:/SFX/Beep"), AudioResult::Ok);
+        audio.update(0.1);
+        EXPECT_EQ(audio.mixer().playingVoices(), 1);
+        for (int i = 0; i < 30; ++i) audio.update(1.0 / 60);
+        EXPECT_EQ(audio.mixer().playingVoices(), 0);
+    }
+    size_t lines = 0;
+    for (const LogLine& l : logs.lines())
+        if (l.text.find("audio") != std::string::npos && l.level != LogLevel::Info) ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(logs.contains(LogLevel::Warning, "no output device"));
+    if (old) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else ::unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(AudioDevice, TheSoundCardOpensWithTheDummyDriver) {
+    TempDir dir;
+    LogCapture logs;
+    AudioSystemDef def;
+    def.project = writeProject(dir.path());
+    def.output = AudioOutput::Device;
+    AudioSystem audio(def);
+    // The test environment sets SDL_AUDIODRIVER=dummy: a real device thread, no speakers.
+    if (std::string(std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "") != "dummy")
+        GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
+    EXPECT_STREQ(audio.device().kind(), "sdl");
+    EXPECT_FALSE(logs.contains("no output device"));
+    EXPECT_EQ(audio.playOneShot("event:/SFX/Beep"), AudioResult::Ok);
+}
+
+TEST(AudioDevice, TheCaptureFollowsTheGameClockToTheFrame) {
+    TempDir dir;
+    AudioSystem audio(captureDef(writeProject(dir.path())));
+    for (int i = 0; i < 600; ++i) audio.update(1.0 / 60);  // fractions of a frame carry over
+    EXPECT_EQ(audio.capture()->samples().size(), 2u * 480000u);
+}
+
+TEST(AudioDevice, AWavCaptureIsAValidFileOfTheRenderedLength) {
+    TempDir dir;
+    auto wav = dir.path() / "out.wav";
+    {
+        AudioSystemDef def = captureDef(writeProject(dir.path()));
+        def.wavFile = wav;
+        def.keepCapture = false;
+        AudioSystem audio(def);
+        audio.playOneShot("event:/SFX/Beep");
+        for (int i = 0; i < 30; ++i) audio.update(1.0 / 60);  // half a second
+    }
+    auto bytes = readFile(wav);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 44u + 24000u * 4u);
+    EXPECT_EQ(bytes->substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes->substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32(*bytes, 4), bytes->size() - 8);
+    EXPECT_EQ(le32(*bytes, 24), 48000u);
+    EXPECT_EQ(le32(*bytes, 40), 24000u * 4u);
+    // The beep is in it: some sample near its peak level (0.5 of full scale).
+    int16_t peak = 0;
+    for (size_t i = 44; i + 1 < bytes->size(); i += 2)
+        peak = std::max<int16_t>(peak, static_cast<int16_t>(static_cast<unsigned char>((*bytes)[i]) | (*bytes)[i + 1] << 8));
+    EXPECT_NEAR(peak, 16384, 600);
+}
+
+TEST(AudioDevice, AnUnwritableWavFileIsLoggedAndTheRunGoesOn) {
+    TempDir dir;
+    LogCapture logs;
+    AudioSystemDef def = captureDef(writeProject(dir.path()));
+    def.wavFile = dir.path() / "no" / "such" / "dir" / "out.wav";
+    AudioSystem audio(def);
+    audio.playOneShot("event:/SFX/Beep");
+    audio.update(0.1);
+    EXPECT_TRUE(logs.contains(LogLevel::Warning, "the sound is not written"));
+}
+
+TEST(AudioRuntime, AHeadlessRuntimeGetsTheNullDeviceAdvancedByItsFrames) {
+    testing_support::TestRuntime rt;
+    AudioSystem& audio = audioOf(*rt);
+    EXPECT_EQ(&audioOf(*rt), &audio);
+    EXPECT_STREQ(audio.device().kind(), "null");
+    ASSERT_EQ(audio.playOneShot("event:/SFX/Player/Jump"), AudioResult::Ok);
+    rt.frames(2);
+    EXPECT_EQ(audio.mixer().playingVoices(), 1);
+    rt.seconds(1.0f);
+    EXPECT_EQ(audio.mixer().playingVoices(), 0);
+    // The clock, not the wall: a paused game (time scale 0) still plays its sounds out.
+    rt->clock().setTimeScale(0);
+    audio.playOneShot("event:/SFX/Player/Jump");
+    rt.frames(90);
+    EXPECT_EQ(audio.mixer().playingVoices(), 0);
+}
+
+}  // namespace

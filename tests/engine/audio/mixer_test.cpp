@@ -1,0 +1,226 @@
+// Rendered sound through buses: routing, volumes, overlap, voice limits, stops and parameter seeks.
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "tests/engine/audio/audio_probe.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using namespace audio_probe;
+using testing_support::TempDir;
+
+namespace {
+
+struct MixerTest : ::testing::Test {
+    TempDir dir;
+    AudioSystem audio{captureDef(writeProject(dir.path()))};
+    Bus master = audio.getBus("bus:/");
+    Bus music = audio.getBus("bus:/Music");
+    Bus sfx = audio.getBus("bus:/SFX");
+    const std::vector<float>& out() { return audio.capture()->samples(); }
+    double now() { return static_cast<double>(out().size()) / 2 / kRate; }
+};
+
+TEST_F(MixerTest, AOneShotRaisesTheEnergyOfItsBusAndOfNoOther) {
+    double silentSfx = busMeanSquare(sfx, [&] { renderSeconds(audio, 0.1); });
+    EXPECT_EQ(silentSfx, 0.0);
+
+    ASSERT_EQ(audio.playOneShot("event:/SFX/Beep"), AudioResult::Ok);
+    double m = 0, s = 0;
+    s = busMeanSquare(sfx, [&] { m = busMeanSquare(music, [&] { renderSeconds(audio, 0.2); }); });
+    EXPECT_GT(s, 0.05);  // a 0.5 sine: mean square 0.125
+    EXPECT_EQ(m, 0.0);
+
+    // And the other way round: the music bus only.
+    EventInstance hum = audio.createInstance("event:/Music/Hum");
+    hum.start();
+    renderSeconds(audio, 0.2);  // the beep has ended
+    s = busMeanSquare(sfx, [&] { m = busMeanSquare(music, [&] { renderSeconds(audio, 0.2); }); });
+    EXPECT_GT(m, 0.05);
+    EXPECT_EQ(s, 0.0);
+}
+
+TEST_F(MixerTest, ABusAtVolumeZeroIsSilentWhileTheOtherSounds) {
+    EventInstance hum = audio.createInstance("event:/Music/Hum");
+    hum.start();
+    audio.playOneShot("event:/SFX/Pair");
+    renderSeconds(audio, 0.05);
+    ASSERT_EQ(sfx.setVolume(0.0f), AudioResult::Ok);
+    renderSeconds(audio, 0.02);  // the volume ramps over one block
+    double m = 0, s = 0, all = 0;
+    all = busMeanSquare(master, [&] { s = busMeanSquare(sfx, [&] { m = busMeanSquare(music, [&] { renderSeconds(audio, 0.3); }); }); });
+    EXPECT_EQ(s, 0.0);
+    EXPECT_GT(m, 0.05);
+    EXPECT_NEAR(all, m, 1e-9);  // nothing of the effects reaches the output
+    // The effect kept playing underneath: raising the volume brings it back mid-sound.
+    sfx.setVolume(1.0f);
+    renderSeconds(audio, 0.02);
+    EXPECT_GT(busMeanSquare(sfx, [&] { renderSeconds(audio, 0.2); }), 0.02);
+}
+
+TEST_F(MixerTest, TwoQuickOneShotsOverlap) {
+    audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 0.2);
+    double one = meanSquare(out(), 0.21, 0.29);
+
+    audio.capture()->clear();
+    renderSeconds(audio, 0.5);  // let it end
+    audio.capture()->clear();
+    audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 0.01);
+    audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 0.05);
+    EXPECT_EQ(audio.mixer().playingVoices(), 2);
+    renderSeconds(audio, 0.3);
+    // Both sound during 0.01 .. 0.30: two sines of one pitch 10 ms apart (a phase of 10 cycles)
+    // add up in phase.
+    EXPECT_GT(meanSquare(out(), 0.02, 0.29), 3.0 * one);
+    // The second one ends 10 ms after the first.
+    EXPECT_GT(meanSquare(out(), 0.302, 0.308), 0.5 * one);
+}
+
+TEST_F(MixerTest, AnEventsVoiceLimitStealsItsOldestInstance) {
+    for (int i = 0; i < 3; ++i) {
+        audio.playOneShot("event:/SFX/Pair");
+        renderSeconds(audio, 0.05);
+    }
+    renderSeconds(audio, 0.05);  // the stolen one fades within 5 ms
+    EXPECT_EQ(audio.mixer().playingVoices(), 2);
+    // Other events are not limited by it.
+    audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 0.02);
+    EXPECT_EQ(audio.mixer().playingVoices(), 3);
+}
+
+TEST_F(MixerTest, StopWithFadeOutFadesAndStopWithoutEndsAtOnce) {
+    EventInstance a = audio.createInstance("event:/Music/Hum");
+    a.start();
+    renderSeconds(audio, 0.3);
+    double full = meanSquare(out(), 0.2, 0.3);
+    ASSERT_GT(full, 0.05);
+
+    double t = now();
+    a.stop(StopMode::AllowFadeOut);
+    renderSeconds(audio, 1.0);
+    double early = meanSquare(out(), t, t + 0.05), middle = meanSquare(out(), t + 0.2, t + 0.25),
+           late = meanSquare(out(), t + 0.55, t + 1.0);
+    EXPECT_GT(early, 0.6 * full);     // still sounding right after the stop
+    EXPECT_LT(middle, 0.6 * early);   // falling
+    EXPECT_GT(middle, 0.01 * full);   // but not gone yet
+    EXPECT_EQ(late, 0.0);             // and over after the 0.5 s fade
+    EXPECT_EQ(a.playbackState(), PlaybackState::Stopped);
+
+    EventInstance b = audio.createInstance("event:/Music/Hum");
+    b.start();
+    renderSeconds(audio, 0.3);
+    t = now();
+    b.stop(StopMode::Immediate);
+    renderSeconds(audio, 0.2);
+    EXPECT_EQ(meanSquare(out(), t + 0.005, t + 0.2), 0.0);
+    EXPECT_EQ(b.playbackState(), PlaybackState::Stopped);
+
+    // A stopped instance can play again.
+    b.start();
+    renderSeconds(audio, 0.1);
+    EXPECT_EQ(b.playbackState(), PlaybackState::Playing);
+}
+
+TEST_F(MixerTest, ParametersSeekAtTheirSpeedUnlessToldToJump) {
+    EventInstance hum = audio.createInstance("event:/Music/Hum");
+    hum.setParameter("Level", 0.0f, true);
+    hum.start();
+    renderSeconds(audio, 0.1);
+    EXPECT_EQ(meanSquare(out(), 0.0, 0.1), 0.0);
+
+    double t = now();
+    hum.setParameter("Level", 1.0f);  // seeks at 1 per second
+    EXPECT_EQ(hum.parameter("Level"), 1.0f);
+    renderSeconds(audio, 1.2);
+    double afterTenth = meanSquare(out(), t + 0.08, t + 0.12), afterHalf = meanSquare(out(), t + 0.48, t + 0.52),
+           full = meanSquare(out(), t + 1.05, t + 1.2);
+    EXPECT_NEAR(afterTenth / full, 0.01, 0.006);  // gain 0.1: a hundredth of the energy
+    EXPECT_NEAR(afterHalf / full, 0.25, 0.05);
+
+    t = now();
+    hum.setParameter("Level", 0.0f, true);
+    renderSeconds(audio, 0.1);
+    EXPECT_LT(meanSquare(out(), t + 0.01, t + 0.1), 1e-6);
+
+    // Out-of-range values clamp; unknown names are refused.
+    hum.setParameter("Level", 7.0f);
+    EXPECT_EQ(hum.parameter("Level"), 1.0f);
+    EXPECT_EQ(hum.setParameter("Depth", 1.0f), AudioResult::InvalidParameter);
+    EXPECT_FALSE(hum.parameter("Depth"));
+}
+
+TEST_F(MixerTest, EmptyAndUnknownEventsWarnAndPlayNothing) {
+    LogCapture logs;
+    EXPECT_EQ(audio.playOneShot(EventReference{}), AudioResult::NotFound);
+    EXPECT_EQ(audio.playOneShot("event:/SFX/Nothing"), AudioResult::NotFound);
+    EXPECT_EQ(audio.playOneShot(EventReference::parse("{00000000-0000-0000-0000-0000000000ff}")), AudioResult::NotFound);
+    EXPECT_EQ(logs.count("nothing plays"), 3u);
+    EventInstance none = audio.createInstance("event:/SFX/Nothing");
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(none.start(), AudioResult::InvalidHandle);
+    EXPECT_EQ(none.setParameter("Level", 1), AudioResult::InvalidHandle);
+    renderSeconds(audio, 0.1);
+    EXPECT_EQ(meanSquare(out(), 0, 0.1), 0.0);
+}
+
+TEST_F(MixerTest, HandlesOutlivingTheSystemAreInert) {
+    EventInstance hum = audio.createInstance("event:/Music/Hum");
+    Bus bus = audio.getBus("bus:/Music");
+    {
+        AudioSystem other(captureDef(writeProject(dir.path())));
+        hum = other.createInstance("event:/Music/Hum");
+        bus = other.getBus("bus:/Music");
+        hum.start();
+    }
+    EXPECT_EQ(hum.start(), AudioResult::InvalidHandle);
+    EXPECT_EQ(hum.stop(StopMode::Immediate), AudioResult::InvalidHandle);
+    EXPECT_FALSE(bus.isValid());
+}
+
+// The device thread renders while the game thread starts, stops and re-routes sound: nothing
+// may be lost, leaked or freed twice (run under the sanitizers).
+TEST(MixerThreads, TheAudioThreadRendersWhileTheGameThreadPlays) {
+    TempDir dir;
+    AudioSystemDef def = captureDef(writeProject(dir.path()));
+    def.output = AudioOutput::Null;  // the test thread below is the device
+    AudioSystem audio(def);
+    Bus sfx = audio.getBus("bus:/SFX");
+    std::atomic<bool> run{true};
+    std::thread device([&] {
+        std::vector<float> block(2 * 256);
+        while (run.load()) audio.mixer().render(block.data(), 256);
+    });
+    std::vector<EventInstance> hums;
+    for (int i = 0; i < 2000; ++i) {
+        audio.playOneShot(i % 2 ? "event:/SFX/Beep" : "event:/SFX/Pair");
+        if (i % 50 == 0) {
+            hums.push_back(audio.createInstance("event:/Music/Hum"));
+            hums.back().start();
+            hums.back().setParameter("Level", static_cast<float>(i % 7) / 7.0f);
+        }
+        if (i % 70 == 0 && !hums.empty()) hums.front().stop(i % 140 ? StopMode::Immediate : StopMode::AllowFadeOut);
+        sfx.setVolume(static_cast<float>(i % 10) / 10.0f);
+        audio.mixer().collect();
+        if (i % 100 == 0) std::this_thread::yield();
+    }
+    for (auto& h : hums) h.stop(StopMode::Immediate);
+    run.store(false);
+    device.join();
+    // Render on until everything has ended and been handed back.
+    std::vector<float> block(2 * 256);
+    for (int i = 0; i < 2000 && audio.mixer().playingVoices() > 0; ++i) audio.mixer().render(block.data(), 256);
+    audio.mixer().collect();
+    EXPECT_EQ(audio.mixer().playingVoices(), 0);
+}
+
+}  // namespace
