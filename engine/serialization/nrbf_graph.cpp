@@ -192,6 +192,20 @@ std::string_view Graph::packedElements(const Object& o) const {
     return std::string_view(m_arena).substr(o.first, o.count);
 }
 
+size_t Graph::memoryBytes() const {
+    size_t bytes = m_objects.capacity() * sizeof(Object) + m_values.capacity() * sizeof(Value) + m_arena.capacity() +
+                   m_index.capacity() * sizeof(m_index[0]) + m_elementTypes.capacity() * sizeof(TypeInfo) +
+                   m_libraries.capacity() * sizeof(Library);
+    for (const Library& l : m_libraries) bytes += l.name.capacity();
+    for (const TypeInfo& t : m_elementTypes) bytes += t.className.capacity();
+    bytes += m_layouts.capacity() * sizeof(ClassLayout);
+    for (const ClassLayout& l : m_layouts) {
+        bytes += l.name.capacity() + l.members.capacity() * sizeof(Member);
+        for (const Member& m : l.members) bytes += m.name.capacity() + m.type.className.capacity();
+    }
+    return bytes;
+}
+
 std::string_view Graph::decimalText(const Value& v) const {
     if (!v.is(PrimitiveType::Decimal)) return {};
     size_t offset = v.bits >> 32, size = v.bits & 0xffffffffu;

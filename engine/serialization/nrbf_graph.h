@@ -196,6 +196,9 @@ public:
     // The target of a reference value, or nullptr for null, a primitive or a dangling id.
     const Object* deref(const Value& v) const { return v.isReference() ? find(v.ref) : nullptr; }
     std::string_view decimalText(const Value& v) const;
+    // Heap bytes the graph holds, roughly: what a caller adds to its own allocations when it
+    // bounds the memory of a whole decode.
+    size_t memoryBytes() const;
 
 private:
     int32_t m_root = 0;

@@ -124,8 +124,13 @@ int32_t checkedCount(size_t n) {
 // Follows the record's graph with the expectations of its classes; every fault names the field.
 class Decoder {
 public:
-    Decoder(const nrbf::Graph& graph, size_t inputSize)
-        : m_graph(graph), m_budget(inputSize * 8 + (16u << 10)) {}
+    // The whole decode, graph and record together, stays within 8 bytes per input byte plus a
+    // small constant, so strings shared by many keys cannot multiply a small file.
+    Decoder(const nrbf::Graph& graph, size_t inputSize) : m_graph(graph) {
+        size_t limit = inputSize * 8 + (32u << 10);
+        size_t held = graph.memoryBytes();
+        m_budget = held < limit ? limit - held : 0;
+    }
 
     SerializedGame run() {
         const nrbf::Object& root = *m_graph.root();
@@ -287,7 +292,7 @@ private:
     }
 
     const nrbf::Graph& m_graph;
-    size_t m_budget;
+    size_t m_budget = 0;
     size_t m_used = 0;
 };
 
