@@ -1,4 +1,5 @@
 #include "engine/content/component_registry.h"
+#include "engine/physics/physics_components.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine {
@@ -6,6 +7,7 @@ namespace engine {
 // Each runtime module registers its own component types here.
 void registerEngineComponents(ComponentRegistry& registry) {
     registerUiComponents(registry);
+    registerPhysicsComponents(registry);
 }
 
 }  // namespace engine

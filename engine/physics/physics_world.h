@@ -1,0 +1,111 @@
+#pragma once
+// The 2D physics of a runtime (Box2D 2.4 underneath). It comes into being on first use
+// (PhysicsWorld::of), reads gravity and the collision matrix from assets/project.json:
+//
+//   "physics": {
+//     "gravity": [0, -9.81],
+//     "ignoreCollisions": [["Player", "UI"], ["Hazard", "Hazard"]],
+//     "queriesHitTriggers": true
+//   }
+//
+// Every layer touches every layer unless a pair is listed. Each fixed step: pending
+// collider and body changes are flushed, moved objects teleport their bodies, Box2D steps,
+// poses are written back to the transforms, and then the contacts of the step are
+// dispatched (Box2D callbacks only record; nothing changes the world inside them).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/layer_mask.h"
+
+class b2World;
+
+namespace engine {
+
+class Collider;
+class RigidBody;
+class SceneObject;
+
+class PhysicsWorld : public RuntimeSystem {
+public:
+    // The world of `runtime`, made on first use.
+    static PhysicsWorld& of(Runtime& runtime);
+
+    explicit PhysicsWorld(Runtime& runtime);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    Vec2 gravity() const;  // m/s^2
+    void setGravity(Vec2 g);
+
+    // The collision matrix (symmetric). Changes apply to colliders at once.
+    bool layersCollide(int a, int b) const;
+    void setLayersCollide(int a, int b, bool collide);
+    LayerMask collisionMask(int layer) const;
+
+    // Whether overlap queries report trigger colliders too.
+    bool queriesHitTriggers() const { return m_queriesHitTriggers; }
+    void setQueriesHitTriggers(bool on) { m_queriesHitTriggers = on; }
+
+    // Colliders that overlap the circle, on the layers of `layers`, in a stable order (the
+    // order in which they entered the world). Colliders on `excludeObject` itself (not its
+    // children) are left out. Sees the world as of the last step plus any flushed changes.
+    std::vector<Collider*> overlapCircle(Vec2 center, float radius, LayerMask layers = LayerMask::everything(),
+                                         const SceneObject* excludeObject = nullptr);
+    // The same into `out` (cleared first), without allocating once `out` has grown.
+    void overlapCircle(Vec2 center, float radius, LayerMask layers, const SceneObject* excludeObject,
+                       std::vector<Collider*>& out);
+    // The first collider (in the same order) that contains the point, or nullptr.
+    Collider* overlapPoint(Vec2 point, LayerMask layers = LayerMask::everything());
+
+    // One fixed step of `dt` seconds (the runtime calls this; tests may too).
+    void physicsStep(float dt) override;
+    // Makes pending fixtures now (queries and steps do this themselves).
+    void flush();
+
+    size_t bodyCount() const;
+    size_t colliderCount() const { return m_colliders.size(); }
+    Runtime& runtime() const { return m_runtime; }
+
+    // Engine side: bodies and colliders enter and leave through these.
+    void addBody(RigidBody& body);
+    void removeBody(RigidBody& body);
+    void addCollider(Collider& collider);
+    void removeCollider(Collider& collider);
+    void colliderChanged(Collider& collider);
+    void bodyChanged(RigidBody& body);  // its colliders must be made again
+    // Colliders whose attachment may change (a body appeared or went in this subtree).
+    void reattachUnder(SceneObject& root);
+    b2World& box2d() { return *m_world; }
+
+private:
+    struct Listener;
+    struct Filter;
+    struct Pair;
+    void buildCollider(Collider& c);
+    void destroyFixtures(Collider& c);
+    void syncFromTransforms();
+    void writeTransforms();
+    void collectPairs();
+    void dispatch();
+
+    Runtime& m_runtime;
+    std::unique_ptr<b2World> m_world;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<Filter> m_filter;
+    std::vector<RigidBody*> m_bodies;
+    std::vector<Collider*> m_colliders;
+    std::vector<Collider*> m_dirty;
+    std::array<uint32_t, 32> m_matrix{};
+    bool m_queriesHitTriggers = true;
+    uint32_t m_nextColliderId = 1;
+    std::vector<Pair> m_pairs, m_previousPairs;
+    bool m_dispatching = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,145 @@
+#include "engine/physics/rigid_body.h"
+
+#include <cmath>
+
+#include <box2d/box2d.h>
+
+#include "engine/core/scene_object.h"
+#include "engine/physics/box2d_glue.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+RigidBody::~RigidBody() {
+    if (m_world && m_body) m_world->removeBody(*this);
+}
+
+void RigidBody::onEnable() {
+    m_world = &PhysicsWorld::of(runtime());
+    m_world->addBody(*this);
+}
+
+void RigidBody::onDisable() {
+    if (m_world) m_world->removeBody(*this);
+}
+
+void RigidBody::setBodyType(BodyType type) {
+    m_type = type;
+    if (!m_body) return;
+    m_body->SetType(toBox2d(type));  // resets the mass data
+    applyMassData();
+}
+
+Vec2 RigidBody::velocity() const {
+    if (!m_body) return {};
+    b2Vec2 v = m_body->GetLinearVelocity();
+    return {v.x, v.y};
+}
+
+void RigidBody::setVelocity(Vec2 v) {
+    if (!m_body) return;
+    m_body->SetLinearVelocity({v.x, v.y});
+    if (v.lengthSquared() > 0) m_body->SetAwake(true);
+    m_restoreVelocity = false;  // an explicit velocity outlives a pending move
+}
+
+float RigidBody::angularVelocity() const { return m_body ? m_body->GetAngularVelocity() / kDegToRad : 0.0f; }
+
+void RigidBody::setAngularVelocity(float degreesPerSecond) {
+    if (m_body) m_body->SetAngularVelocity(degreesPerSecond * kDegToRad);
+}
+
+void RigidBody::setGravityScale(float scale) {
+    m_gravityScale = scale;
+    if (m_body) {
+        m_body->SetGravityScale(scale);
+        m_body->SetAwake(true);
+    }
+}
+
+void RigidBody::setMass(float kg) {
+    m_mass = kg > 0 ? kg : m_mass;
+    applyMassData();
+}
+
+void RigidBody::setFixedRotation(bool on) {
+    m_fixedRotation = on;
+    if (!m_body) return;
+    m_body->SetFixedRotation(on);  // resets the mass data
+    applyMassData();
+}
+
+void RigidBody::setLinearDamping(float perSecond) {
+    m_linearDamping = perSecond;
+    if (m_body) m_body->SetLinearDamping(perSecond);
+}
+
+void RigidBody::setAngularDamping(float perSecond) {
+    m_angularDamping = perSecond;
+    if (m_body) m_body->SetAngularDamping(perSecond);
+}
+
+void RigidBody::setBullet(bool on) {
+    m_bullet = on;
+    if (m_body) m_body->SetBullet(on);
+}
+
+void RigidBody::setSimulated(bool on) {
+    m_simulated = on;
+    if (m_body) m_body->SetEnabled(on);
+}
+
+Vec2 RigidBody::position() const {
+    if (!m_body) return object().position().xy();
+    b2Vec2 p = m_body->GetPosition();
+    return {p.x, p.y};
+}
+
+float RigidBody::rotation() const { return m_body ? m_body->GetAngle() / kDegToRad : object().rotation(); }
+
+void RigidBody::setPosition(Vec2 p) {
+    Vec3 cur = object().position();
+    object().setPosition({p.x, p.y, cur.z});
+    if (!m_body) return;
+    m_body->SetTransform({p.x, p.y}, m_body->GetAngle());
+    m_body->SetAwake(true);
+    m_writtenPosition = object().position().xy();
+    m_hasMove = false;
+}
+
+void RigidBody::movePosition(Vec2 target) {
+    m_hasMove = true;
+    m_moveTarget = target;
+}
+
+void RigidBody::addForce(Vec2 force) {
+    if (m_body) m_body->ApplyForceToCenter({force.x, force.y}, true);
+}
+
+void RigidBody::addImpulse(Vec2 impulse) {
+    if (m_body) m_body->ApplyLinearImpulseToCenter({impulse.x, impulse.y}, true);
+}
+
+void RigidBody::wakeUp() {
+    if (m_body) m_body->SetAwake(true);
+}
+
+void RigidBody::applyMassData() {
+    if (!m_body || m_type != BodyType::Dynamic) return;
+    m_body->ResetMassData();
+    b2MassData md;
+    m_body->GetMassData(&md);
+    b2MassData want;
+    want.mass = m_mass;
+    want.center = md.center;
+    if (md.mass > 0) {
+        // Keep the shapes' distribution of inertia, scaled to the chosen mass.
+        float aboutCenter = md.I - md.mass * b2Dot(md.center, md.center);
+        want.I = aboutCenter * (m_mass / md.mass) + m_mass * b2Dot(md.center, md.center);
+    } else {
+        want.I = 0;
+    }
+    m_body->SetMassData(&want);
+}
+
+}  // namespace engine
