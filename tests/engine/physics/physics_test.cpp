@@ -1,0 +1,511 @@
+// The physics contract the game relies on: areas and contacts delivered after the step,
+// layers, one-way platforms, move-to-position, continuous force, the overlap query, and
+// bodies following their objects in and out of the world.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/content/component_registry.h"
+#include "engine/content/scene_loader.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contact.h"
+#include "engine/physics/one_way_platform.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TestRuntime;
+
+namespace {
+constexpr float kStep = 0.02f;
+
+// Counts every area and contact call it gets, and keeps their order.
+class Hits : public Component {
+public:
+    void onAreaEnter(Collider& c) override { note("enter", c); ++enter; }
+    void onAreaStay(Collider& c) override { note("stay", c); ++stay; }
+    void onAreaExit(Collider& c) override { note("exit", c); ++exit; }
+    void onContactBegin(Contact& c) override { note("begin", *c.other); ++begin; last = c; }
+    void onContactStay(Contact& c) override { ++contactStay; last = c; }
+    void onContactEnd(Contact& c) override { note("end", *c.other); ++end; }
+    void note(const char* what, Collider& other) { log.push_back(std::string(what) + " " + other.object().name()); }
+    int calls() const { return enter + stay + exit + begin + contactStay + end; }
+    int enter = 0, stay = 0, exit = 0, begin = 0, contactStay = 0, end = 0;
+    Contact last;
+    std::vector<std::string> log;
+};
+
+struct PhysicsTest : ::testing::Test {
+    TestRuntime rt;
+    PhysicsWorld& world = PhysicsWorld::of(*rt);
+
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) world.physicsStep(kStep);
+    }
+    SceneObject* object(const char* name, Vec2 at, const char* layer = "Default") {
+        SceneObject* o = rt->createObject(name);
+        o->setPosition({at.x, at.y, 0});
+        o->setLayer(rt->project().layerIndex(layer));
+        return o;
+    }
+    // A dynamic box body of `size` at `at`.
+    RigidBody* body(SceneObject* o, Vec2 size = {1, 1}, float gravityScale = 1) {
+        auto* rb = o->addComponent<RigidBody>();
+        rb->setGravityScale(gravityScale);
+        rb->setFixedRotation(true);
+        o->addComponent<BoxCollider>()->setSize(size);
+        return rb;
+    }
+    BoxCollider* box(SceneObject* o, Vec2 size, bool trigger = false) {
+        auto* c = o->addComponent<BoxCollider>();
+        c->setSize(size);
+        c->setTrigger(trigger);
+        return c;
+    }
+    float y(SceneObject* o) { return o->position().y; }
+};
+
+TEST_F(PhysicsTest, AreaEnterAndExitComeOncePerVisitAndStayOnEveryStepInside) {
+    SceneObject* area = object("Area", {0, 0});
+    box(area, {2, 2}, true);
+    auto* areaHits = area->addComponent<Hits>();
+    SceneObject* mover = object("Mover", {-3, 0});
+    RigidBody* rb = body(mover, {0.5f, 0.5f}, 0);
+    auto* moverHits = mover->addComponent<Hits>();
+    rb->setVelocity({5, 0});  // 0.1 m per step
+
+    int stepsInside = 0;
+    for (int i = 0; i < 60; ++i) {
+        steps(1);
+        float x = mover->position().x;
+        if (std::fabs(x) < 1.25f - 1e-4f) ++stepsInside;  // half sizes 1 + 0.25
+    }
+    ASSERT_GT(mover->position().x, 2.0f);
+    for (Hits* h : {areaHits, moverHits}) {
+        EXPECT_EQ(h->enter, 1);
+        EXPECT_EQ(h->exit, 1);
+        // The step of entering reports enter, each later step inside reports stay.
+        EXPECT_NEAR(h->stay, stepsInside - 1, 1);
+        EXPECT_EQ(h->begin + h->contactStay + h->end, 0) << "an area is not a solid contact";
+    }
+    EXPECT_EQ(areaHits->log.front(), "enter Mover");
+    EXPECT_EQ(areaHits->log.back(), "exit Mover");
+
+    // A second visit is a second enter and exit.
+    rb->setVelocity({-5, 0});
+    steps(60);
+    EXPECT_EQ(areaHits->enter, 2);
+    EXPECT_EQ(areaHits->exit, 2);
+}
+
+TEST_F(PhysicsTest, ContactsAreDeliveredThroughTheRuntimeFrameAfterTheStep) {
+    SceneObject* ground = object("Ground", {0, 0}, "Ground");
+    box(ground, {10, 1});
+    SceneObject* player = object("Player", {0, 1.2f}, "Player");
+    body(player);
+    auto* hits = player->addComponent<Hits>();
+    rt.seconds(1.0f);
+    EXPECT_EQ(hits->begin, 1);
+    EXPECT_GT(hits->contactStay, 10);
+    // Resting on the ground: the normal points from the ground up to the one standing.
+    EXPECT_NEAR(hits->last.normal.x, 0, 1e-3);
+    EXPECT_NEAR(hits->last.normal.y, 1, 1e-3);
+    EXPECT_EQ(hits->last.self->object().name(), "Player");
+    EXPECT_EQ(hits->last.other->object().name(), "Ground");
+    EXPECT_EQ(hits->last.otherBody, nullptr);
+    EXPECT_NEAR(y(player), 1.0f, 0.02f);
+}
+
+TEST_F(PhysicsTest, TheCollisionMatrixDecidesWhichLayersTouch) {
+    struct Case {
+        const char* fallerLayer;
+        const char* groundLayer;
+        bool ignored;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"Player", "Ground", false, true},
+        {"Player", "Ground", true, false},
+        {"Player", "Player", true, false},
+        {"Default", "Platform", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fallerLayer) + " on " + c.groundLayer + (c.ignored ? " (ignored)" : ""));
+        TestRuntime local;
+        PhysicsWorld& w = PhysicsWorld::of(*local);
+        int a = local->project().layerIndex(c.fallerLayer), b = local->project().layerIndex(c.groundLayer);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        if (c.ignored) w.setLayersCollide(a, b, false);
+        EXPECT_EQ(w.layersCollide(a, b), !c.ignored);
+        EXPECT_EQ(w.layersCollide(b, a), !c.ignored);
+        SceneObject* ground = local->createObject("G");
+        ground->setLayer(b);
+        ground->addComponent<BoxCollider>()->setSize({10, 1});
+        auto* hits = ground->addComponent<Hits>();
+        SceneObject* faller = local->createObject("F");
+        faller->setLayer(a);
+        faller->setPosition({0, 2, 0});
+        faller->addComponent<RigidBody>();
+        faller->addComponent<BoxCollider>();
+        for (int i = 0; i < 60; ++i) w.physicsStep(kStep);
+        EXPECT_EQ(faller->position().y > 0.9f, c.lands);
+        EXPECT_EQ(hits->begin == 1, c.lands);
+        // The query uses the same layers, whatever the matrix says.
+        EXPECT_EQ(w.overlapCircle({0, 0}, 0.1f, LayerMask::of({b})).size(), 1u);
+        EXPECT_TRUE(w.overlapCircle({0, 0}, 0.1f, LayerMask::everything().without(b)).empty());
+    }
+}
+
+TEST_F(PhysicsTest, TheProjectFileIgnoresTheListedLayerPairs) {
+    // assets/project.json lists UI as touching nothing.
+    int ui = rt->project().layerIndex("UI"), player = rt->project().layerIndex("Player");
+    ASSERT_GE(ui, 0);
+    EXPECT_FALSE(world.layersCollide(ui, player));
+    EXPECT_TRUE(world.layersCollide(player, rt->project().layerIndex("Ground")));
+}
+
+TEST_F(PhysicsTest, DisabledComponentsAndInactiveObjectsGetNoContactCalls) {
+    SceneObject* area = object("Area", {0, 0});
+    box(area, {4, 4}, true);
+    auto* on = area->addComponent<Hits>();
+    auto* off = area->addComponent<Hits>();
+    off->setEnabled(false);
+    SceneObject* visitor = object("Visitor", {0, 0});
+    body(visitor, {1, 1}, 0);
+    auto* visitorHits = visitor->addComponent<Hits>();
+    steps(3);
+    EXPECT_EQ(on->enter, 1);
+    EXPECT_EQ(on->stay, 2);
+    EXPECT_EQ(off->calls(), 0);
+
+    // The visitor goes inactive: it leaves the world; the area hears the exit, it does not.
+    int visitorCalls = visitorHits->calls();
+    visitor->setActive(false);
+    steps(3);
+    EXPECT_EQ(on->exit, 1);
+    EXPECT_EQ(on->stay, 2);
+    EXPECT_EQ(visitorHits->calls(), visitorCalls);
+    EXPECT_EQ(off->calls(), 0);
+
+    // Back again: a new visit.
+    visitor->setActive(true);
+    steps(1);
+    EXPECT_EQ(on->enter, 2);
+    EXPECT_EQ(visitorHits->enter, 2);
+}
+
+TEST_F(PhysicsTest, ADisabledColliderLeavesTheWorldAndComesBackWhenEnabled) {
+    SceneObject* ground = object("Ground", {0, 0});
+    BoxCollider* floor = box(ground, {10, 1});
+    auto* groundHits = ground->addComponent<Hits>();
+    SceneObject* crate = object("Crate", {0, 1.0f});
+    body(crate);
+    steps(10);
+    EXPECT_EQ(groundHits->begin, 1);
+    EXPECT_EQ(world.overlapCircle({0, 0}, 0.1f).size(), 1u);
+
+    floor->setEnabled(false);
+    EXPECT_TRUE(world.overlapCircle({0, 0}, 0.1f).empty());
+    steps(1);
+    EXPECT_EQ(groundHits->end, 1) << "the crate's contact ends when the floor goes";
+    steps(30);
+    EXPECT_LT(y(crate), -1.0f);
+
+    floor->setEnabled(true);
+    EXPECT_EQ(world.overlapCircle({0, 0}, 0.1f).size(), 1u);
+}
+
+TEST_F(PhysicsTest, OneWayPlatformLetsBodiesUpFromBelowAndHoldsThemFromAbove) {
+    SceneObject* platform = object("Platform", {0, 0}, "Platform");
+    BoxCollider* deck = box(platform, {4, 0.2f});
+    platform->addComponent<OneWayPlatform>();
+
+    // From below, jumping up through it, it lands on top.
+    SceneObject* jumper = object("Jumper", {0, -1.0f}, "Player");
+    RigidBody* rb = body(jumper, {0.5f, 0.5f});
+    rb->setVelocity({0, 8});
+    float highest = -10;
+    for (int i = 0; i < 150; ++i) {
+        steps(1);
+        highest = std::max(highest, y(jumper));
+    }
+    EXPECT_GT(highest, 1.0f) << "it went through, not bounced off the underside";
+    EXPECT_NEAR(y(jumper), 0.1f + 0.25f, 0.03f) << "and stands on the platform";
+
+    // A body dropped from above stands on it.
+    SceneObject* crate = object("Crate", {1.5f, 1.5f});
+    body(crate, {0.5f, 0.5f});
+    steps(100);
+    EXPECT_NEAR(y(crate), 0.35f, 0.03f);
+
+    // While the platform's collider is off, both drop through; on again, they stay below.
+    deck->setEnabled(false);
+    steps(25);
+    EXPECT_LT(y(jumper), -0.5f);
+    EXPECT_LT(y(crate), -0.5f);
+    deck->setEnabled(true);
+    steps(20);
+    EXPECT_LT(y(jumper), -1.0f);
+}
+
+TEST_F(PhysicsTest, AOneWayPlatformStillBlocksWhenItsEffectorIsSwitchedOff) {
+    SceneObject* platform = object("Platform", {0, 0});
+    box(platform, {4, 0.2f});
+    platform->addComponent<OneWayPlatform>()->setEnabled(false);
+    SceneObject* jumper = object("Jumper", {0, -1.0f});
+    RigidBody* rb = body(jumper, {0.5f, 0.5f});
+    rb->setVelocity({0, 8});
+    steps(40);
+    EXPECT_LT(y(jumper), -0.3f);
+}
+
+TEST_F(PhysicsTest, MoveToPositionReachesTheTargetUnlessAWallStopsIt) {
+    SceneObject* free = object("Free", {0, 5});
+    RigidBody* a = body(free, {0.5f, 0.5f});  // under gravity too: the target is still met
+    a->setVelocity({0, 0});
+    a->movePosition({0.3f, 5.1f});
+    steps(1);
+    EXPECT_NEAR(free->position().x, 0.3f, 1e-4);
+    EXPECT_NEAR(free->position().y, 5.1f, 1e-4);
+    // The move is for one step; the velocity it had comes back.
+    EXPECT_NEAR(a->velocity().x, 0, 1e-5);
+
+    SceneObject* wall = object("Wall", {1, 0});
+    box(wall, {0.2f, 4});
+    SceneObject* walker = object("Walker", {0, 0});
+    RigidBody* b = body(walker, {0.5f, 0.5f}, 0);
+    for (int i = 0; i < 10; ++i) {
+        b->movePosition(walker->position().xy() + Vec2{0.2f, 0});
+        steps(1);
+    }
+    // The wall's face is at 0.9; the walker's half width is 0.25.
+    EXPECT_LT(walker->position().x, 0.9f - 0.25f + 0.02f);
+    EXPECT_GT(walker->position().x, 0.5f);
+}
+
+TEST_F(PhysicsTest, AContinuousForceForOneStepAddsForceTimesStepOverMass) {
+    struct Case {
+        float mass;
+        Vec2 force;
+    };
+    const Case cases[] = {{1, {0, 400}}, {2.5f, {0, 400}}, {0.4f, {30, -10}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mass);
+        SceneObject* o = object("Body", {0, 0});
+        RigidBody* rb = body(o, {0.5f, 0.5f}, 0);
+        rb->setMass(c.mass);
+        EXPECT_FLOAT_EQ(rb->mass(), c.mass);
+        rb->addForce(c.force);
+        steps(1);
+        EXPECT_NEAR(rb->velocity().x, c.force.x * kStep / c.mass, 1e-4);
+        EXPECT_NEAR(rb->velocity().y, c.force.y * kStep / c.mass, 1e-4);
+        // It acted for that one step only.
+        Vec2 v = rb->velocity();
+        steps(1);
+        EXPECT_NEAR(rb->velocity().x, v.x, 1e-5);
+        EXPECT_NEAR(rb->velocity().y, v.y, 1e-5);
+        rt->destroy(o);
+        rt.frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, GravityScaleScalesTheFall) {
+    SceneObject* normal = object("Normal", {0, 0});
+    SceneObject* light = object("Light", {5, 0});
+    SceneObject* floating = object("Floating", {10, 0});
+    RigidBody* a = body(normal);
+    RigidBody* b = body(light, {1, 1}, 0.5f);
+    RigidBody* c = body(floating, {1, 1}, 0);
+    steps(10);
+    EXPECT_NEAR(a->velocity().y, -9.81f * 0.2f, 1e-3);
+    EXPECT_NEAR(b->velocity().y, -9.81f * 0.1f, 1e-3);
+    EXPECT_EQ(c->velocity().y, 0);
+    EXPECT_EQ(y(floating), 0);
+    EXPECT_LT(y(normal), y(light));
+}
+
+TEST_F(PhysicsTest, OverlapCircleHonoursTheMaskExcludesItsOwnObjectAndKeepsAStableOrder) {
+    int ground = rt->project().layerIndex("Ground"), hazard = rt->project().layerIndex("Hazard");
+    // Entered in this order, placed in another.
+    SceneObject* c = object("C", {0.4f, 0}, "Ground");
+    box(c, {0.5f, 0.5f});
+    SceneObject* a = object("A", {-0.4f, 0}, "Ground");
+    box(a, {0.5f, 0.5f});
+    SceneObject* h = object("H", {0, 0.2f}, "Hazard");
+    box(h, {0.5f, 0.5f});
+    SceneObject* seed = object("Seed", {0, 0}, "Ground");
+    body(seed, {0.3f, 0.3f}, 0);
+    SceneObject* feet = rt->createObject("Feet", seed);
+    feet->setLayer(ground);
+    feet->addComponent<CircleCollider>()->setRadius(0.1f);
+    SceneObject* far = object("Far", {5, 0}, "Ground");
+    box(far, {0.5f, 0.5f});
+
+    auto names = [](const std::vector<Collider*>& found) {
+        std::vector<std::string> out;
+        for (Collider* f : found) out.push_back(f->object().name());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground}))), (V{"C", "A", "Seed", "Feet"}));
+    EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground}), seed)), (V{"C", "A", "Feet"}))
+        << "the query's own object is left out, its children are not";
+    EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground, hazard}), seed)), (V{"C", "A", "H", "Feet"}));
+    EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({hazard}))), (V{"H"}));
+    EXPECT_TRUE(world.overlapCircle({0, 0}, 0.5f, LayerMask::nothing()).empty());
+    EXPECT_TRUE(world.overlapCircle({2.5f, 0}, 0.5f).empty()) << "near in bounds is not an overlap";
+    // After the world has stepped and bodies moved in the tree, the order is the same.
+    steps(5);
+    EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground}), seed)), (V{"C", "A", "Feet"}));
+}
+
+TEST_F(PhysicsTest, QueriesSkipTriggersWhenTheWorldSaysSo) {
+    SceneObject* area = object("Area", {0, 0});
+    box(area, {1, 1}, true);
+    EXPECT_EQ(world.overlapCircle({0, 0}, 0.1f).size(), 1u);
+    world.setQueriesHitTriggers(false);
+    EXPECT_TRUE(world.overlapCircle({0, 0}, 0.1f).empty());
+    EXPECT_EQ(world.overlapPoint({0, 0}), nullptr);
+}
+
+TEST_F(PhysicsTest, BodiesFollowTeleportsAndWriteTheirPoseBack) {
+    SceneObject* o = object("Body", {0, 10});
+    RigidBody* rb = body(o);
+    steps(5);
+    EXPECT_LT(y(o), 10.0f);
+    EXPECT_FLOAT_EQ(rb->position().y, y(o));
+    o->setPosition({3, 20, 0});
+    steps(1);
+    EXPECT_NEAR(o->position().x, 3, 1e-4);
+    EXPECT_LT(y(o), 20.0f);
+    EXPECT_GT(y(o), 19.9f);
+
+    // A bodiless collider follows its object too.
+    SceneObject* area = object("Area", {0, 0});
+    box(area, {1, 1}, true);
+    area->setPosition({7, 7, 0});
+    steps(1);
+    EXPECT_TRUE(world.overlapPoint({7, 7}));
+    EXPECT_FALSE(world.overlapPoint({0, 0}));
+}
+
+TEST_F(PhysicsTest, DestroyingAnObjectRemovesItsBodiesAndEndsItsContacts) {
+    SceneObject* area = object("Area", {0, 0});
+    box(area, {2, 2}, true);
+    auto* hits = area->addComponent<Hits>();
+    SceneObject* o = object("Visitor", {0, 0});
+    body(o, {1, 1}, 0);
+    SceneObject* child = rt->createObject("Child", o);
+    child->addComponent<CircleCollider>();
+    steps(1);
+    ASSERT_EQ(hits->enter, 2);
+    size_t bodies = world.bodyCount(), colliders = world.colliderCount();
+    rt->destroy(o);
+    rt.frames(1);  // destruction takes effect at the end of the frame
+    EXPECT_EQ(world.bodyCount(), bodies - 1);
+    EXPECT_EQ(world.colliderCount(), colliders - 2);
+    steps(1);
+    EXPECT_EQ(hits->exit, 0) << "a destroyed collider cannot be handed to anyone";
+    EXPECT_TRUE(world.overlapCircle({0, 0}, 0.5f, LayerMask::everything(), area).empty());
+}
+
+TEST_F(PhysicsTest, ChildCollidersMoveWithTheirBodyAndReportToBothObjects) {
+    SceneObject* hazard = object("Hazard", {3, 0});
+    box(hazard, {1, 1}, true);
+    auto* hazardHits = hazard->addComponent<Hits>();
+    SceneObject* seed = object("Seed", {0, 0});
+    RigidBody* rb = body(seed, {0.2f, 0.2f}, 0);
+    auto* seedHits = seed->addComponent<Hits>();
+    SceneObject* child = rt->createObject("ChildCollider", seed);
+    child->setLocalPosition({1, 0, 0});
+    child->addComponent<BoxCollider>()->setSize({0.2f, 0.2f});
+    auto* childHits = child->addComponent<Hits>();
+    EXPECT_EQ(child->getComponent<BoxCollider>()->attachedBody(), rb);
+
+    rb->setVelocity({5, 0});
+    steps(25);  // the child reaches the area at x ~ 2.4, the seed itself at ~ 3.4 - 0.6
+    ASSERT_GE(hazardHits->log.size(), 1u);
+    EXPECT_EQ(hazardHits->log[0], "enter ChildCollider") << "the child collider touches first";
+    EXPECT_EQ(childHits->enter, 1);
+    EXPECT_GE(seedHits->enter, 1) << "the body's object hears about its child's collider too";
+}
+
+TEST_F(PhysicsTest, SceneFilesSetBodiesAndColliders) {
+    SceneLoader loader(*rt, ComponentRegistry::global());
+    auto r = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [
+        {"name": "Floor", "layer": "Ground", "components": [
+            {"type": "EdgeCollider", "points": [[-5, 0], [0, -0.5], [5, 0]]}]},
+        {"name": "Ball", "position": [0, 3], "components": [
+            {"type": "RigidBody", "mass": 2, "gravityScale": 0.5, "fixedRotation": true},
+            {"type": "CircleCollider", "radius": 0.25, "offset": [0, 0.1]}]},
+        {"name": "Sensor", "position": [3, 0], "components": [
+            {"type": "PolygonCollider", "isTrigger": true, "points": [[0,0],[2,0],[2,2],[1,1],[0,2]]}]},
+        {"name": "Lift", "position": [-3, 0], "components": [
+            {"type": "RigidBody", "bodyType": "kinematic"}, {"type": "BoxCollider", "size": [2, 0.2]},
+            {"type": "OneWayPlatform", "surfaceArc": 120}]}]})"),
+                                    "test.json");
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    rt.frames(1);
+    auto* ball = rt->findObject("Ball")->getComponent<RigidBody>();
+    EXPECT_FLOAT_EQ(ball->mass(), 2);
+    EXPECT_FLOAT_EQ(ball->gravityScale(), 0.5f);
+    EXPECT_TRUE(ball->fixedRotation());
+    EXPECT_EQ(rt->findObject("Lift")->getComponent<RigidBody>()->bodyType(), BodyType::Kinematic);
+    EXPECT_FLOAT_EQ(rt->findObject("Lift")->getComponent<OneWayPlatform>()->surfaceArc, 120);
+    EXPECT_TRUE(rt->findObject("Sensor")->getComponent<Collider>()->isTrigger());
+    // The concave sensor: inside its arms, not in the notch.
+    EXPECT_NE(world.overlapPoint({3.3f, 1.6f}), nullptr);
+    EXPECT_EQ(world.overlapPoint({4.0f, 1.6f}), nullptr);
+    // The ball falls onto the V of the terrain line and settles at its bottom.
+    rt.seconds(4);
+    EXPECT_NEAR(rt->findObject("Ball")->position().x, 0, 0.1f);
+    EXPECT_NEAR(rt->findObject("Ball")->position().y, -0.5f + 0.25f - 0.1f, 0.1f);
+
+    auto bad = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [
+        {"name": "X", "components": [{"type": "RigidBody", "bodyType": "floaty"}]}]})"),
+                                      "bad.json");
+    EXPECT_FALSE(bad.ok);
+}
+
+TEST(ConvexPieces, SplitsConcaveAndLargePolygonsKeepingTheArea) {
+    auto area = [](const std::vector<Vec2>& p) {
+        float a = 0;
+        for (size_t i = 0; i < p.size(); ++i) a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+        return a * 0.5f;
+    };
+    std::vector<Vec2> circle12;
+    for (int i = 0; i < 12; ++i) circle12.push_back({std::cos(i * 0.5236f), std::sin(i * 0.5236f)});
+    struct Case {
+        const char* name;
+        std::vector<Vec2> polygon;
+        size_t minPieces;
+    };
+    const Case cases[] = {
+        {"convex square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1},
+        {"clockwise square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 1},
+        {"L shape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 2},
+        {"twelve-sided", circle12, 2},
+        {"closed with a repeated first point", {{0, 0}, {1, 0}, {0, 1}, {0, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pieces = convexPieces(c.polygon);
+        EXPECT_GE(pieces.size(), c.minPieces);
+        float total = 0;
+        for (auto& p : pieces) {
+            EXPECT_LE(p.size(), 8u);
+            EXPECT_GT(area(p), 0) << "pieces wind counter-clockwise";
+            total += area(p);
+        }
+        EXPECT_NEAR(total, std::fabs(area(c.polygon)), 1e-4);
+    }
+    EXPECT_TRUE(convexPieces({{0, 0}, {1, 0}, {2, 0}}).empty()) << "a flat polygon has no area";
+    EXPECT_TRUE(convexPieces({{0, 0}, {1, 1}}).empty());
+}
+
+}  // namespace
