@@ -15,6 +15,14 @@ constexpr int kMaxObjectDepth = 64;
 struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+LoadResult failed(const std::string& line) {
+    LoadResult r;
+    r.ok = false;
+    r.errors.push_back(line);
+    log::error(line);
+    return r;
+}
 }  // namespace
 
 struct SceneLoader::Context {
@@ -51,22 +59,12 @@ SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, Lo
 
 LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
     auto text = readFile(file, 64u << 20);
-    if (!text) {
-        LoadResult r;
-        r.ok = false;
-        r.errors.push_back(file.string() + ": cannot read the file");
-        log::error(r.errors.back());
-        return r;
-    }
+    if (!text) return failed(file.string() + ": cannot read the file");
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {
-        LoadResult r;
-        r.ok = false;
-        r.errors.push_back(file.string() + ": bad JSON: " + e.what());
-        log::error(r.errors.back());
-        return r;
+        return failed(file.string() + ": bad JSON: " + e.what());
     }
     return loadSceneJson(j, file.string());
 }
@@ -96,12 +94,7 @@ LoadResult SceneLoader::instantiatePrefab(const std::string& resourcePath, Scene
     Context ctx;
     ctx.file = resourcePath;
     auto located = m_runtime.resources().locate(resourcePath);
-    if (!located) {
-        ctx.result.ok = false;
-        ctx.result.errors.push_back(resourcePath + ": no such prefab");
-        log::error(ctx.result.errors.back());
-        return ctx.result;
-    }
+    if (!located) return failed(resourcePath + ": no such prefab");
     ctx.file = located->string();
     nlohmann::json prefab = nlohmann::json::object();
     prefab["prefab"] = resourcePath;

@@ -96,17 +96,13 @@ void Runtime::destroy(Component* component) {
 }
 
 SceneObject* Runtime::findObject(std::string_view name) const {
-    std::vector<SceneObject*> stack;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy() || o->isDestroying()) continue;
-        if (o->name() == name) return o;
-        auto& ch = o->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
-    }
-    return nullptr;
+    SceneObject* found = nullptr;
+    visitActive([&](SceneObject& o) {
+        if (o.name() != name) return false;
+        found = &o;
+        return true;
+    });
+    return found;
 }
 
 SceneObject* Runtime::findPath(std::string_view path) const {
@@ -438,6 +434,20 @@ bool Runtime::loadSceneNow(int buildIndex) {
 
 // ---- the frame -------------------------------------------------------------------------
 
+void Runtime::tick(std::vector<Component*>& list, unsigned bit, const char* hook, void (Component::*fn)()) {
+    // Index each time: components started meanwhile join at the end.
+    for (size_t k = 0; k < list.size(); ++k) {
+        Component* c = list[k];
+        if (!c || !c->m_enabledCalled) continue;
+        guarded(*c, hook, [&] { (c->*fn)(); });
+        if (!(c->m_tickMask & bit)) {  // reached the base hook: nothing to do there
+            c->m_tickListed &= ~bit;
+            list[k] = nullptr;
+            m_tickListsDirty = true;
+        }
+    }
+}
+
 void Runtime::step() {
     Runtime* previous = g_current;
     g_current = this;
@@ -464,41 +474,14 @@ void Runtime::step() {
     int steps = m_clock.takeFixedSteps(m_def.maxPhysicsStepsPerFrame);
     for (int i = 0; i < steps; ++i) {
         m_clock.beginFixedStep();
-        for (size_t k = 0; k < m_tickPhysics.size(); ++k) {
-            Component* c = m_tickPhysics[k];
-            if (!c || !c->m_enabledCalled) continue;
-            guarded(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); });
-            if (!(c->m_tickMask & Component::TickPhysics)) {
-                c->m_tickListed &= ~Component::TickPhysics;
-                m_tickPhysics[k] = nullptr;
-                m_tickListsDirty = true;
-            }
-        }
+        tick(m_tickPhysics, Component::TickPhysics, "onPhysicsStep", &Component::onPhysicsStep);
         for (auto& s : m_systems) s->physicsStep(m_clock.fixedDeltaTime());
         m_clock.endFixedStep();
     }
 
-    for (size_t k = 0; k < m_tickFrame.size(); ++k) {
-        Component* c = m_tickFrame[k];
-        if (!c || !c->m_enabledCalled) continue;
-        guarded(*c, "onFrame", [&] { c->onFrame(); });
-        if (!(c->m_tickMask & Component::TickFrame)) {
-            c->m_tickListed &= ~Component::TickFrame;
-            m_tickFrame[k] = nullptr;
-            m_tickListsDirty = true;
-        }
-    }
+    tick(m_tickFrame, Component::TickFrame, "onFrame", &Component::onFrame);
     runRoutines();
-    for (size_t k = 0; k < m_tickLate.size(); ++k) {
-        Component* c = m_tickLate[k];
-        if (!c || !c->m_enabledCalled) continue;
-        guarded(*c, "onLateFrame", [&] { c->onLateFrame(); });
-        if (!(c->m_tickMask & Component::TickLate)) {
-            c->m_tickListed &= ~Component::TickLate;
-            m_tickLate[k] = nullptr;
-            m_tickListsDirty = true;
-        }
-    }
+    tick(m_tickLate, Component::TickLate, "onLateFrame", &Component::onLateFrame);
     for (auto& s : m_systems) s->lateFrame();
     for (auto& s : m_systems) s->render();
 
@@ -529,17 +512,13 @@ void Runtime::run(uint64_t frames) {
 void Runtime::quit() { m_quit = true; }
 
 void Runtime::forEachActiveComponent(const std::function<void(Component&)>& fn) {
+    // Collect first: a hook may change the tree.
     std::vector<Ref<Component>> all;
-    std::vector<SceneObject*> stack;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy() || o->isDestroying()) continue;
-        for (auto& c : o->m_components)
+    visitActive([&](SceneObject& o) {
+        for (auto& c : o.m_components)
             if (c->m_enabledCalled) all.emplace_back(c.get());
-        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(it->get());
-    }
+        return false;
+    });
     for (auto& r : all)
         if (Component* c = r.get()) fn(*c);
 }

@@ -91,6 +91,13 @@ public:
     // lookup also finds inactive objects).
     SceneObject* findObject(std::string_view name) const;
     SceneObject* findPath(std::string_view path) const;
+    // Calls visitor(SceneObject&) for live objects, parents first, until it returns true.
+    template <class F>
+    void visit(bool includeInactive, F&& visitor) const;
+    template <class F>
+    void visitActive(F&& visitor) const {
+        visit(false, std::forward<F>(visitor));
+    }
 
     // Scenes by build index from assets/project.json; the load happens at the end of the frame.
     void loadScene(int buildIndex);
@@ -160,6 +167,7 @@ private:
     void queueStart(Component& c);
     void runPendingStarts();
     void listForTicks(Component& c);
+    void tick(std::vector<Component*>& list, unsigned bit, const char* hook, void (Component::*fn)());
     void runRoutines();
     bool resumeRoutine(RoutineEntry& e);  // false when finished
     void processDestruction();
@@ -203,35 +211,36 @@ private:
     bool m_appPaused = false;
 };
 
-template <class T>
-T* Runtime::findFirst() const {
-    // Depth-first over the roots in order: parents before children.
-    std::vector<SceneObject*> stack;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy() || o->isDestroying()) continue;
-        if (auto* t = o->getComponent<T>()) return t;
-        auto& ch = o->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
-    }
-    return nullptr;
-}
-
-template <class T>
-std::vector<T*> Runtime::findAll(bool includeInactive) const {
-    std::vector<T*> out;
+template <class F>
+void Runtime::visit(bool includeInactive, F&& visitor) const {
+    // Depth-first over the roots in order, parents before children; stops when the visitor
+    // returns true.
     std::vector<SceneObject*> stack;
     for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
         if ((!includeInactive && !o->activeInHierarchy()) || o->isDestroying()) continue;
-        for (T* t : o->getComponents<T>()) out.push_back(t);
+        if (visitor(*o)) return;
         auto& ch = o->children();
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
     }
+}
+
+template <class T>
+T* Runtime::findFirst() const {
+    T* found = nullptr;
+    visitActive([&](SceneObject& o) { return (found = o.getComponent<T>()) != nullptr; });
+    return found;
+}
+
+template <class T>
+std::vector<T*> Runtime::findAll(bool includeInactive) const {
+    std::vector<T*> out;
+    visit(includeInactive, [&](SceneObject& o) {
+        for (T* t : o.getComponents<T>()) out.push_back(t);
+        return false;
+    });
     return out;
 }
 
