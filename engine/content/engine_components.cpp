@@ -1,5 +1,7 @@
+#include "engine/anim/animator.h"
 #include "engine/content/component_registry.h"
 #include "engine/physics/physics_components.h"
+#include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine {
@@ -8,6 +10,8 @@ namespace engine {
 void registerEngineComponents(ComponentRegistry& registry) {
     registerUiComponents(registry);
     registerPhysicsComponents(registry);
+    registerAnimComponents(registry);
+    registerRenderComponents(registry);
 }
 
 }  // namespace engine

@@ -50,6 +50,11 @@ void Collider::setDensity(float d) {
     shapeChanged();
 }
 
+RigidBody* Collider::attachedBody() const {
+    if (m_world && m_dirty) m_world->flush();
+    return m_attachedBody;
+}
+
 int Collider::layer() const { return object().layer(); }
 
 OneWayPlatform* Collider::platform() const { return object().getComponent<OneWayPlatform>(); }
@@ -166,8 +171,10 @@ bool isConvex(const std::vector<Vec2>& p) {  // counter-clockwise input
     return true;
 }
 
+// Inside or on the border: a vertex on an ear's edge (collinear runs) blocks the ear.
 bool insideTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
-    return cross(a, b, p) > 1e-7f && cross(b, c, p) > 1e-7f && cross(c, a, p) > 1e-7f;
+    if (p == a || p == b || p == c) return false;
+    return cross(a, b, p) >= -1e-7f && cross(b, c, p) >= -1e-7f && cross(c, a, p) >= -1e-7f;
 }
 
 // Ear clipping into counter-clockwise triangles.

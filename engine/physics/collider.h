@@ -51,7 +51,7 @@ public:
     void setDensity(float d);
 
     // The body it moves with; nullptr when it is a fixed part of the world.
-    RigidBody* attachedBody() const { return m_attachedBody; }
+    RigidBody* attachedBody() const;
     bool inWorld() const { return m_world != nullptr; }
     int layer() const;
     // The one-way platform on this collider's object, if any (enabled or not).

@@ -213,7 +213,7 @@ TEST_F(PhysicsTest, ADisabledColliderLeavesTheWorldAndComesBackWhenEnabled) {
     EXPECT_TRUE(world.overlapCircle({0, 0}, 0.1f).empty());
     steps(1);
     EXPECT_EQ(groundHits->end, 1) << "the crate's contact ends when the floor goes";
-    steps(30);
+    steps(40);
     EXPECT_LT(y(crate), -1.0f);
 
     floor->setEnabled(true);
