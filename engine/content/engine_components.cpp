@@ -1,7 +1,6 @@
 #include "engine/anim/animator.h"
 #include "engine/content/component_registry.h"
 #include "engine/physics/physics_components.h"
-#include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine {
@@ -11,7 +10,6 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registerUiComponents(registry);
     registerPhysicsComponents(registry);
     registerAnimComponents(registry);
-    registerRenderComponents(registry);
 }
 
 }  // namespace engine
