@@ -1,6 +1,7 @@
 #include "engine/anim/animator.h"
 #include "engine/content/component_registry.h"
 #include "engine/physics/physics_components.h"
+#include "engine/platform/spring_bone.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine {
@@ -10,6 +11,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registerUiComponents(registry);
     registerPhysicsComponents(registry);
     registerAnimComponents(registry);
+    registerSpringBoneComponents(registry);
 }
 
 }  // namespace engine

@@ -1,0 +1,124 @@
+#include "engine/platform/spring_bone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/component_registry.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+namespace {
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+constexpr float kMaxCatchUp = 0.25f;  // seconds of sway one frame may owe, at most
+
+Vec2 rotate(Vec2 v, float degrees) {
+    float c = std::cos(degrees * kDegToRad), s = std::sin(degrees * kDegToRad);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+}  // namespace
+
+std::vector<Vec2> SpringBone::restPose() const {
+    int n = std::max(jointCount, 0);
+    std::vector<Vec2> out;
+    out.reserve(static_cast<size_t>(n) + 1);
+    SceneObject& o = object();
+    Vec3 scale = o.lossyScale();
+    Vec2 dir = rotate(Vec2{direction.x * scale.x, direction.y * scale.y}.normalized(), o.rotation());
+    float len = segmentLength * std::max(std::fabs(scale.x), std::fabs(scale.y));
+    Vec2 p = o.position().xy();
+    out.push_back(p);
+    for (int i = 0; i < n; ++i) out.push_back(p += dir * len);
+    return out;
+}
+
+void SpringBone::reset() {
+    m_joints = restPose();
+    m_velocity.assign(m_joints.size(), Vec2{});
+    m_accumulator = 0;
+}
+
+void SpringBone::onEnable() { reset(); }
+
+void SpringBone::onFrame() { simulate(runtime().clock().deltaTime()); }
+
+void SpringBone::simulate(float dt) {
+    if (m_joints.size() != static_cast<size_t>(std::max(jointCount, 0)) + 1) reset();
+    if (!(dt > 0)) return;
+    m_accumulator = std::min(m_accumulator + dt, kMaxCatchUp);
+    while (m_accumulator >= kSubStep) {
+        substep(kSubStep);
+        m_accumulator -= kSubStep;
+    }
+}
+
+void SpringBone::substep(float h) {
+    SceneObject& o = object();
+    Vec3 scale = o.lossyScale();
+    Vec2 dir = rotate(Vec2{direction.x * scale.x, direction.y * scale.y}.normalized(), o.rotation());
+    float len = segmentLength * std::max(std::fabs(scale.x), std::fabs(scale.y));
+    // Explicit steps stay stable while k*h^2 and c*h stay well below 1.
+    float kRoot = std::clamp(stiffness, 0.0f, 0.25f / (h * h));
+    float kTip = std::clamp(tipStiffness, 0.0f, 0.25f / (h * h));
+    float c = std::clamp(damping, 0.0f, 0.5f / h);
+    Vec2 push = Vec2{springForce.x, springForce.y} * forceScale;
+
+    m_joints[0] = o.position().xy();  // the root goes where the object goes
+    const size_t n = m_joints.size();
+    for (size_t i = 1; i < n; ++i) {
+        float t = n > 2 ? static_cast<float>(i - 1) / static_cast<float>(n - 2) : 0.0f;
+        float k = lerp(kRoot, kTip, t);
+        Vec2 parent = m_joints[i - 1];
+        // Each segment wants to point along the rest direction from where its parent is now,
+        // so the bend adds up towards the tip like a stalk's.
+        Vec2 rest = parent + dir * len;
+        Vec2 before = m_joints[i];
+        Vec2 accel = (rest - before) * k - m_velocity[i] * c + push;
+        Vec2 v = m_velocity[i] + accel * h;
+        Vec2 p = before + v * h;
+        // Keep the segment's length; the velocity is what the joint really did.
+        Vec2 arm = p - parent;
+        float l = arm.length();
+        p = l > 1e-6f ? parent + arm * (len / l) : rest;
+        m_velocity[i] = (p - before) / h;
+        m_joints[i] = p;
+    }
+}
+
+std::vector<SpringBone*> SpringBoneManager::bones() const {
+    std::vector<SpringBone*> out;
+    for (const auto& r : springBones)
+        if (SpringBone* b = r.get()) out.push_back(b);
+    return out;
+}
+
+void SpringBoneManager::setSpringForce(Vec3 force) {
+    for (SpringBone* b : bones()) b->springForce = force;
+}
+
+void SpringBoneManager::onStart() {
+    if (!springBones.empty()) return;
+    std::vector<SceneObject*> stack{&object()};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (SpringBone* b : o->getComponents<SpringBone>()) springBones.emplace_back(b);
+        auto& ch = o->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+void registerSpringBoneComponents(ComponentRegistry& registry) {
+    registry.add<SpringBone>("SpringBone")
+        .field("jointCount", &SpringBone::jointCount)
+        .field("segmentLength", &SpringBone::segmentLength)
+        .field("direction", &SpringBone::direction)
+        .field("stiffness", &SpringBone::stiffness)
+        .field("tipStiffness", &SpringBone::tipStiffness)
+        .field("damping", &SpringBone::damping)
+        .field("forceScale", &SpringBone::forceScale)
+        .field("springForce", &SpringBone::springForce);
+    registry.add<SpringBoneManager>("SpringBoneManager").field("springBones", &SpringBoneManager::springBones);
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+// Spring bones: a chain of joints rooted at its object that bends under a force (wind, a
+// player brushing past) and springs back, damped. The simulation runs in fixed sub-steps
+// of game time, so it sways the same at any frame rate and stands still while paused.
+// The joint positions are for drawing the chain (a plant's stalk).
+//
+// Scene file:
+//   "SpringBone":        jointCount, segmentLength, direction [x, y], stiffness, tipStiffness,
+//                        damping, forceScale, springForce [x, y(, z)]
+//   "SpringBoneManager": springBones ["@Path#SpringBone", ...] (empty: those on its object
+//                        and its children, found at start)
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class ComponentRegistry;
+
+class SpringBone : public Component {
+public:
+    int jointCount = 4;            // joints after the root
+    float segmentLength = 0.25f;   // metres between joints (times the object's scale)
+    Vec2 direction{0, 1};          // the chain at rest, in the object's local space
+    float stiffness = 80;          // 1/s^2: pull of a joint back to its rest place, at the root
+    float tipStiffness = 30;       // the same at the tip; joints between take a blend
+    float damping = 3;             // 1/s: how fast a sway dies out
+    float forceScale = 40;         // acceleration (m/s^2) per unit of springForce
+    Vec3 springForce{};            // written by whoever blows on it; acts on every joint
+
+    // World positions, root first (jointCount + 1 of them); the rest pose before the first
+    // step.
+    const std::vector<Vec2>& joints() const { return m_joints; }
+    // Where the joints would be at rest now.
+    std::vector<Vec2> restPose() const;
+    // Back to the rest pose with no motion.
+    void reset();
+    // Advances `dt` seconds of sway (onFrame does this with the frame's game time).
+    void simulate(float dt);
+
+    void onEnable() override;
+    void onFrame() override;
+
+    static constexpr float kSubStep = 1.0f / 120.0f;
+
+private:
+    void substep(float h);
+    std::vector<Vec2> m_joints, m_velocity;
+    float m_accumulator = 0;
+};
+
+// Holds the bones of one swaying thing (so that one wind component drives them all).
+class SpringBoneManager : public Component {
+public:
+    std::vector<Ref<SpringBone>> springBones;
+
+    // The bones still alive.
+    std::vector<SpringBone*> bones() const;
+    // Sets every bone's spring force.
+    void setSpringForce(Vec3 force);
+    void onStart() override;
+};
+
+void registerSpringBoneComponents(ComponentRegistry& registry);
+
+}  // namespace engine
