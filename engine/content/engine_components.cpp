@@ -2,6 +2,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/physics/physics_components.h"
 #include "engine/platform/spring_bone.h"
+#include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registerPhysicsComponents(registry);
     registerAnimComponents(registry);
     registerSpringBoneComponents(registry);
+    registerRenderComponents(registry);
 }
 
 }  // namespace engine

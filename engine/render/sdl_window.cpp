@@ -1,5 +1,6 @@
 #include "engine/render/sdl_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -50,10 +51,29 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
     if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     m_window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
                                 def.height, flags);
-    if (!m_window) log::error(std::string("window: cannot open: ") + SDL_GetError());
+    if (!m_window) {
+        log::error(std::string("window: cannot open: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowMinimumSize(m_window, 320, 180);
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (def.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    m_renderer = SDL_CreateRenderer(m_window, -1, rflags);
+    if (!m_renderer) {
+        log::warning(std::string("window: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!m_renderer) {
+        log::error(std::string("window: cannot make a renderer: ") + SDL_GetError());
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(m_renderer, &info);
+    log::info(std::string("window: ") + std::to_string(def.width) + "x" + std::to_string(def.height) + ", renderer " +
+              (info.name ? info.name : "?") + ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : ""));
 }
 
 SdlWindow::~SdlWindow() {
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -105,13 +125,72 @@ void SdlWindow::handle(const SDL_Event& e) {
     }
 }
 
-void SdlWindow::render() {
-    // Until a renderer is attached, keep the window responsive with a plain surface.
-    if (!m_window) return;
-    if (SDL_Surface* s = SDL_GetWindowSurface(m_window)) {
-        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0x20, 0x30, 0x28));
-        SDL_UpdateWindowSurface(m_window);
+Resolution2D SdlWindow::outputSize() const {
+    Resolution2D r;
+    if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &r.width, &r.height);
+    return r;
+}
+
+Vec2 SdlWindow::pointerScale() const {
+    int w = 0, h = 0;
+    if (m_window) SDL_GetWindowSize(m_window, &w, &h);
+    Resolution2D out = outputSize();
+    if (w <= 0 || h <= 0 || out.width <= 0) return {1, 1};
+    return {static_cast<float>(out.width) / static_cast<float>(w), static_cast<float>(out.height) / static_cast<float>(h)};
+}
+
+void SdlWindow::present() {
+    if (m_renderer) SDL_RenderPresent(m_renderer);
+}
+
+bool SdlWindow::fullscreen() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void SdlWindow::setFullscreen(bool on) {
+    if (!m_window || on == fullscreen()) return;
+    if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        log::warning(std::string("window: cannot change full screen: ") + SDL_GetError());
+}
+
+void SdlWindow::setResolution(int width, int height, bool full) {
+    if (!m_window || width <= 0 || height <= 0) return;
+    if (full) {
+        // A real mode change when the display has that mode, else the desktop's size.
+        SDL_DisplayMode want{0, width, height, 0, nullptr}, got{};
+        int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+        if (SDL_GetClosestDisplayMode(display, &want, &got) && got.w == width && got.h == height) {
+            SDL_SetWindowDisplayMode(m_window, &got);
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
+        } else {
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+    } else {
+        SDL_SetWindowFullscreen(m_window, 0);
+        SDL_SetWindowSize(m_window, width, height);
     }
+}
+
+std::vector<Resolution2D> SdlWindow::supportedResolutions() const {
+    std::vector<Resolution2D> list;
+    int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
+    int n = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) == 0) list.push_back({m.w, m.h});
+    }
+    if (list.empty()) list.push_back(outputSize());
+    std::sort(list.begin(), list.end(), [](auto a, auto b) {
+        return a.width != b.width ? a.width < b.width : a.height < b.height;
+    });
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+}
+
+void SdlWindow::setSleepTimeout(int seconds) {
+    RenderBackend::setSleepTimeout(seconds);
+    if (seconds == -1) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
 }
 
 }  // namespace engine

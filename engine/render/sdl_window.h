@@ -1,13 +1,16 @@
 #pragma once
 // The desktop window: an SDL2 window whose events feed the runtime's input queue
-// (keyboard, mouse as the pointer, touch, window close as quit, focus as app pause).
+// (keyboard, mouse as the pointer, touch, window close as quit, minimising as app pause),
+// and whose SDL renderer (vsync when the driver offers it) the renderer system draws with.
 
 #include <string>
 
 #include "engine/core/input.h"
 #include "engine/core/runtime.h"
+#include "engine/render/render_backend.h"
 
 struct SDL_Window;
+struct SDL_Renderer;
 union SDL_Event;
 
 namespace engine {
@@ -21,18 +24,31 @@ struct WindowDef {
     int height = 750;
     bool fullscreen = false;
     bool resizable = true;
+    bool vsync = true;
 };
 
-class SdlWindow : public RuntimeSystem {
+class SdlWindow : public RuntimeSystem, public RenderBackend {
 public:
-    // Opens the window; check ok() (the error is logged on failure).
+    // Opens the window and its renderer; check ok() (the error is logged on failure).
     SdlWindow(Runtime& runtime, const WindowDef& def);
     ~SdlWindow() override;
-    bool ok() const { return m_window != nullptr; }
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+    bool ok() const { return m_window != nullptr && m_renderer != nullptr; }
     SDL_Window* handle() const { return m_window; }
 
     void beginFrame() override;  // polls events
-    void render() override;      // clears and presents when no renderer draws
+
+    // RenderBackend.
+    SDL_Renderer* renderer() const override { return m_renderer; }
+    Resolution2D outputSize() const override;
+    Vec2 pointerScale() const override;
+    void present() override;
+    bool fullscreen() const override;
+    void setFullscreen(bool on) override;
+    void setResolution(int width, int height, bool fullscreen) override;
+    std::vector<Resolution2D> supportedResolutions() const override;
+    void setSleepTimeout(int seconds) override;
 
     // True when SDL can open a display here.
     static bool displayAvailable();
@@ -41,6 +57,7 @@ private:
     void handle(const SDL_Event& e);
     Runtime& m_runtime;
     SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
 };
 
 }  // namespace engine

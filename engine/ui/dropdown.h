@@ -1,19 +1,26 @@
 #pragma once
-// A dropdown: a list of option texts and the chosen index.
+// A dropdown: a list of option texts and the chosen index. A click opens the list below
+// it (drawn over every canvas); a click on an option chooses it, anywhere else closes it.
 
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/signal.h"
+#include "engine/ui/widget.h"
 
 namespace engine {
 
-class Dropdown : public Component {
+class Dropdown : public Selectable {
 public:
     std::vector<std::string> options;
     Signal<int> onValueChanged;
     bool expanded = false;  // the option list is open
+    Color boxColor = Color::white();
+    Color textColor = Color::black();
+    Color listColor{0.96f, 0.96f, 0.96f, 1};
+    Color highlightColor{0.75f, 0.87f, 1, 1};
+    float fontSize = 28;
 
     int value() const { return m_value; }
     // Clamped to the options; fires onValueChanged when it changes.
@@ -31,6 +38,25 @@ public:
     void addOptions(const std::vector<std::string>& more) { options.insert(options.end(), more.begin(), more.end()); }
     std::string selectedText() const {
         return m_value >= 0 && m_value < static_cast<int>(options.size()) ? options[m_value] : std::string();
+    }
+
+    void onPointerClick(const PointerEvent&) override {
+        if (interactable) expanded = !expanded;
+    }
+    void onDisable() override {
+        Selectable::onDisable();
+        expanded = false;
+    }
+    void drawWidget(UiDrawContext& ctx, const RectF& rect) override;
+    // The open list, drawn after every canvas.
+    void drawList(UiDrawContext& ctx, const RectF& rect);
+    // Option `i`'s row under a dropdown at `rect` (design pixels).
+    static RectF optionRect(const RectF& rect, int i) { return {rect.x, rect.y - rect.h * static_cast<float>(i + 1), rect.w, rect.h}; }
+    // The option row at `p`, or -1.
+    int optionAt(const RectF& rect, Vec2 p) const {
+        for (int i = 0; i < static_cast<int>(options.size()); ++i)
+            if (optionRect(rect, i).contains(p)) return i;
+        return -1;
     }
 
 private:

@@ -1,27 +1,42 @@
 #pragma once
-// A text label. Drawing and layout come from the canvas; this is the label's data.
+// A text label, drawn inside its rectangle with the canvas font (which covers Chinese),
+// wrapped at word boundaries (any character for Chinese) when it does not fit.
 
 #include <string>
 
-#include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/widget.h"
 
 namespace engine {
 
 enum class TextAlign { Left, Center, Right };
+enum class TextVerticalAlign { Top, Middle, Bottom };
 
-class Label : public Component {
+class Label : public Widget {
 public:
     std::string text;
     Color color = Color::black();
     float fontSize = 32;  // design pixels
     TextAlign align = TextAlign::Center;
+    TextVerticalAlign verticalAlign = TextVerticalAlign::Middle;
+    bool wrap = true;
+    bool bold = false;
+    float lineSpacing = 1;
+    bool raycastTarget = false;  // labels let presses through to what is under them
 
     const std::string& getText() const { return text; }
     void setText(std::string t) { text = std::move(t); }
+
+    void drawWidget(UiDrawContext& ctx, const RectF& rect) override;
+    bool takesPointer() const override { return raycastTarget; }
+    // Whether the text carries tags.
+    virtual bool rich() const { return false; }
 };
 
-// A label whose text may carry tags: <b>, <i>, <color=#rrggbb>, <size=N>.
-class RichLabel : public Label {};
+// A label whose text may carry tags: <b>, <i>, <color=#rrggbb>, <size=N> (see text.h).
+class RichLabel : public Label {
+public:
+    bool rich() const override { return true; }
+};
 
 }  // namespace engine

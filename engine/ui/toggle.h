@@ -1,14 +1,19 @@
 #pragma once
-// An on/off toggle; onValueChanged fires when the state changes.
+// An on/off toggle; onValueChanged fires when the state changes. Drawn as a box at the
+// left of its rectangle with a check when on; a click flips it.
 
-#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/signal.h"
+#include "engine/ui/widget.h"
 
 namespace engine {
 
-class Toggle : public Component {
+class Toggle : public Selectable {
 public:
     Signal<bool> onValueChanged;
+    Color boxColor = Color::white();
+    Color checkColor{0.15f, 0.45f, 0.2f, 1};
+
     bool isOn() const { return m_on; }
     void setIsOn(bool on) {
         if (on == m_on) return;
@@ -18,6 +23,11 @@ public:
     void setIsOnWithoutNotify(bool on) { m_on = on; }
     bool initialOn = false;
     void onCreate() override { m_on = initialOn; }
+
+    void onPointerClick(const PointerEvent&) override {
+        if (interactable) setIsOn(!m_on);
+    }
+    void drawWidget(UiDrawContext& ctx, const RectF& rect) override;
 
 private:
     bool m_on = false;

@@ -12,6 +12,8 @@
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/render/offscreen_backend.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
 #include "game/game_components.h"
 
@@ -132,6 +134,14 @@ int runSeedling(const LaunchOptions& options) {
         window = runtime.addSystem<engine::SdlWindow>(runtime, wd);
         if (!window->ok()) return 1;
     }
+    // Drawing: into the window, or into an offscreen picture of the design size.
+    engine::Renderer* renderer = nullptr;
+    if (window) {
+        renderer = runtime.addSystem<engine::Renderer>(runtime, *window);
+    } else {
+        auto offscreen = std::make_unique<engine::OffscreenBackend>(1334, 750);
+        if (offscreen->ok()) renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
+    }
 
     if (options.scene >= runtime.sceneCount()) {
         engine::log::error("scene " + std::to_string(options.scene) + " is not in the build list (" +
@@ -152,6 +162,13 @@ int runSeedling(const LaunchOptions& options) {
         runtime.step();
         ++frame;
         if (!headless) SDL_Delay(1);
+    }
+    if (!options.screenshotFile.empty()) {
+        // The state after the last frame, drawn once more and written before quitting.
+        if (!renderer || !renderer->saveScreenshot(options.screenshotFile).empty()) {
+            if (!renderer) engine::log::error("screenshot: nothing draws in this run");
+            return 1;
+        }
     }
     runtime.quit();
     runtime.run(0);  // delivers the quit to the components

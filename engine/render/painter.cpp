@@ -1,0 +1,194 @@
+#include "engine/render/painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <SDL.h>
+
+namespace engine {
+namespace {
+
+float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+bool insideTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+}
+
+SDL_Color sdlColor(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+
+}  // namespace
+
+std::vector<uint16_t> triangulate(std::span<const Vec2> pts) {
+    std::vector<uint16_t> out;
+    size_t n = pts.size();
+    if (n < 3 || n > 65535) return out;
+    float area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 &a = pts[i], &b = pts[(i + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+    }
+    if (std::fabs(area) < 1e-12f) return out;
+    float sign = area > 0 ? 1.0f : -1.0f;  // counter-clockwise when positive
+    std::vector<uint16_t> idx(n);
+    for (size_t i = 0; i < n; ++i) idx[i] = static_cast<uint16_t>(i);
+    size_t guard = 0;
+    while (idx.size() > 3 && guard < n * n) {
+        ++guard;
+        bool clipped = false;
+        for (size_t i = 0; i < idx.size(); ++i) {
+            uint16_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
+            Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
+            if (cross(a, b, c) * sign <= 0) continue;  // reflex or flat corner
+            bool empty = true;
+            for (uint16_t k : idx) {
+                if (k == ia || k == ib || k == ic) continue;
+                if (insideTriangle(pts[k], a, b, c)) {
+                    empty = false;
+                    break;
+                }
+            }
+            if (!empty) continue;
+            out.insert(out.end(), {ia, ib, ic});
+            idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
+            clipped = true;
+            break;
+        }
+        if (!clipped) {
+            // Self-touching outline: drop a flat corner so the rest still fills.
+            idx.erase(idx.begin());
+        }
+    }
+    if (idx.size() == 3) out.insert(out.end(), {idx[0], idx[1], idx[2]});
+    return out;
+}
+
+int curveSegments(float radiusPixels) {
+    return std::clamp(static_cast<int>(std::sqrt(std::max(radiusPixels, 0.0f)) * 4.0f), 12, 72);
+}
+
+void ellipseOutline(Vec2 radii, int segments, std::vector<Vec2>& out) {
+    out.clear();
+    segments = std::max(segments, 3);
+    for (int i = 0; i < segments; ++i) {
+        float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
+        out.push_back({std::cos(t) * radii.x, std::sin(t) * radii.y});
+    }
+}
+
+void roundedRectOutline(Vec2 half, float radius, int segmentsPerCorner, std::vector<Vec2>& out) {
+    out.clear();
+    radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+    if (radius <= 0) {
+        out = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
+        return;
+    }
+    segmentsPerCorner = std::max(segmentsPerCorner, 1);
+    const Vec2 centers[4] = {{half.x - radius, half.y - radius},
+                             {-half.x + radius, half.y - radius},
+                             {-half.x + radius, -half.y + radius},
+                             {half.x - radius, -half.y + radius}};
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i <= segmentsPerCorner; ++i) {
+            float t = (static_cast<float>(c) + static_cast<float>(i) / static_cast<float>(segmentsPerCorner)) *
+                      0.5f * std::numbers::pi_v<float>;
+            out.push_back({centers[c].x + std::cos(t) * radius, centers[c].y + std::sin(t) * radius});
+        }
+    }
+}
+
+Painter::Painter(SDL_Renderer* renderer) : m_renderer(renderer) {}
+
+void Painter::clear(Color c) {
+    SDL_SetRenderDrawColor(m_renderer, toByte(c.r), toByte(c.g), toByte(c.b), 255);
+    SDL_RenderClear(m_renderer);
+}
+
+void Painter::setClip(const RectF* r) {
+    if (!r) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        return;
+    }
+    SDL_Rect rect{static_cast<int>(std::lround(r->x)), static_cast<int>(std::lround(r->y)),
+                  static_cast<int>(std::lround(r->w)), static_cast<int>(std::lround(r->h))};
+    SDL_RenderSetClipRect(m_renderer, &rect);
+}
+
+void Painter::fillRect(RectF r, Color c) {
+    if (c.a <= 0 || r.w <= 0 || r.h <= 0) return;
+    SDL_SetRenderDrawBlendMode(m_renderer, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
+    SDL_FRect f{r.x, r.y, r.w, r.h};
+    SDL_RenderFillRectF(m_renderer, &f);
+}
+
+void Painter::submit(std::span<const Vec2> points, std::span<const int> indices, Color c) {
+    if (c.a <= 0 || points.size() < 3) return;
+    SDL_Color col = sdlColor(c);
+    SDL_SetRenderDrawBlendMode(m_renderer, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    m_vertices.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) m_vertices[i] = SDL_Vertex{{points[i].x, points[i].y}, col, {0, 0}};
+    SDL_RenderGeometry(m_renderer, nullptr, m_vertices.data(), static_cast<int>(m_vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+void Painter::fillConvex(std::span<const Vec2> points, Color c) {
+    if (points.size() < 3) return;
+    m_indices.clear();
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+        m_indices.insert(m_indices.end(), {0, static_cast<int>(i), static_cast<int>(i + 1)});
+    submit(points, m_indices, c);
+}
+
+void Painter::fillTriangles(std::span<const Vec2> points, std::span<const uint16_t> indices, Color c) {
+    m_indices.assign(indices.begin(), indices.end());
+    submit(points, m_indices, c);
+}
+
+void Painter::fillEllipse(Vec2 center, Vec2 radii, Color c) {
+    ellipseOutline(radii, curveSegments(std::max(radii.x, radii.y)), m_scratch);
+    for (auto& p : m_scratch) p += center;
+    fillConvex(m_scratch, c);
+}
+
+void Painter::fillRoundedRect(RectF r, float radius, Color c) {
+    if (radius <= 0.5f) return fillRect(r, c);
+    roundedRectOutline({r.w * 0.5f, r.h * 0.5f}, radius, std::max(2, curveSegments(radius) / 4), m_scratch);
+    Vec2 mid = r.center();
+    for (auto& p : m_scratch) p += mid;
+    fillConvex(m_scratch, c);
+}
+
+void Painter::strokeTapered(std::span<const Vec2> pts, float startWidth, float endWidth, Color c) {
+    if (pts.size() < 2) return;
+    // Two vertices per joint, offset along the averaged normal.
+    m_scratch.clear();
+    size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 dir = i == 0 ? pts[1] - pts[0] : (i == n - 1 ? pts[n - 1] - pts[n - 2] : pts[i + 1] - pts[i - 1]);
+        dir = dir.normalized();
+        Vec2 normal{-dir.y, dir.x};
+        float t = static_cast<float>(i) / static_cast<float>(n - 1);
+        float half = lerp(startWidth, endWidth, t) * 0.5f;
+        m_scratch.push_back(pts[i] + normal * half);
+        m_scratch.push_back(pts[i] - normal * half);
+    }
+    m_indices.clear();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        int a = static_cast<int>(2 * i), b = a + 1, cc = a + 2, d = a + 3;
+        m_indices.insert(m_indices.end(), {a, b, cc, b, d, cc});
+    }
+    submit(m_scratch, m_indices, c);
+}
+
+void Painter::drawTexture(SDL_Texture* texture, RectF dst, Color tint) {
+    if (!texture || tint.a <= 0) return;
+    SDL_SetTextureColorMod(texture, toByte(tint.r), toByte(tint.g), toByte(tint.b));
+    SDL_SetTextureAlphaMod(texture, toByte(tint.a));
+    SDL_FRect f{dst.x, dst.y, dst.w, dst.h};
+    SDL_RenderCopyF(m_renderer, texture, nullptr, &f);
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// Filled shapes and textures on an SDL renderer, in screen pixels. Both backends (window and
+// offscreen) draw through this, so a test that reads the offscreen pixels sees what a
+// player sees.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/view.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Vertex;
+
+namespace engine {
+
+// Triangle indices (into `points`) for a simple polygon in either winding; empty when the
+// outline is degenerate. Ear clipping: fine for the few dozen points of a terrain piece.
+std::vector<uint16_t> triangulate(std::span<const Vec2> points);
+
+// Outline points for procedural shapes, centred on the origin.
+void ellipseOutline(Vec2 radii, int segments, std::vector<Vec2>& out);
+void roundedRectOutline(Vec2 halfSize, float radius, int segmentsPerCorner, std::vector<Vec2>& out);
+// Segments that keep a curve of this radius (in pixels) smooth without wasting triangles.
+int curveSegments(float radiusPixels);
+
+class Painter {
+public:
+    explicit Painter(SDL_Renderer* renderer);
+    SDL_Renderer* sdl() const { return m_renderer; }
+
+    void clear(Color c);
+    // Clips every following draw to `r` (screen pixels); nullptr clears the clip.
+    void setClip(const RectF* r);
+    void fillRect(RectF r, Color c);
+    // A convex outline, as a fan around its first point.
+    void fillConvex(std::span<const Vec2> points, Color c);
+    // Any triangles over `points`.
+    void fillTriangles(std::span<const Vec2> points, std::span<const uint16_t> indices, Color c);
+    void fillEllipse(Vec2 center, Vec2 radii, Color c);
+    void fillRoundedRect(RectF r, float radius, Color c);
+    // A polyline as a ribbon whose width goes from `startWidth` to `endWidth`.
+    void strokeTapered(std::span<const Vec2> points, float startWidth, float endWidth, Color c);
+    // The whole texture into `dst`, colour-modulated by `tint`.
+    void drawTexture(SDL_Texture* texture, RectF dst, Color tint);
+
+private:
+    void submit(std::span<const Vec2> points, std::span<const int> indices, Color c);
+    SDL_Renderer* m_renderer;
+    std::vector<SDL_Vertex> m_vertices;
+    std::vector<int> m_indices;
+    std::vector<Vec2> m_scratch;
+};
+
+// 0..1 float channel to a byte, clamped.
+inline uint8_t toByte(float v) { return static_cast<uint8_t>(clamp01(v) * 255.0f + 0.5f); }
+
+}  // namespace engine

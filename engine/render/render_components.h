@@ -1,0 +1,17 @@
+#pragma once
+// Scene-file names and fields of the drawing components:
+//   "Camera":         orthographicSize, viewport [x, y, w, h], clearColor, clearFlags
+//                     ("solid", "nothing"), depth, cullingMask, keepAspect, isMain
+//   "SpriteRenderer": shape ("rect", "rounded", "ellipse", "polygon"), size [w, h], pivot,
+//                     cornerRadius, points [[x, y], ...], color, tint, sortingOrder, flipX, flipY
+//   "StalkRenderer":  baseWidth, tipWidth, color, budColor, budRadius, sortingOrder
+//   "VirtualCamera":  follow "@Path", offset, damping, orthographicSize, priority, blendTime,
+//                     camera "@Path#Camera"
+
+namespace engine {
+
+class ComponentRegistry;
+
+void registerRenderComponents(ComponentRegistry& registry);
+
+}  // namespace engine

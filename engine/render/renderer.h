@@ -1,0 +1,78 @@
+#pragma once
+// The renderer system: each frame it moves the cameras that virtual cameras drive, routes
+// the pointer to the widgets, then draws: the whole screen black (the bars outside a
+// camera's viewport stay so), every active camera by depth, the canvases on top.
+// Screenshots (PNG) are taken from the drawn frame before it is presented.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/render/render_backend.h"
+#include "engine/render/view.h"
+
+namespace engine {
+
+class Camera;
+class Drawable;
+class Canvas;
+class VirtualCamera;
+class UiLayer;
+
+class Renderer : public RuntimeSystem {
+public:
+    // Draws through a backend owned elsewhere (the window), or one it owns (offscreen).
+    Renderer(Runtime& runtime, RenderBackend& backend);
+    Renderer(Runtime& runtime, std::unique_ptr<RenderBackend> backend);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The renderer of that runtime, or nullptr.
+    static Renderer* of(Runtime& runtime);
+
+    RenderBackend& backend() const { return *m_backend; }
+    Resolution2D screenSize() const { return m_backend->outputSize(); }
+    CanvasView canvasView() const;
+    UiLayer& ui() const { return *m_ui; }
+
+    void lateFrame() override;
+    void render() override;
+    // Draws the current state without presenting it (screenshots, benchmarks).
+    void drawFrame();
+    // The pixels of the last drawn frame.
+    bool capture(PixelBuffer& out) const { return m_backend->readPixels(out); }
+    // Draws the current state and writes it as a PNG; returns "" or the error (also logged).
+    std::string saveScreenshot(const std::string& file);
+    // Where F12 writes its pictures (default: <data directory>/screenshots).
+    void setScreenshotDirectory(std::string dir) { m_shotDir = std::move(dir); }
+
+    // Registration, done by the components themselves while enabled.
+    void add(Camera* c);
+    void remove(Camera* c);
+    void add(Drawable* d);
+    void remove(Drawable* d);
+    void add(VirtualCamera* v);
+    void remove(VirtualCamera* v);
+    const std::vector<Camera*>& cameras() const { return m_cameras; }
+    const std::vector<VirtualCamera*>& virtualCameras() const { return m_rigs; }
+
+private:
+    void seedFromScene();
+    void drawCamera(Camera& camera, Resolution2D screen);
+
+    Runtime& m_runtime;
+    std::unique_ptr<RenderBackend> m_owned;
+    RenderBackend* m_backend;
+    std::unique_ptr<UiLayer> m_ui;
+    std::vector<Camera*> m_cameras;
+    std::vector<Drawable*> m_drawables;
+    std::vector<VirtualCamera*> m_rigs;
+    std::vector<Drawable*> m_sorted;
+    std::string m_pendingShot;
+    std::string m_shotDir;
+    SDL_Renderer* m_lastSdl = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// A sprite made from a procedural shape: rectangle, rounded rectangle, ellipse or polygon,
+// in the object's transform (a negative x scale mirrors it), filled with colour x tint.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/drawable.h"
+
+namespace engine {
+
+enum class SpriteShape { Rect, RoundedRect, Ellipse, Polygon };
+
+// "rect", "rounded", "ellipse", "polygon"; false for an unknown name.
+bool spriteShapeFromName(const std::string& name, SpriteShape& out);
+
+class SpriteRenderer : public Drawable {
+public:
+    SpriteShape shape = SpriteShape::Rect;
+    Vec2 size{1, 1};            // metres, before the object's scale
+    Vec2 pivot{0.5f, 0.5f};     // the object's origin within the size, 0..1
+    float cornerRadius = 0.15f; // metres, for rounded rectangles
+    std::vector<Vec2> points;   // polygon outline in local metres (either winding)
+    Color color = Color::white();
+    Color tint = Color::white(); // multiplied with colour; what an animator changes
+    bool flipX = false;          // mirror as a negative x scale does
+    bool flipY = false;
+
+    void draw(Painter& painter, const WorldView& view) override;
+    // The outline in world metres (for tests and tools).
+    void worldOutline(std::vector<Vec2>& out, float pixelsPerMetre = 100) const;
+
+private:
+    void localOutline(std::vector<Vec2>& out, float pixelsPerMetre) const;
+    std::vector<Vec2> m_triangulated;  // points the cached triangles were made for
+    std::vector<uint16_t> m_triangles;
+    std::vector<Vec2> m_scratch;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Draws a chain of joints as a plant stalk: a ribbon tapering from the base to the tip,
+// with a bud at the tip. The joints are this object and its chain of first children (the
+// way bone chains are built), so whatever sways the bones sways the stalk; a joint source
+// can supply the points instead.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/drawable.h"
+
+namespace engine {
+
+class StalkRenderer : public Drawable {
+public:
+    float baseWidth = 0.18f;   // metres
+    float tipWidth = 0.05f;
+    Color color{0.30f, 0.62f, 0.25f, 1};
+    Color budColor{0.95f, 0.75f, 0.30f, 1};
+    float budRadius = 0.14f;   // 0: no bud
+    int smoothing = 3;         // extra points per segment (a curve through the joints)
+    // When set, fills the joint positions (world metres, base first).
+    std::function<void(std::vector<Vec2>&)> jointSource;
+
+    // The joints as drawn (world metres, base first).
+    void joints(std::vector<Vec2>& out) const;
+    void draw(Painter& painter, const WorldView& view) override;
+
+private:
+    std::vector<Vec2> m_joints, m_curve;
+};
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// A canvas: the root of a widget tree, laid out at the design resolution and scaled
+// uniformly to the screen (centred, so its edges line up with a letterboxed camera).
+// Canvases draw after the cameras, by sortingOrder; a higher one is on top and takes the
+// pointer first.
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/render/view.h"
+
+namespace engine {
+
+class Canvas : public Component {
+public:
+    int sortingOrder = 0;
+    Vec2 designSize{kDesignWidth, kDesignHeight};
+
+    void onEnable() override;
+    void onDisable() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+#include "engine/ui/font_library.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+bool fileExists(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+// The file fontconfig matches for `family`, only when the match really has that family
+// (fontconfig always answers with something) and, when asked, covers U+4E2D.
+std::string matchFamily(const std::string& family, bool needChinese, bool& coversChinese) {
+    coversChinese = false;
+    if (!FcInit()) return {};
+    std::string result;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!pattern) return {};
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &res);
+    if (match) {
+        FcChar8* file = nullptr;
+        FcChar8* got = nullptr;
+        bool sameFamily = false;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i)
+            if (got && FcStrCmpIgnoreCase(got, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
+                sameFamily = true;
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch && cs)
+            coversChinese = FcCharSetHasChar(cs, 0x4E2D) != 0;
+        if (sameFamily && (!needChinese || coversChinese) &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            result = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return fileExists(result) ? result : std::string();
+}
+
+}  // namespace
+
+FontChoice findFont(const FontDef& def) {
+    FontChoice c;
+    bool cjk = false;
+    if (def.useFontconfig && !def.family.empty()) {
+        if (std::string p = matchFamily(def.family, true, cjk); !p.empty()) c = {p, "fontconfig", true};
+    }
+    if (c.path.empty())
+        for (auto& p : def.knownPaths)
+            if (fileExists(p)) {
+                c = {p, "known path", true};
+                break;
+            }
+    if (!c.path.empty()) {
+        log::info("font: " + def.family + " at " + c.path + " (found by " + c.how + ")");
+        return c;
+    }
+    if (def.useFontconfig && !def.fallbackFamily.empty()) {
+        if (std::string p = matchFamily(def.fallbackFamily, false, cjk); !p.empty()) c = {p, "fontconfig fallback", cjk};
+    }
+    if (c.path.empty())
+        for (auto& p : def.fallbackPaths)
+            if (fileExists(p)) {
+                c = {p, "fallback path", false};
+                break;
+            }
+    if (!c.path.empty())
+        log::warning("font: " + def.family + " not found (install fonts-wqy-microhei); using the Latin font " + c.path +
+                     ", Chinese text will not show");
+    else
+        log::error("font: neither " + def.family + " nor a fallback font found; text will not be drawn");
+    return c;
+}
+
+FontLibrary::FontLibrary(FontDef def) : m_choice(findFont(def)) {
+    if (!ok()) return;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        log::error(std::string("font: cannot start SDL_ttf: ") + TTF_GetError());
+        m_choice.path.clear();
+        return;
+    }
+    m_ttfStarted = true;
+}
+
+FontLibrary::~FontLibrary() {
+    clear();
+    if (m_ttfStarted) TTF_Quit();  // SDL_ttf counts its users
+}
+
+void FontLibrary::clear() {
+    for (auto& [key, f] : m_fonts)
+        if (f) TTF_CloseFont(f);
+    m_fonts.clear();
+}
+
+TTF_Font* FontLibrary::get(int pixelSize, int style) {
+    if (!ok()) return nullptr;
+    pixelSize = std::clamp(pixelSize, 4, 400);
+    auto key = std::make_pair(pixelSize, style);
+    if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFontIndex(m_choice.path.c_str(), pixelSize, 0);
+    if (!f) {
+        log::error("font: cannot open " + m_choice.path + ": " + TTF_GetError());
+    } else {
+        int s = TTF_STYLE_NORMAL;
+        if (style & FontBold) s |= TTF_STYLE_BOLD;
+        if (style & FontItalic) s |= TTF_STYLE_ITALIC;
+        TTF_SetFontStyle(f, s);
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    }
+    m_fonts[key] = f;
+    return f;
+}
+
+}  // namespace engine

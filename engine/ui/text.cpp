@@ -1,0 +1,344 @@
+#include "engine/ui/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+namespace engine {
+namespace {
+
+uint32_t decodeUtf8(std::string_view s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((d & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+// Scripts written without spaces break between any two characters.
+bool breaksAnywhere(uint32_t cp) { return cp >= 0x2E80 && cp != 0xFEFF; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool parseColor(std::string_view t, Color& out) {
+    if (!t.empty() && t.front() == '"' && t.size() >= 2 && t.back() == '"') t = t.substr(1, t.size() - 2);
+    if (!t.empty() && t[0] == '#') {
+        if (t.size() != 7 && t.size() != 9) return false;
+        float ch[4] = {1, 1, 1, 1};
+        for (size_t k = 0; k < (t.size() - 1) / 2; ++k) {
+            int hi = hexValue(t[1 + 2 * k]), lo = hexValue(t[2 + 2 * k]);
+            if (hi < 0 || lo < 0) return false;
+            ch[k] = static_cast<float>(hi * 16 + lo) / 255.0f;
+        }
+        out = {ch[0], ch[1], ch[2], ch[3]};
+        return true;
+    }
+    struct Named {
+        const char* name;
+        Color c;
+    };
+    static const Named names[] = {{"red", {1, 0, 0}},       {"green", {0, 0.5f, 0}},     {"blue", {0, 0, 1}},
+                                  {"white", {1, 1, 1}},     {"black", {0, 0, 0}},        {"yellow", {1, 0.92f, 0.016f}},
+                                  {"grey", {0.5f, 0.5f, 0.5f}}, {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.65f, 0}}};
+    for (auto& n : names)
+        if (t == n.name) {
+            out = n.c;
+            return true;
+        }
+    return false;
+}
+
+std::vector<TextSpan> parseRichText(std::string_view text, Color baseColor, float baseSize) {
+    struct State {
+        int style;
+        Color color;
+        float size;
+    };
+    // One stack per tag kind, so "<b><i>x</b></i>" closes what each names.
+    std::vector<int> bold, italic;
+    std::vector<Color> colors{baseColor};
+    std::vector<float> sizes{baseSize};
+    std::vector<TextSpan> spans;
+    std::string current;
+    auto state = [&]() -> State {
+        int s = (bold.empty() ? 0 : FontBold) | (italic.empty() ? 0 : FontItalic);
+        return {s, colors.back(), sizes.back()};
+    };
+    auto flush = [&] {
+        if (current.empty()) return;
+        State s = state();
+        if (!spans.empty() && spans.back().style == s.style && spans.back().color == s.color && spans.back().size == s.size)
+            spans.back().text += current;
+        else
+            spans.push_back({current, s.style, s.color, s.size});
+        current.clear();
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '<') {
+            size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                std::string_view tag = text.substr(i + 1, close - i - 1);
+                bool handled = true;
+                flush();
+                if (tag == "b") bold.push_back(1);
+                else if (tag == "/b" && !bold.empty()) bold.pop_back();
+                else if (tag == "i") italic.push_back(1);
+                else if (tag == "/i" && !italic.empty()) italic.pop_back();
+                else if (tag.starts_with("color=")) {
+                    Color c;
+                    if (parseColor(tag.substr(6), c)) colors.push_back(c);
+                    else handled = false;
+                } else if (tag == "/color" && colors.size() > 1) colors.pop_back();
+                else if (tag.starts_with("size=")) {
+                    std::string_view v = tag.substr(5);
+                    float n = 0;
+                    auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+                    if (r.ec == std::errc() && r.ptr == v.data() + v.size() && n > 0 && n < 1000) sizes.push_back(n);
+                    else handled = false;
+                } else if (tag == "/size" && sizes.size() > 1) sizes.pop_back();
+                else handled = false;
+                if (handled) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        current += text[i];
+        ++i;
+    }
+    flush();
+    return spans;
+}
+
+TextRenderer::TextRenderer(FontDef fonts) : m_fonts(std::move(fonts)) {}
+
+TextRenderer::~TextRenderer() { dropTextures(); }
+
+void TextRenderer::dropTextures() {
+    for (auto& [k, e] : m_textures)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    m_textures.clear();
+    m_owner = nullptr;
+}
+
+const TextLayout& TextRenderer::labelLayout(const void* owner, const std::string& text, bool rich, Color color,
+                                            float size, int style, const TextLayoutDef& def) {
+    CachedLayout& c = m_layouts[owner];
+    c.lastUsed = m_frame;
+    bool same = c.size > 0 && c.text == text && c.rich == rich && c.color == color && c.size == size &&
+                c.style == style && c.def.scale == def.scale && c.def.maxWidth == def.maxWidth &&
+                c.def.align == def.align && c.def.lineSpacing == def.lineSpacing;
+    if (same) return c.layout;
+    c.text = text;
+    c.rich = rich;
+    c.color = color;
+    c.size = size;
+    c.style = style;
+    c.def = def;
+    std::vector<TextSpan> spans;
+    if (rich) {
+        spans = parseRichText(text, color, size);
+        for (auto& sp : spans) sp.style |= style;
+    } else {
+        spans.push_back({text, style, color, size});
+    }
+    layout(spans, def, c.layout);
+    return c.layout;
+}
+
+void TextRenderer::endFrame() {
+    ++m_frame;
+    if (m_frame % 60 == 0)
+        std::erase_if(m_layouts, [&](const auto& kv) { return m_frame - kv.second.lastUsed > 120; });
+    if (m_textures.size() < 256 && m_frame % 60 != 0) return;
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (m_frame - it->second.lastUsed > 120) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDef& def, TextLayout& out) {
+    out = {};
+    struct Token {
+        size_t span;
+        std::string text;
+        float w;
+        bool space;
+        bool newline;
+    };
+    std::vector<Token> tokens;
+    for (size_t si = 0; si < spans.size(); ++si) {
+        const TextSpan& sp = spans[si];
+        int px = std::max(1, static_cast<int>(std::lround(sp.size * def.scale)));
+        TTF_Font* font = m_fonts.get(px, sp.style);
+        if (!font) return;
+        auto measure = [&](const std::string& s) {
+            int w = 0, h = 0;
+            TTF_SizeUTF8(font, s.c_str(), &w, &h);
+            return static_cast<float>(w);
+        };
+        std::string_view t = sp.text;
+        size_t i = 0;
+        std::string word;
+        auto endWord = [&] {
+            if (!word.empty()) tokens.push_back({si, word, measure(word), false, false});
+            word.clear();
+        };
+        while (i < t.size()) {
+            size_t start = i;
+            uint32_t cp = decodeUtf8(t, i);
+            std::string_view ch = t.substr(start, i - start);
+            if (cp == '\n') {
+                endWord();
+                tokens.push_back({si, "", 0, false, true});
+            } else if (cp == ' ' || cp == '\t' || cp == '\r') {
+                endWord();
+                if (cp == '\r') continue;
+                if (!tokens.empty() && tokens.back().space && tokens.back().span == si) {
+                    tokens.back().text += ' ';
+                    tokens.back().w = measure(tokens.back().text);
+                } else {
+                    tokens.push_back({si, " ", measure(" "), true, false});
+                }
+            } else if (breaksAnywhere(cp)) {
+                endWord();
+                std::string c(ch);
+                tokens.push_back({si, c, measure(c), false, false});
+            } else {
+                word += ch;
+            }
+        }
+        endWord();
+    }
+
+    // Lines of tokens; spaces at a wrap are dropped.
+    struct Line {
+        std::vector<size_t> tokens;
+        float width = 0;
+    };
+    std::vector<Line> lines(1);
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        const Token& tk = tokens[k];
+        Line& line = lines.back();
+        if (tk.newline) {
+            lines.emplace_back();
+            continue;
+        }
+        if (tk.space && line.tokens.empty() && lines.size() > 1 && !tokens[k - 1].newline) continue;
+        if (!tk.space && def.maxWidth > 0 && !line.tokens.empty() && line.width + tk.w > def.maxWidth + 0.5f) {
+            while (!line.tokens.empty() && tokens[line.tokens.back()].space) {
+                line.width -= tokens[line.tokens.back()].w;
+                line.tokens.pop_back();
+            }
+            lines.emplace_back();
+        }
+        lines.back().tokens.push_back(k);
+        lines.back().width += tk.w;
+    }
+
+    float areaWidth = def.maxWidth;
+    for (auto& l : lines) out.width = std::max(out.width, l.width);
+    if (areaWidth <= 0) areaWidth = out.width;
+    float y = 0;
+    int fallbackPx = spans.empty() ? 1 : std::max(1, static_cast<int>(std::lround(spans[0].size * def.scale)));
+    for (auto& line : lines) {
+        int ascent = 0, skip = 0;
+        for (size_t k : line.tokens) {
+            const TextSpan& sp = spans[tokens[k].span];
+            TTF_Font* f = m_fonts.get(std::max(1, static_cast<int>(std::lround(sp.size * def.scale))), sp.style);
+            ascent = std::max(ascent, TTF_FontAscent(f));
+            skip = std::max(skip, TTF_FontLineSkip(f));
+        }
+        if (line.tokens.empty()) {
+            TTF_Font* f = m_fonts.get(fallbackPx, 0);
+            ascent = TTF_FontAscent(f);
+            skip = TTF_FontLineSkip(f);
+        }
+        float x = def.align == TextAlign::Left ? 0
+                  : def.align == TextAlign::Right ? areaWidth - line.width
+                                                  : (areaWidth - line.width) * 0.5f;
+        size_t firstPiece = out.pieces.size();
+        for (size_t k : line.tokens) {
+            const Token& tk = tokens[k];
+            const TextSpan& sp = spans[tk.span];
+            int px = std::max(1, static_cast<int>(std::lround(sp.size * def.scale)));
+            if (out.pieces.size() > firstPiece && out.pieces.back().style == sp.style &&
+                out.pieces.back().color == sp.color && out.pieces.back().pixelSize == px) {
+                out.pieces.back().text += tk.text;
+                out.pieces.back().w += tk.w;
+            } else {
+                TTF_Font* f = m_fonts.get(px, sp.style);
+                TextPiece p;
+                p.text = tk.text;
+                p.style = sp.style;
+                p.color = sp.color;
+                p.pixelSize = px;
+                p.x = x;
+                p.y = y + static_cast<float>(ascent - TTF_FontAscent(f));
+                p.w = tk.w;
+                p.h = static_cast<float>(TTF_FontHeight(f));
+                out.pieces.push_back(std::move(p));
+            }
+            x += tk.w;
+        }
+        y += static_cast<float>(skip) * def.lineSpacing;
+    }
+    out.height = y;
+    out.lines = static_cast<int>(lines.size());
+}
+
+SDL_Texture* TextRenderer::texture(SDL_Renderer* renderer, const TextPiece& piece) {
+    if (renderer != m_owner) {
+        dropTextures();
+        m_owner = renderer;
+    }
+    std::string key = piece.text;
+    key += '\x1f';
+    key += std::to_string(piece.pixelSize * 4 + piece.style);
+    auto it = m_textures.find(key);
+    if (it != m_textures.end()) {
+        it->second.lastUsed = m_frame;
+        return it->second.texture;
+    }
+    Entry e;
+    e.lastUsed = m_frame;
+    bool blank = piece.text.find_first_not_of(' ') == std::string::npos;
+    if (TTF_Font* f = blank ? nullptr : m_fonts.get(piece.pixelSize, piece.style)) {
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, piece.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+            e.texture = SDL_CreateTextureFromSurface(renderer, s);
+            if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            SDL_FreeSurface(s);
+        }
+    }
+    m_textures.emplace(std::move(key), e);
+    return e.texture;
+}
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#include "engine/ui/ui_layer.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_object.h"
+#include "engine/render/painter.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widget.h"
+
+namespace engine {
+namespace {
+
+void collect(SceneObject& o, const RectF& parentRect, int canvas, bool isRoot, std::vector<UiNode>& out) {
+    if (!o.activeInHierarchy() || o.isDestroying()) return;
+    // A canvas inside a canvas is part of the outer one's drawing.
+    RectF rect = parentRect;
+    if (!isRoot)
+        if (auto* rt = o.getComponent<RectTransform>()) rect = rt->layout(parentRect);
+    if (auto* rt = o.getComponent<RectTransform>()) rt->setRect(rect);
+    for (auto& c : o.components())
+        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && !w->isDestroying())
+            out.push_back({w, rect, canvas});
+    for (auto& ch : o.children()) collect(*ch, rect, canvas, false, out);
+}
+
+Selectable* selectableFor(Widget* w) {
+    for (SceneObject* o = &w->object(); o; o = o->parent()) {
+        for (auto& c : o->components())
+            if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->isActiveAndEnabled()) return s;
+        if (o->getComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+UiLayer::UiLayer(FontDef fonts) : m_text(std::make_unique<TextRenderer>(std::move(fonts))) {}
+
+UiLayer::~UiLayer() = default;
+
+void UiLayer::add(Canvas* c) {
+    if (std::find(m_canvases.begin(), m_canvases.end(), c) == m_canvases.end()) m_canvases.push_back(c);
+}
+
+void UiLayer::remove(Canvas* c) { std::erase(m_canvases, c); }
+
+void UiLayer::layout(float sw, float sh) {
+    m_nodes.clear();
+    m_views.clear();
+    std::vector<Canvas*> order;
+    for (Canvas* c : m_canvases) {
+        SceneObject* parent = c->object().parent();
+        if (parent && parent->getComponentInParent<Canvas>()) continue;
+        if (c->isActiveAndEnabled()) order.push_back(c);
+    }
+    std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : order) {
+        int index = static_cast<int>(m_views.size());
+        m_views.push_back(CanvasView::fit(sw, sh, c->designSize.x, c->designSize.y));
+        collect(c->object(), {0, 0, c->designSize.x, c->designSize.y}, index, true, m_nodes);
+    }
+}
+
+UiLayer::Hit UiLayer::hitTest(Vec2 screen) const {
+    Hit hit;
+    // An open dropdown list lies over everything.
+    for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
+        auto* d = dynamic_cast<Dropdown*>(it->widget);
+        if (!d || !d->expanded) continue;
+        int i = d->optionAt(it->rect, m_views[static_cast<size_t>(it->canvas)].toDesign(screen));
+        if (i >= 0) {
+            hit.list = d;
+            hit.option = i;
+            hit.widget = d;
+            hit.selectable = d;
+            hit.node = &*it;
+            return hit;
+        }
+    }
+    for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
+        if (!it->widget->takesPointer()) continue;
+        Vec2 p = m_views[static_cast<size_t>(it->canvas)].toDesign(screen);
+        if (!it->rect.contains(p)) continue;
+        hit.widget = it->widget;
+        hit.selectable = selectableFor(it->widget);
+        hit.node = &*it;
+        return hit;
+    }
+    return hit;
+}
+
+Widget* UiLayer::widgetAt(Vec2 screen) const { return hitTest(screen).widget; }
+
+const UiNode* UiLayer::nodeOf(const Selectable* s) const {
+    for (auto& n : m_nodes)
+        if (n.widget == s) return &n;
+    return nullptr;
+}
+
+void UiLayer::route(const Input& input, Vec2 screen, float sw, float sh) {
+    layout(sw, sh);
+    Hit hit = hitTest(screen);
+    auto eventFor = [&](Selectable* s) {
+        PointerEvent e;
+        if (const UiNode* n = nodeOf(s)) {
+            e.rect = n->rect;
+            e.position = m_views[static_cast<size_t>(n->canvas)].toDesign(screen);
+        }
+        return e;
+    };
+
+    Selectable* hover = hit.selectable;
+    if (m_hovered.get() != hover) {
+        if (auto* old = m_hovered.get()) old->m_hovered = false;
+        m_hovered = hover;
+    }
+    if (hover) hover->m_hovered = true;
+
+    if (input.pointerDown()) {
+        // A press anywhere but on an open dropdown closes it.
+        for (auto& n : m_nodes)
+            if (auto* d = dynamic_cast<Dropdown*>(n.widget); d && d->expanded && d != hit.selectable) d->expanded = false;
+        if (hit.list) {
+            m_listPress = hit.list;
+            m_listOption = hit.option;
+        } else if (hit.selectable && hit.selectable->interactable) {
+            m_pressed = hit.selectable;
+            hit.selectable->m_pressed = true;
+            hit.selectable->onPointerDown(eventFor(hit.selectable));
+        }
+    } else if (input.pointerHeld()) {
+        if (Selectable* p = m_pressed.get(); p && p->isActiveAndEnabled()) p->onPointerDrag(eventFor(p));
+    }
+
+    if (input.pointerUp()) {
+        if (Dropdown* d = m_listPress.get()) {
+            if (hit.list == d && hit.option == m_listOption && d->isActiveAndEnabled()) {
+                d->expanded = false;
+                d->setValue(hit.option);
+            }
+            m_listPress.reset();
+            m_listOption = -1;
+        }
+        if (Selectable* p = m_pressed.get()) {
+            p->m_pressed = false;
+            m_pressed.reset();
+            if (p->isActiveAndEnabled()) {
+                PointerEvent e = eventFor(p);
+                p->onPointerUp(e);
+                if (hit.selectable == p && !hit.list && p->isActiveAndEnabled() && p->interactable) p->onPointerClick(e);
+            }
+        }
+    }
+}
+
+void UiLayer::draw(Painter& painter, float sw, float sh) {
+    layout(sw, sh);
+    for (auto& n : m_nodes) {
+        UiDrawContext ctx{painter, *m_text, m_views[static_cast<size_t>(n.canvas)]};
+        n.widget->drawWidget(ctx, n.rect);
+    }
+    for (auto& n : m_nodes)
+        if (auto* d = dynamic_cast<Dropdown*>(n.widget); d && d->expanded) {
+            UiDrawContext ctx{painter, *m_text, m_views[static_cast<size_t>(n.canvas)]};
+            d->drawList(ctx, n.rect);
+        }
+    m_text->endFrame();
+}
+
+}  // namespace engine
