@@ -165,7 +165,7 @@ void Animator::refreshLook() {
                           ? blend(m_from, target, m_blendTime / m_blendDuration)
                           : target;
     // The pulse is part of the state, not of the blend: apply it to the scale last.
-    float pulse = look.pulseAt(m_stateTime);
+    float pulse = target.pulseAt(m_stateTime);
     look.scale = look.scale * (1.0f + pulse);
     m_look = look;
     m_look.pulseAmount = target.pulseAmount;

@@ -42,8 +42,16 @@ void SpringBone::onEnable() { reset(); }
 
 void SpringBone::onFrame() { simulate(runtime().clock().deltaTime()); }
 
+const std::vector<Vec2>& SpringBone::joints() const {
+    if (m_joints.size() != static_cast<size_t>(std::max(jointCount, 0)) + 1) {
+        m_joints = restPose();
+        m_velocity.assign(m_joints.size(), Vec2{});
+    }
+    return m_joints;
+}
+
 void SpringBone::simulate(float dt) {
-    if (m_joints.size() != static_cast<size_t>(std::max(jointCount, 0)) + 1) reset();
+    joints();  // the chain follows a changed joint count
     if (!(dt > 0)) return;
     m_accumulator = std::min(m_accumulator + dt, kMaxCatchUp);
     while (m_accumulator >= kSubStep) {
@@ -63,17 +71,30 @@ void SpringBone::substep(float h) {
     float c = std::clamp(damping, 0.0f, 0.5f / h);
     Vec2 push = Vec2{springForce.x, springForce.y} * forceScale;
 
-    m_joints[0] = o.position().xy();  // the root goes where the object goes
+    Vec2 rootBefore = m_joints[0];
+    Vec2 root = o.position().xy();  // the root goes where the object goes
+    if (Vec2::distance(root, rootBefore) > 2 * len * static_cast<float>(m_joints.size())) {
+        // A teleport (respawn, scene set-up) carries the whole chain along without a jolt.
+        for (Vec2& p : m_joints) p += root - rootBefore;
+        m_velocity.assign(m_joints.size(), Vec2{});
+        rootBefore = root;
+    }
+    m_joints[0] = root;
+    m_velocity[0] = (root - rootBefore) / h;
     const size_t n = m_joints.size();
     for (size_t i = 1; i < n; ++i) {
         float t = n > 2 ? static_cast<float>(i - 1) / static_cast<float>(n - 2) : 0.0f;
         float k = lerp(kRoot, kTip, t);
         Vec2 parent = m_joints[i - 1];
-        // Each segment wants to point along the rest direction from where its parent is now,
-        // so the bend adds up towards the tip like a stalk's.
-        Vec2 rest = parent + dir * len;
+        // Each segment wants to go on in its parent segment's direction (the first one in
+        // the rest direction), so a bend adds up towards the tip like a stalk's.
+        Vec2 along = i >= 2 ? (parent - m_joints[i - 2]).normalized() : dir;
+        if (along.lengthSquared() == 0) along = dir;
+        Vec2 rest = parent + along * len;
         Vec2 before = m_joints[i];
-        Vec2 accel = (rest - before) * k - m_velocity[i] * c + push;
+        // Damping acts on the motion relative to the parent (bending), plus a little air drag.
+        Vec2 relative = m_velocity[i] - m_velocity[i - 1];
+        Vec2 accel = (rest - before) * k - relative * c - m_velocity[i] * (0.2f * c) + push;
         Vec2 v = m_velocity[i] + accel * h;
         Vec2 p = before + v * h;
         // Keep the segment's length; the velocity is what the joint really did.

@@ -27,13 +27,14 @@ public:
     Vec2 direction{0, 1};          // the chain at rest, in the object's local space
     float stiffness = 80;          // 1/s^2: pull of a joint back to its rest place, at the root
     float tipStiffness = 30;       // the same at the tip; joints between take a blend
-    float damping = 3;             // 1/s: how fast a sway dies out
+    float damping = 6;             // 1/s: how fast a sway dies out
     float forceScale = 40;         // acceleration (m/s^2) per unit of springForce
     Vec3 springForce{};            // written by whoever blows on it; acts on every joint
 
     // World positions, root first (jointCount + 1 of them); the rest pose before the first
-    // step.
-    const std::vector<Vec2>& joints() const { return m_joints; }
+    // step. A teleport of the object carries the chain along; a quick move leaves the tip
+    // trailing.
+    const std::vector<Vec2>& joints() const;
     // Where the joints would be at rest now.
     std::vector<Vec2> restPose() const;
     // Back to the rest pose with no motion.
@@ -48,7 +49,7 @@ public:
 
 private:
     void substep(float h);
-    std::vector<Vec2> m_joints, m_velocity;
+    mutable std::vector<Vec2> m_joints, m_velocity;  // remade when jointCount changes
     float m_accumulator = 0;
 };
 

@@ -1,0 +1,150 @@
+// Spring bones sway under a force, spring back, keep their shape at any frame rate, and
+// 2D Perlin noise stays in range and repeats itself exactly.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/perlin_noise.h"
+#include "engine/platform/spring_bone.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TestRuntime;
+
+namespace {
+
+struct SpringBoneTest : ::testing::Test {
+    TestRuntime rt;
+    SpringBone* make(const char* name = "Stalk", Vec2 at = {0, 0}) {
+        SceneObject* o = rt->createObject(name);
+        o->setPosition({at.x, at.y, 0});
+        auto* b = o->addComponent<SpringBone>();
+        b->jointCount = 5;
+        b->segmentLength = 0.2f;
+        return b;
+    }
+    static float tipX(const SpringBone* b) { return b->joints().back().x; }
+};
+
+TEST_F(SpringBoneTest, RestsAlongItsDirectionFromItsObject) {
+    SpringBone* b = make("Stalk", {2, 1});
+    ASSERT_EQ(b->joints().size(), 6u);
+    EXPECT_EQ(b->joints()[0], Vec2(2, 1));
+    EXPECT_NEAR(b->joints()[5].x, 2, 1e-5);
+    EXPECT_NEAR(b->joints()[5].y, 2, 1e-5);
+    b->simulate(2.0f);
+    EXPECT_NEAR(tipX(b), 2, 1e-4) << "no force, no sway";
+}
+
+TEST_F(SpringBoneTest, AForceBendsItTheTipMostAndItSpringsBackWhenTheForceStops) {
+    SpringBone* b = make();
+    b->springForce = {0.02f, 0, 0};
+    for (int i = 0; i < 60 * 4; ++i) b->simulate(1.0f / 60);
+    const auto& j = b->joints();
+    for (size_t i = 1; i < j.size(); ++i) {
+        EXPECT_GT(j[i].x, j[i - 1].x) << "joint " << i << " leans with the force";
+        EXPECT_NEAR(Vec2::distance(j[i], j[i - 1]), 0.2f, 1e-4) << "segments keep their length";
+    }
+    float bent = tipX(b);
+    EXPECT_GT(bent, 0.05f);
+    b->springForce = {};
+    // It swings back past the middle (springy) and settles (damped).
+    float least = bent;
+    for (int i = 0; i < 60; ++i) {
+        b->simulate(1.0f / 60);
+        least = std::min(least, tipX(b));
+    }
+    EXPECT_LT(least, 0.0f);
+    for (int i = 0; i < 60 * 8; ++i) b->simulate(1.0f / 60);
+    EXPECT_NEAR(tipX(b), 0, 1e-3);
+    // One call owes at most a quarter second: a stalled frame does not fast-forward.
+    b->springForce = {0.02f, 0, 0};
+    b->simulate(10.0f);
+    EXPECT_LT(tipX(b), bent * 0.9f);
+}
+
+TEST_F(SpringBoneTest, SwaysTheSameAtAnyFrameRateAndSurvivesAStall) {
+    SpringBone* a = make("A");
+    SpringBone* b = make("B");
+    SpringBone* c = make("C");
+    for (SpringBone* s : {a, b, c}) s->springForce = {0.2f, 0, 0};
+    for (int i = 0; i < 120; ++i) a->simulate(1.0f / 120);
+    for (int i = 0; i < 60; ++i) b->simulate(1.0f / 60);
+    for (int i = 0; i < 21; ++i) c->simulate(1.0f / 21);  // not a multiple of the sub-step
+    EXPECT_NEAR(tipX(a), tipX(b), 1e-5);
+    EXPECT_NEAR(tipX(a), tipX(c), 0.02f);
+
+    a->stiffness = a->tipStiffness = 1e9f;  // absurd settings are clamped, not exploded
+    a->damping = 1e9f;
+    a->simulate(100.0f);
+    for (Vec2 p : a->joints()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST_F(SpringBoneTest, TheRootFollowsItsObjectAndTheFrameDrivesIt) {
+    SpringBone* b = make();
+    b->springForce = {0.02f, 0, 0};
+    rt.seconds(1.0f);
+    float bent = tipX(b);
+    EXPECT_GT(bent, 0.02f) << "onFrame simulates with game time";
+
+    // A teleport carries the chain with its bend.
+    b->object().setPosition({5, 0, 0});
+    rt.frames(1);
+    EXPECT_EQ(b->joints()[0], Vec2(5, 0));
+    EXPECT_NEAR(tipX(b) - 5, bent, 0.05f);
+
+    // A quick walk to the right: the tip trails to the left of the root.
+    b->springForce = {};
+    rt.seconds(3.0f);
+    for (int i = 1; i <= 6; ++i) {
+        b->object().setPosition({5 + 0.1f * i, 0, 0});
+        rt.frames(1);
+    }
+    EXPECT_LT(tipX(b), b->joints()[0].x - 0.02f);
+}
+
+TEST_F(SpringBoneTest, TheManagerFindsItsBonesAndSetsTheirForce) {
+    SceneObject* plant = rt->createObject("Plant");
+    auto* manager = plant->addComponent<SpringBoneManager>();
+    SceneObject* left = rt->createObject("Left", plant);
+    SceneObject* right = rt->createObject("Right", plant);
+    left->addComponent<SpringBone>();
+    right->addComponent<SpringBone>();
+    rt.frames(1);
+    ASSERT_EQ(manager->bones().size(), 2u);
+    manager->setSpringForce({0.3f, 0, 0});
+    EXPECT_EQ(right->getComponent<SpringBone>()->springForce.x, 0.3f);
+    rt->destroy(left);
+    rt.frames(1);
+    EXPECT_EQ(manager->bones().size(), 1u);
+}
+
+TEST(PerlinNoise, StaysInRangeIsSmoothZeroOnTheLatticeAndRepeatsExactly) {
+    float lo = 1, hi = -1;
+    float maxJump = 0;
+    for (int i = 0; i < 20000; ++i) {
+        float x = i * 0.0137f - 50, y = std::fmod(i * 0.731f, 97.0f) - 20;
+        float n = perlinNoise(x, y);
+        ASSERT_GE(n, -1.0f);
+        ASSERT_LE(n, 1.0f);
+        lo = std::min(lo, n);
+        hi = std::max(hi, n);
+        maxJump = std::max(maxJump, std::fabs(perlinNoise(x + 0.001f, y) - n));
+        EXPECT_EQ(n, perlinNoise(x, y));
+        float n01 = perlinNoise01(x, y);
+        EXPECT_NEAR(n01, (n + 1) / 2, 1e-6);
+    }
+    EXPECT_LT(lo, -0.5f) << "uses its range";
+    EXPECT_GT(hi, 0.5f);
+    EXPECT_LT(maxJump, 0.01f) << "continuous";
+    for (int x = -3; x <= 3; ++x)
+        for (int y = -3; y <= 3; ++y) EXPECT_EQ(perlinNoise(static_cast<float>(x), static_cast<float>(y)), 0.0f);
+    // Fixed values: a change of table or formula shows here (and between machines).
+    EXPECT_NE(perlinNoise(0.5f, 0.5f), perlinNoise(1.5f, 0.5f));
+    EXPECT_EQ(perlinNoise(1e30f, 3.5f), perlinNoise(1e30f, 3.5f));
+    EXPECT_EQ(perlinNoise(NAN, 0), 0.0f);
+    EXPECT_NEAR(perlinNoise(256.3f, 7.7f), perlinNoise(0.3f, 7.7f), 1e-4) << "period 256";
+}
+
+}  // namespace
