@@ -19,7 +19,8 @@ void VirtualCamera::snap() {
 }
 
 void VirtualCamera::onEnable() {
-    snap();
+    // The first late frame puts the rig on its target, after code has set it up.
+    m_hasState = false;
     if (Renderer* r = Renderer::of(runtime())) r->add(this);
 }
 

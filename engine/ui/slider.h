@@ -38,6 +38,7 @@ public:
 
     void onPointerDown(const PointerEvent& e) override { dragTo(e); }
     void onPointerDrag(const PointerEvent& e) override { dragTo(e); }
+    void onPointerUp(const PointerEvent& e) override { dragTo(e); }  // where the finger lifts counts
     void drawWidget(UiDrawContext& ctx, const RectF& rect) override;
     // The span the handle's centre travels (design pixels): the rect minus the handle.
     static void handleSpan(const RectF& rect, float& left, float& right);

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/ui/font_library.h"
+
+using namespace engine;
+
+TEST(Fonts, FindsTheChineseFaceAndSaysHow) {
+    LogCapture logs;
+    FontChoice c = findFont({});
+    EXPECT_TRUE(c.coversChinese);
+    EXPECT_NE(c.path.find("wqy"), std::string::npos) << c.path;
+    EXPECT_TRUE(logs.contains(LogLevel::Info, "font: WenQuanYi Micro Hei at "));
+}
+
+TEST(Fonts, KnownPathServesWithoutFontconfig) {
+    LogCapture logs;
+    FontDef def;
+    def.useFontconfig = false;
+    FontChoice c = findFont(def);
+    EXPECT_EQ(c.path, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+    EXPECT_EQ(c.how, "known path");
+}
+
+TEST(Fonts, MissingChineseFaceFallsBackToLatinWithAWarning) {
+    LogCapture logs;
+    FontDef def;
+    def.family = "No Such Family Seedling";  // fontconfig answers with some other face
+    def.knownPaths = {"/nonexistent/font.ttc"};
+    FontLibrary lib(def);
+    EXPECT_TRUE(lib.ok());
+    EXPECT_NE(lib.get(20, FontRegular), nullptr);
+    EXPECT_TRUE(logs.contains(LogLevel::Warning, "No Such Family Seedling not found"));
+    EXPECT_TRUE(logs.contains(LogLevel::Warning, "Chinese text will not show"));
+}
+
+TEST(Fonts, NoFontAtAllIsAnErrorAndNothingDraws) {
+    LogCapture logs;
+    FontDef def;
+    def.useFontconfig = false;
+    def.knownPaths = {};
+    def.fallbackPaths = {"/nonexistent/latin.ttf"};
+    FontLibrary lib(def);
+    EXPECT_FALSE(lib.ok());
+    EXPECT_EQ(lib.get(20, FontRegular), nullptr);
+    EXPECT_TRUE(logs.contains(LogLevel::Error, "text will not be drawn"));
+}
