@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/sound_generator.h"
 #include "engine/core/file_io.h"
 
 namespace engine {
@@ -33,6 +34,27 @@ std::optional<json> readProject(const std::filesystem::path& file, std::string& 
 }
 
 bool isBusPath(const std::string& p) { return p.rfind("bus:/", 0) == 0; }
+
+constexpr int kMaxRenderedSeconds = 20;
+
+// Renders an effect that no parameter shapes, without its per-play variation.
+std::shared_ptr<const std::vector<float>> prerender(const EventDescription& d, int sampleRate) {
+    if (d.sound.kind != RecipeKind::Effect) return nullptr;
+    for (const ToneRecipe& t : d.sound.effect.layers)
+        if (!t.mods.empty()) return nullptr;
+    SoundRecipe plain = d.sound;
+    plain.effect.pitchVariation = 0;
+    plain.effect.gainVariation = 0;
+    auto generator = makeGenerator(plain, static_cast<float>(sampleRate), 1);
+    auto samples = std::make_shared<std::vector<float>>();
+    const size_t limit = static_cast<size_t>(kMaxRenderedSeconds) * static_cast<size_t>(sampleRate) * 2;
+    while (!generator->finished() && samples->size() < limit) {
+        size_t at = samples->size();
+        samples->resize(at + 2 * kMaxBlockFrames, 0.0f);
+        generator->render(samples->data() + at, kMaxBlockFrames, nullptr);
+    }
+    return samples;
+}
 
 std::string parseEvent(const json& e, const std::string& bank, const std::unordered_set<std::string>& buses,
                        EventDescription& d) {
@@ -101,7 +123,8 @@ int EventDescription::parameterIndex(std::string_view name) const {
     return -1;
 }
 
-std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out) {
+std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out,
+                                int sampleRate) {
     std::string error;
     auto j = readProject(projectFile, error);
     if (!j) return error;
@@ -133,6 +156,7 @@ std::string loadBankFromProject(const std::filesystem::path& projectFile, std::s
                 if (!err.empty()) return file + ": " + err;
                 if (!paths.insert(d->path).second) return file + ": event \"" + d->path + "\" declared twice";
                 if (!guids.insert(d->guid).second) return file + ": event \"" + d->path + "\" reuses a GUID";
+                d->rendered = prerender(*d, sampleRate);
                 out.events.push_back(std::move(d));
             }
         }

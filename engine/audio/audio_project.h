@@ -33,6 +33,10 @@ struct EventDescription {
     float fadeOut = 0.1f;  // seconds of fade when stopped with fade-out allowed
     float gain = 1;
     bool spatial = false;  // panned by its x position relative to the listener
+    // Effects that follow no parameter are rendered once, on the bank's loading thread, and
+    // then played back as samples (pitch and gain variation applied per play): a voice of
+    // them costs the mixer next to nothing. Interleaved stereo; null for live sounds.
+    std::shared_ptr<const std::vector<float>> rendered;
 
     // Index of a parameter by name, -1 when the event has none of that name.
     int parameterIndex(std::string_view name) const;
@@ -46,7 +50,8 @@ struct BankData {
 
 // Reads the bank `name` from a project file. Returns an error text naming the file (and event),
 // or empty on success. Safe to call from any thread; touches nothing shared.
-std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out);
+std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out,
+                                int sampleRate = 48000);
 
 // Names of all banks a project file declares (empty list on any error).
 std::vector<std::string> bankNamesInProject(const std::filesystem::path& projectFile);

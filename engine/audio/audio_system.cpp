@@ -73,7 +73,7 @@ AudioResult EventInstance::start() {
     }
     core->mixer.collect();
     auto voice = std::make_unique<Voice>();
-    voice->generator = makeGenerator(m_event->sound, static_cast<float>(core->mixer.sampleRate()), core->seed++);
+    voice->generator = makeGenerator(*m_event, static_cast<float>(core->mixer.sampleRate()), core->seed++);
     voice->instance = m_state;
     voice->control = std::make_shared<PlayControl>();
     voice->event = m_event;
@@ -192,8 +192,9 @@ void AudioSystem::loadBank(std::string_view name) {
     pending->name = n;
     PendingBank* raw = pending.get();
     std::filesystem::path project = m_def.project;
-    pending->worker = std::thread([raw, project] {
-        raw->error = loadBankFromProject(project, raw->name, raw->data);
+    int rate = m_core->mixer.sampleRate();
+    pending->worker = std::thread([raw, project, rate] {
+        raw->error = loadBankFromProject(project, raw->name, raw->data, rate);
         raw->ready.store(true, std::memory_order_release);
     });
     m_pending.push_back(std::move(pending));

@@ -56,40 +56,39 @@ struct Noise {
     }
 };
 
-// One oscillator; `phase` in [0, 1). For Fm, `fmRatio` and `fmIndex` shape the modulator.
+// One oscillator. The phase is a 32-bit fixed-point fraction of a cycle: its accumulation
+// wraps by itself and costs one integer add, which keeps the per-sample dependency chain short.
 struct Oscillator {
-    float phase = 0;
+    uint32_t phase = 0;
     float modPhase = 0;
 
-    float next(Wave wave, float freq, float sampleRate, Noise& noise, float fmRatio = 2.0f,
-               float fmIndex = 0.0f) {
-        float dt = freq / sampleRate;
-        if (dt > 0.49f) dt = 0.49f;
-        float out = 0;
-        switch (wave) {
-            case Wave::Sine: out = sine01(phase); break;
-            case Wave::Triangle: out = 4.0f * std::fabs(phase - 0.5f) - 1.0f; break;
-            case Wave::Saw: out = 2.0f * phase - 1.0f - polyBlep(phase, dt); break;
-            case Wave::Square: {
-                float p2 = phase + 0.5f;
-                if (p2 >= 1.0f) p2 -= 1.0f;
-                out = (phase < 0.5f ? 1.0f : -1.0f) + polyBlep(phase, dt) - polyBlep(p2, dt);
-                break;
-            }
-            case Wave::Noise: out = noise.white(); break;
-            case Wave::Pink: out = noise.pink(); break;
-            case Wave::Fm: {
-                float m = sine01(modPhase) * fmIndex;
-                modPhase += dt * fmRatio;
-                modPhase -= std::floor(modPhase);
-                float p = phase + m;
-                p -= std::floor(p);
-                out = sine01(p);
-                break;
-            }
+    static uint32_t increment(float dt) { return static_cast<uint32_t>(static_cast<double>(dt) * 4294967296.0); }
+    void setPhase(float cycles) { phase = increment(cycles - std::floor(cycles)); }
+    float phase01() const { return static_cast<float>(phase) * (1.0f / 4294967296.0f); }
+
+    // One sample of a fixed wave; `dt` is frequency / sample rate (at most 0.49), `inc` the same
+    // as a fixed-point step.
+    template <Wave W>
+    float step(float dt, uint32_t inc, Noise& noise, float fmRatio = 2.0f, float fmIndex = 0.0f) {
+        float p = phase01();
+        float out;
+        if constexpr (W == Wave::Sine) out = sine01(p);
+        else if constexpr (W == Wave::Triangle) out = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+        else if constexpr (W == Wave::Saw) out = 2.0f * p - 1.0f - polyBlep(p, dt);
+        else if constexpr (W == Wave::Square) {
+            float p2 = static_cast<float>(phase + 0x80000000u) * (1.0f / 4294967296.0f);
+            out = (p < 0.5f ? 1.0f : -1.0f) + polyBlep(p, dt) - polyBlep(p2, dt);
+        } else if constexpr (W == Wave::Noise) out = noise.white();
+        else if constexpr (W == Wave::Pink) out = noise.pink();
+        else {
+            float m = sine01(modPhase) * fmIndex;
+            modPhase += dt * fmRatio;
+            modPhase -= static_cast<float>(static_cast<int>(modPhase));
+            float q = p + m;
+            q -= std::floor(q);
+            out = sine01(q);
         }
-        phase += dt;
-        if (phase >= 1.0f) phase -= 1.0f;
+        phase += inc;
         return out;
     }
 };
@@ -101,6 +100,7 @@ struct Envelope {
     Stage stage = Stage::Idle;
     float level = 0;
     float attackStep = 1, decayCoef = 0, sustain = 0, releaseCoef = 0;
+    float m_distance = 0;
 
     void start(float attack, float decay, float sustainLevel, float releaseTime, float sampleRate) {
         attackStep = attack > 0 ? 1.0f / (attack * sampleRate) : 1.0f;
@@ -124,12 +124,15 @@ struct Envelope {
                 level += attackStep;
                 if (level >= 1.0f) {
                     level = 1.0f;
+                    m_distance = 1.0f - sustain;
                     stage = Stage::Decay;
                 }
                 break;
             case Stage::Decay:
-                level = sustain + (level - sustain) * decayCoef;
-                if (level - sustain < 1e-4f) {
+                // The distance to the sustain level shrinks geometrically; only it is carried.
+                m_distance *= decayCoef;
+                level = sustain + m_distance;
+                if (m_distance < 1e-4f) {
                     level = sustain;
                     stage = sustain <= 0.0f ? Stage::Done : Stage::Sustain;
                 }
@@ -146,6 +149,56 @@ struct Envelope {
         return level;
     }
 
+    // Advances `n` samples at once and returns the level at the end. Callers interpolate
+    // within the run; over a few dozen samples the difference to the exact curve is inaudible.
+    float advance(int n) {
+        while (n > 0) {
+            switch (stage) {
+                case Stage::Idle:
+                case Stage::Done: level = 0; return 0;
+                case Stage::Attack: {
+                    int steps = static_cast<int>(std::ceil((1.0f - level) / attackStep));
+                    int m = steps < n ? steps : n;
+                    level += attackStep * static_cast<float>(m);
+                    n -= m;
+                    if (level >= 1.0f || m == steps) {
+                        level = 1.0f;
+                        m_distance = 1.0f - sustain;
+                        stage = Stage::Decay;
+                    }
+                    break;
+                }
+                case Stage::Decay:
+                    m_distance *= power(decayCoef, n);
+                    level = sustain + m_distance;
+                    if (m_distance < 1e-4f) {
+                        level = sustain;
+                        stage = sustain <= 0.0f ? Stage::Done : Stage::Sustain;
+                    }
+                    n = 0;
+                    break;
+                case Stage::Sustain: level = sustain; n = 0; break;
+                case Stage::Release:
+                    level *= power(releaseCoef, n);
+                    if (level < 1e-4f) {
+                        level = 0;
+                        stage = Stage::Done;
+                    }
+                    n = 0;
+                    break;
+            }
+        }
+        return level;
+    }
+
+    static float power(float coef, int n) {
+        float r = 1.0f;
+        // Square-and-multiply: n is at most a block, so a handful of multiplies.
+        for (float b = coef; n > 0; n >>= 1, b *= b)
+            if (n & 1) r *= b;
+        return r;
+    }
+
     static float coefFor(float seconds, float sampleRate) {
         if (seconds <= 0) return 0;
         return std::exp(-6.9077553f / (seconds * sampleRate));  // ln(1000): -60 dB over `seconds`
@@ -154,10 +207,13 @@ struct Envelope {
 
 enum class FilterType : uint8_t { None, LowPass, HighPass, BandPass };
 
-// Topology-preserving state-variable filter: stable under fast cutoff changes (sweeps, parameters).
+// Topology-preserving state-variable filter: stable under fast cutoff changes (sweeps,
+// parameters). The state update is written as a 2x2 matrix so each state depends on the last
+// through two multiply-adds only.
 struct Svf {
     float ic1 = 0, ic2 = 0;
     float a1 = 1, a2 = 0, a3 = 0, k = 1.414f;
+    float m11 = 1, m12 = 0, m21 = 0, m22 = 1, b1 = 0, b2 = 0;
 
     void set(float cutoff, float q, float sampleRate) {
         float limit = sampleRate * 0.45f;
@@ -168,17 +224,37 @@ struct Svf {
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
         a3 = g * a2;
+        m11 = 2.0f * a1 - 1.0f;
+        m12 = -2.0f * a2;
+        m21 = 2.0f * a2;
+        m22 = 1.0f - 2.0f * a3;
+        b1 = 2.0f * a2;
+        b2 = 2.0f * a3;
+    }
+    void copyCoefficients(const Svf& o) {
+        a1 = o.a1, a2 = o.a2, a3 = o.a3, k = o.k;
+        m11 = o.m11, m12 = o.m12, m21 = o.m21, m22 = o.m22, b1 = o.b1, b2 = o.b2;
+    }
+
+    template <FilterType T>
+    float step(float v0) {
+        // Band (v1) and low (v2) outputs from the old state; they are off the carried chain.
+        float v1 = a1 * ic1 - a2 * ic2 + a2 * v0;
+        float v2 = a2 * ic1 + (1.0f - a3) * ic2 + a3 * v0;
+        float n1 = m11 * ic1 + (m12 * ic2 + b1 * v0);
+        float n2 = m22 * ic2 + (m21 * ic1 + b2 * v0);
+        ic1 = n1;
+        ic2 = n2;
+        if constexpr (T == FilterType::LowPass) return v2;
+        else if constexpr (T == FilterType::HighPass) return v0 - k * v1 - v2;
+        else if constexpr (T == FilterType::BandPass) return v1;
+        else return v0;
     }
     float process(float v0, FilterType type) {
-        float v3 = v0 - ic2;
-        float v1 = a1 * ic1 + a2 * v3;
-        float v2 = ic2 + a2 * ic1 + a3 * v3;
-        ic1 = 2.0f * v1 - ic1;
-        ic2 = 2.0f * v2 - ic2;
         switch (type) {
-            case FilterType::LowPass: return v2;
-            case FilterType::HighPass: return v0 - k * v1 - v2;
-            case FilterType::BandPass: return v1;
+            case FilterType::LowPass: return step<FilterType::LowPass>(v0);
+            case FilterType::HighPass: return step<FilterType::HighPass>(v0);
+            case FilterType::BandPass: return step<FilterType::BandPass>(v0);
             case FilterType::None: break;
         }
         return v0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/audio/audio_project.h"
 #include "engine/audio/dsp.h"
 #include "engine/audio/sound_recipe.h"
 
@@ -64,11 +65,15 @@ public:
             m_left[i] *= norm;
             m_right[i] *= norm;
             // Random start phases keep unison copies from summing into a click.
-            m_osc[i].phase = n > 1 ? (m_noise.white() * 0.5f + 0.5f) : 0.0f;
+            m_osc[i].setPhase(n > 1 ? (m_noise.white() * 0.5f + 0.5f) : 0.0f);
             m_osc[i].modPhase = 0;
         }
         m_unison = n;
         m_triggered = false;
+        m_kernel = pickKernel(r.wave, r.filter, n > 1);
+        m_lastCutoff = -1;
+        m_svfL = dsp::Svf{};
+        m_svfR = dsp::Svf{};
     }
 
     bool active() const { return m_active; }
@@ -98,7 +103,12 @@ public:
             }
             int n = std::min(kChunk, frames - i);
             if (m_repeatsLeft > 0) n = static_cast<int>(std::min<int64_t>(n, std::max<int64_t>(1, m_interval - m_sinceTrigger)));
+            if (m_hold > 0) n = static_cast<int>(std::min<int64_t>(n, m_hold));  // release on time
             renderChunk(out + 2 * i, n, gainMul, cutoffMul, pitchMul, r);
+            if (m_hold > 0) {
+                m_hold -= n;
+                if (m_hold == 0) m_env.release();
+            }
             i += n;
             m_sinceTrigger += n;
             m_age += static_cast<uint64_t>(n);
@@ -137,29 +147,149 @@ private:
             m_tremPhase += r.tremoloRate * static_cast<float>(n) / sr;
             m_tremPhase -= std::floor(m_tremPhase);
         }
-        bool filtered = r.filter != dsp::FilterType::None;
-        if (filtered) {
+        if (r.filter != dsp::FilterType::None) {
             float c = m_cutoff.advance(n) * cutoffMul;
-            m_svfL.set(c, r.q, sr);
-            m_svfR.set(c, r.q, sr);
-        }
-        for (int s = 0; s < n; ++s) {
-            if (m_hold > 0 && --m_hold == 0) m_env.release();
-            float e = m_env.next() * gain;
-            float fmIndex = r.fmIndex * (0.3f + 0.7f * m_env.level);
-            float l = 0, rr = 0;
-            for (int u = 0; u < m_unison; ++u) {
-                float v = m_osc[u].next(r.wave, freq * m_detune[u], sr, m_noise, r.fmRatio, fmIndex);
-                l += v * m_left[u];
-                rr += v * m_right[u];
+            if (c != m_lastCutoff) {
+                m_lastCutoff = c;
+                m_svfL.set(c, r.q, sr);
+                m_svfR.copyCoefficients(m_svfL);
             }
-            if (filtered) {
-                l = m_svfL.process(l, r.filter);
-                rr = m_svfR.process(rr, r.filter);
-            }
-            out[2 * s] += l * e;
-            out[2 * s + 1] += rr * e;
         }
+        m_kernel(*this, out, n, freq / sr, gain);
+    }
+
+    using Kernel = void (*)(ToneVoice&, float*, int, float, float);
+
+    // The per-sample loop, specialised for each wave and filter so it carries no branches on
+    // them; a single copy is filtered once and panned, unison copies are filtered per side.
+    // Fills `buf` with `n` samples of one oscillator. For the plain waves the phase of every
+    // sample is computed from the start of the run, so the loop has no carried state and the
+    // compiler can vectorise it.
+    template <dsp::Wave W>
+    static void oscillate(dsp::Oscillator& osc, float* __restrict buf, int n, float dt, uint32_t inc,
+                          dsp::Noise& noise, float fmRatio, float fmIndex) {
+        const uint32_t start = osc.phase;
+        constexpr float kScale = 1.0f / 4294967296.0f;
+        if constexpr (W == dsp::Wave::Sine || W == dsp::Wave::Triangle) {
+            for (int i = 0; i < n; ++i) {
+                // As a signed value the phase is the cycle position in [-0.5, 0.5).
+                float x = static_cast<float>(static_cast<int32_t>(start + inc * static_cast<uint32_t>(i))) * kScale;
+                if constexpr (W == dsp::Wave::Sine) {
+                    float y = 8.0f * x - 16.0f * x * std::fabs(x);
+                    buf[i] = 0.225f * (y * std::fabs(y) - y) + y;
+                } else {
+                    buf[i] = 1.0f - 4.0f * std::fabs(x);
+                }
+            }
+        } else if constexpr (W == dsp::Wave::Saw || W == dsp::Wave::Square) {
+            const float invDt = 1.0f / dt;
+            auto blep = [dt, invDt](float t) {
+                if (t < dt) {
+                    float a = t * invDt;
+                    return 2.0f * a - a * a - 1.0f;
+                }
+                if (t > 1.0f - dt) {
+                    float b = (t - 1.0f) * invDt;
+                    return b * b + 2.0f * b + 1.0f;
+                }
+                return 0.0f;
+            };
+            for (int i = 0; i < n; ++i) {
+                uint32_t ph = start + inc * static_cast<uint32_t>(i);
+                float p = static_cast<float>(ph) * kScale;
+                if constexpr (W == dsp::Wave::Saw) {
+                    buf[i] = 2.0f * p - 1.0f - blep(p);
+                } else {
+                    float p2 = static_cast<float>(ph + 0x80000000u) * kScale;
+                    buf[i] = (p < 0.5f ? 1.0f : -1.0f) + blep(p) - blep(p2);
+                }
+            }
+        } else {
+            for (int i = 0; i < n; ++i) buf[i] = osc.template step<W>(dt, inc, noise, fmRatio, fmIndex);
+            return;
+        }
+        osc.phase = start + inc * static_cast<uint32_t>(n);
+    }
+
+    // One run of samples, specialised for each wave and filter: oscillators into a buffer,
+    // the filter over it, then the envelope (interpolated across the run) and panning.
+    template <dsp::Wave W, dsp::FilterType F, bool Unison>
+    static void kernel(ToneVoice& v, float* __restrict out, int n, float dt, float gain) {
+        const ToneRecipe& r = *v.m_recipe;
+        dt = std::min(dt, 0.49f);
+        const float e0 = v.m_env.level;
+        const float fmIndex = r.fmIndex * (0.3f + 0.7f * e0);
+        const float e1 = v.m_env.advance(n);
+        const float de = (e1 - e0) / static_cast<float>(n);
+        float left[kChunk], right[kChunk];
+        if constexpr (!Unison) {
+            oscillate<W>(v.m_osc[0], left, n, dt, dsp::Oscillator::increment(dt), v.m_noise, r.fmRatio, fmIndex);
+            if constexpr (F != dsp::FilterType::None) {
+                dsp::Svf f = v.m_svfL;
+                for (int i = 0; i < n; ++i) left[i] = f.template step<F>(left[i]);
+                v.m_svfL = f;
+            }
+            const float pl = v.m_left[0] * gain, pr = v.m_right[0] * gain;
+            for (int i = 0; i < n; ++i) {
+                float x = left[i] * (e0 + de * static_cast<float>(i + 1));
+                out[2 * i] += x * pl;
+                out[2 * i + 1] += x * pr;
+            }
+        } else {
+            float tmp[kChunk];
+            std::fill(left, left + n, 0.0f);
+            std::fill(right, right + n, 0.0f);
+            for (int u = 0; u < v.m_unison; ++u) {
+                float udt = std::min(dt * v.m_detune[u], 0.49f);
+                oscillate<W>(v.m_osc[u], tmp, n, udt, dsp::Oscillator::increment(udt), v.m_noise, r.fmRatio, fmIndex);
+                const float gl = v.m_left[u], gr = v.m_right[u];
+                for (int i = 0; i < n; ++i) {
+                    left[i] += tmp[i] * gl;
+                    right[i] += tmp[i] * gr;
+                }
+            }
+            if constexpr (F != dsp::FilterType::None) {
+                dsp::Svf fl = v.m_svfL, fr = v.m_svfR;
+                for (int i = 0; i < n; ++i) {
+                    left[i] = fl.template step<F>(left[i]);
+                    right[i] = fr.template step<F>(right[i]);
+                }
+                v.m_svfL = fl;
+                v.m_svfR = fr;
+            }
+            for (int i = 0; i < n; ++i) {
+                float e = (e0 + de * static_cast<float>(i + 1)) * gain;
+                out[2 * i] += left[i] * e;
+                out[2 * i + 1] += right[i] * e;
+            }
+        }
+    }
+
+    template <dsp::Wave W, dsp::FilterType F>
+    static Kernel pickUnison(bool unison) {
+        return unison ? &kernel<W, F, true> : &kernel<W, F, false>;
+    }
+    template <dsp::Wave W>
+    static Kernel pickFilter(dsp::FilterType f, bool unison) {
+        switch (f) {
+            case dsp::FilterType::LowPass: return pickUnison<W, dsp::FilterType::LowPass>(unison);
+            case dsp::FilterType::HighPass: return pickUnison<W, dsp::FilterType::HighPass>(unison);
+            case dsp::FilterType::BandPass: return pickUnison<W, dsp::FilterType::BandPass>(unison);
+            case dsp::FilterType::None: break;
+        }
+        return pickUnison<W, dsp::FilterType::None>(unison);
+    }
+    static Kernel pickKernel(dsp::Wave w, dsp::FilterType f, bool unison) {
+        switch (w) {
+            case dsp::Wave::Sine: return pickFilter<dsp::Wave::Sine>(f, unison);
+            case dsp::Wave::Triangle: return pickFilter<dsp::Wave::Triangle>(f, unison);
+            case dsp::Wave::Saw: return pickFilter<dsp::Wave::Saw>(f, unison);
+            case dsp::Wave::Square: return pickFilter<dsp::Wave::Square>(f, unison);
+            case dsp::Wave::Noise: return pickFilter<dsp::Wave::Noise>(f, unison);
+            case dsp::Wave::Pink: return pickFilter<dsp::Wave::Pink>(f, unison);
+            case dsp::Wave::Fm: break;
+        }
+        return pickFilter<dsp::Wave::Fm>(f, unison);
     }
 
     const ToneRecipe* m_recipe = nullptr;
@@ -171,6 +301,8 @@ private:
     dsp::Envelope m_env;
     dsp::Svf m_svfL, m_svfR;
     dsp::Glide m_freq, m_cutoff;
+    Kernel m_kernel = nullptr;
+    float m_lastCutoff = -1;
     float m_velocity = 1, m_baseFreq = 440, m_gateSeconds = 0;
     float m_lfoPhase = 0, m_tremPhase = 0;
     int64_t m_delay = 0, m_hold = 0, m_interval = 1, m_sinceTrigger = 0;
@@ -209,6 +341,37 @@ public:
 private:
     const EffectRecipe& m_recipe;
     std::vector<ToneVoice> m_voices;
+};
+
+// Plays rendered samples at a rate (the per-play pitch variation) with linear interpolation.
+class SamplePlayer final : public SoundGenerator {
+public:
+    SamplePlayer(std::shared_ptr<const std::vector<float>> samples, double rate, float gain)
+        : m_samples(std::move(samples)), m_frames(m_samples->size() / 2), m_rate(rate), m_gain(gain) {}
+
+    void render(float* out, int frames, const float*) override {
+        const float* s = m_samples->data();
+        for (int i = 0; i < frames; ++i) {
+            size_t at = static_cast<size_t>(m_position);
+            if (at + 1 >= m_frames) {
+                m_position = static_cast<double>(m_frames);
+                return;
+            }
+            float t = static_cast<float>(m_position - static_cast<double>(at));
+            out[2 * i] += (s[2 * at] + (s[2 * at + 2] - s[2 * at]) * t) * m_gain;
+            out[2 * i + 1] += (s[2 * at + 1] + (s[2 * at + 3] - s[2 * at + 1]) * t) * m_gain;
+            m_position += m_rate;
+        }
+    }
+    void release() override {}  // the voice's fade-out does the stopping
+    bool finished() const override { return m_position + 1 >= static_cast<double>(m_frames); }
+
+private:
+    std::shared_ptr<const std::vector<float>> m_samples;
+    size_t m_frames;
+    double m_position = 0;
+    double m_rate;
+    float m_gain;
 };
 
 // The looping piece: chords, patterns and layers that follow parameters, a warm echo and a
@@ -403,6 +566,18 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<SoundGenerator> makeGenerator(const EventDescription& event, float sampleRate, uint32_t seed) {
+    if (event.rendered && event.rendered->size() >= 4) {
+        // The same draw the live generator makes, so a rendered effect varies just as much.
+        dsp::Noise rng;
+        rng.state = seed * 2654435761u + 1u;
+        float pitch = dsp::semitonesToRatio(event.sound.effect.pitchVariation * rng.white());
+        float gain = 1.0f + event.sound.effect.gainVariation * rng.white();
+        return std::make_unique<SamplePlayer>(event.rendered, pitch, gain);
+    }
+    return makeGenerator(event.sound, sampleRate, seed);
+}
 
 std::unique_ptr<SoundGenerator> makeGenerator(const SoundRecipe& recipe, float sampleRate, uint32_t seed) {
     if (recipe.kind == RecipeKind::Music) return std::make_unique<MusicGenerator>(recipe.music, sampleRate, seed);

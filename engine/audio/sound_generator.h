@@ -9,6 +9,7 @@ namespace engine {
 
 struct SoundRecipe;
 struct ParameterDef;
+struct EventDescription;
 
 // Largest number of frames a generator is asked for in one call.
 inline constexpr int kMaxBlockFrames = 256;
@@ -32,5 +33,7 @@ public:
 // Builds the generator of a recipe. `seed` varies the random detail (pitch variation, noise)
 // between plays of the same event while keeping renders reproducible.
 std::unique_ptr<SoundGenerator> makeGenerator(const SoundRecipe& recipe, float sampleRate, uint32_t seed);
+// The generator for one play of an event: its rendered samples when it has them, else live.
+std::unique_ptr<SoundGenerator> makeGenerator(const EventDescription& event, float sampleRate, uint32_t seed);
 
 }  // namespace engine
