@@ -69,6 +69,7 @@ void OffscreenBackend::create(int width, int height) {
 
 bool OffscreenBackend::readPixels(PixelBuffer& out) const {
     if (!m_surface) return false;
+    if (m_renderer) SDL_RenderFlush(m_renderer);  // queued text lands first
     out.width = m_surface->w;
     out.height = m_surface->h;
     out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);

@@ -16,6 +16,7 @@ public:
     bool ok() const { return m_renderer != nullptr; }
 
     SDL_Renderer* renderer() const override { return m_renderer; }
+    SDL_Surface* directSurface() const override { return m_surface; }
     Resolution2D outputSize() const override { return m_size; }
     void present() override {}
     bool readPixels(PixelBuffer& out) const override;

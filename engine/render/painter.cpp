@@ -99,14 +99,135 @@ void roundedRectOutline(Vec2 half, float radius, int segmentsPerCorner, std::vec
     }
 }
 
-Painter::Painter(SDL_Renderer* renderer) : m_renderer(renderer) {}
+Painter::Painter(SDL_Renderer* renderer, SDL_Surface* direct) : m_renderer(renderer), m_direct(direct) {
+    if (m_direct && (m_direct->format->BytesPerPixel != 4 || m_direct->format->format != SDL_PIXELFORMAT_ARGB8888))
+        m_direct = nullptr;
+    if (m_direct) {
+        m_clip[2] = m_direct->w;
+        m_clip[3] = m_direct->h;
+    }
+}
+
+namespace {
+uint32_t packArgb(Color c) {
+    return (uint32_t{toByte(c.r)} << 16) | (uint32_t{toByte(c.g)} << 8) | uint32_t{toByte(c.b)} | 0xFF000000u;
+}
+}  // namespace
+
+void Painter::beginDirect() {
+    // Queued renderer work (text) must land before pixels are written around it.
+    if (m_rendererDirty) {
+        SDL_RenderFlush(m_renderer);
+        m_rendererDirty = false;
+    }
+}
+
+void Painter::span(int y, int x0, int x1, uint32_t argb, uint32_t alpha) {
+    if (y < m_clip[1] || y >= m_clip[3]) return;
+    x0 = std::max(x0, m_clip[0]);
+    x1 = std::min(x1, m_clip[2]);
+    if (x1 <= x0) return;
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_direct->pixels) + static_cast<size_t>(y) * m_direct->pitch);
+    if (alpha >= 255) {
+        std::fill(row + x0, row + x1, argb);
+        return;
+    }
+    // Blend two channels at a time: (src - dst) * a / 256 + dst.
+    uint32_t srb = argb & 0x00FF00FFu, sg = argb & 0x0000FF00u;
+    uint32_t a = alpha + (alpha >> 7);  // 0..256
+    for (int x = x0; x < x1; ++x) {
+        uint32_t d = row[x];
+        uint32_t drb = d & 0x00FF00FFu, dg = d & 0x0000FF00u;
+        uint32_t rb = (drb + (((srb - drb) * a) >> 8)) & 0x00FF00FFu;
+        uint32_t g = (dg + (((sg - dg) * a) >> 8)) & 0x0000FF00u;
+        row[x] = 0xFF000000u | rb | g;
+    }
+}
+
+void Painter::rasterTriangle(Vec2 a, Vec2 b, Vec2 c, uint32_t argb, uint32_t alpha) {
+    Vec2 t[3] = {a, b, c};
+    rasterConvex(t, argb, alpha);
+}
+
+void Painter::rasterConvex(std::span<const Vec2> pts, uint32_t argb, uint32_t alpha) {
+    size_t n = pts.size();
+    if (n < 3) return;
+    // Edges that cross some pixel-centre row, as (first row, last row + 1, x at the first
+    // row's centre, x step per row): the row loop then only adds.
+    struct Edge {
+        int y0, y1;
+        float x, dx;
+    };
+    Edge edges[96];
+    size_t count = 0;
+    float minY = pts[0].y, maxY = pts[0].y;
+    for (size_t i = 0; i < n && count < 96; ++i) {
+        Vec2 p = pts[i], q = pts[(i + 1) % n];
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+        if (p.y == q.y) continue;
+        if (p.y > q.y) std::swap(p, q);
+        int y0 = static_cast<int>(std::ceil(p.y - 0.5f)), y1 = static_cast<int>(std::ceil(q.y - 0.5f));
+        if (y1 <= y0) continue;
+        float dx = (q.x - p.x) / (q.y - p.y);
+        edges[count++] = {y0, y1, p.x + (static_cast<float>(y0) + 0.5f - p.y) * dx, dx};
+    }
+    if (n > 96) {  // long outlines: the exact per-row intersection
+        int ya = std::max(static_cast<int>(std::ceil(minY - 0.5f)), m_clip[1]);
+        int yb = std::min(static_cast<int>(std::ceil(maxY - 0.5f)), m_clip[3]);
+        for (int y = ya; y < yb; ++y) {
+            float cy = static_cast<float>(y) + 0.5f, left = 1e30f, right = -1e30f;
+            for (size_t i = 0; i < n; ++i) {
+                Vec2 p = pts[i], q = pts[(i + 1) % n];
+                if ((p.y <= cy) == (q.y <= cy)) continue;
+                float x = p.x + (cy - p.y) * (q.x - p.x) / (q.y - p.y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            if (right >= left)
+                span(y, static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)), argb, alpha);
+        }
+        return;
+    }
+    int ya = std::max(static_cast<int>(std::ceil(minY - 0.5f)), m_clip[1]);
+    int yb = std::min(static_cast<int>(std::ceil(maxY - 0.5f)), m_clip[3]);
+    for (int y = ya; y < yb; ++y) {
+        float left = 1e30f, right = -1e30f;
+        for (size_t i = 0; i < count; ++i) {
+            const Edge& e = edges[i];
+            if (y < e.y0 || y >= e.y1) continue;
+            float x = e.x + static_cast<float>(y - e.y0) * e.dx;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (right >= left)
+            span(y, static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)), argb, alpha);
+    }
+}
 
 void Painter::clear(Color c) {
+    if (m_direct) {
+        beginDirect();
+        SDL_FillRect(m_direct, nullptr, packArgb(c));
+        return;
+    }
     SDL_SetRenderDrawColor(m_renderer, toByte(c.r), toByte(c.g), toByte(c.b), 255);
     SDL_RenderClear(m_renderer);
 }
 
 void Painter::setClip(const RectF* r) {
+    if (m_direct) {
+        if (r) {
+            m_clip[0] = std::clamp(static_cast<int>(std::lround(r->x)), 0, m_direct->w);
+            m_clip[1] = std::clamp(static_cast<int>(std::lround(r->y)), 0, m_direct->h);
+            m_clip[2] = std::clamp(static_cast<int>(std::lround(r->x + r->w)), 0, m_direct->w);
+            m_clip[3] = std::clamp(static_cast<int>(std::lround(r->y + r->h)), 0, m_direct->h);
+        } else {
+            m_clip[0] = m_clip[1] = 0;
+            m_clip[2] = m_direct->w;
+            m_clip[3] = m_direct->h;
+        }
+    }
     if (!r) {
         SDL_RenderSetClipRect(m_renderer, nullptr);
         return;
@@ -118,6 +239,22 @@ void Painter::setClip(const RectF* r) {
 
 void Painter::fillRect(RectF r, Color c) {
     if (c.a <= 0 || r.w <= 0 || r.h <= 0) return;
+    if (m_direct) {
+        beginDirect();
+        int x0 = static_cast<int>(std::ceil(r.x - 0.5f)), x1 = static_cast<int>(std::ceil(r.x + r.w - 0.5f));
+        int y0 = std::max(static_cast<int>(std::ceil(r.y - 0.5f)), m_clip[1]);
+        int y1 = std::min(static_cast<int>(std::ceil(r.y + r.h - 0.5f)), m_clip[3]);
+        if (c.a >= 1) {
+            int cx0 = std::max(x0, m_clip[0]), cx1 = std::min(x1, m_clip[2]);
+            if (cx1 > cx0 && y1 > y0) {
+                SDL_Rect rect{cx0, y0, cx1 - cx0, y1 - y0};
+                SDL_FillRect(m_direct, &rect, packArgb(c));
+            }
+            return;
+        }
+        for (int y = y0; y < y1; ++y) span(y, x0, x1, packArgb(c), toByte(c.a));
+        return;
+    }
     SDL_SetRenderDrawBlendMode(m_renderer, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m_renderer, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
     SDL_FRect f{r.x, r.y, r.w, r.h};
@@ -126,6 +263,17 @@ void Painter::fillRect(RectF r, Color c) {
 
 void Painter::submit(std::span<const Vec2> points, std::span<const int> indices, Color c) {
     if (c.a <= 0 || points.size() < 3) return;
+    if (m_direct) {
+        beginDirect();
+        uint32_t argb = packArgb(c), alpha = toByte(c.a);
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            size_t a = static_cast<size_t>(indices[i]), b = static_cast<size_t>(indices[i + 1]),
+                   d = static_cast<size_t>(indices[i + 2]);
+            if (a < points.size() && b < points.size() && d < points.size())
+                rasterTriangle(points[a], points[b], points[d], argb, alpha);
+        }
+        return;
+    }
     SDL_Color col = sdlColor(c);
     SDL_SetRenderDrawBlendMode(m_renderer, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     m_vertices.resize(points.size());
@@ -136,6 +284,12 @@ void Painter::submit(std::span<const Vec2> points, std::span<const int> indices,
 
 void Painter::fillConvex(std::span<const Vec2> points, Color c) {
     if (points.size() < 3) return;
+    if (m_direct) {
+        if (c.a <= 0) return;
+        beginDirect();
+        rasterConvex(points, packArgb(c), toByte(c.a));
+        return;
+    }
     m_indices.clear();
     for (size_t i = 1; i + 1 < points.size(); ++i)
         m_indices.insert(m_indices.end(), {0, static_cast<int>(i), static_cast<int>(i + 1)});
@@ -189,6 +343,7 @@ void Painter::drawTexture(SDL_Texture* texture, RectF dst, Color tint) {
     SDL_SetTextureAlphaMod(texture, toByte(tint.a));
     SDL_FRect f{dst.x, dst.y, dst.w, dst.h};
     SDL_RenderCopyF(m_renderer, texture, nullptr, &f);
+    m_rendererDirty = true;
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/render/view.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 
@@ -26,9 +27,12 @@ void roundedRectOutline(Vec2 halfSize, float radius, int segmentsPerCorner, std:
 // Segments that keep a curve of this radius (in pixels) smooth without wasting triangles.
 int curveSegments(float radiusPixels);
 
+// With a direct surface (the offscreen backend's 32-bit ARGB picture) shapes are filled by
+// our own scanline code straight into its pixels: several times faster than the SDL
+// software renderer's per-pixel triangle setup. Textures still go through the renderer.
 class Painter {
 public:
-    explicit Painter(SDL_Renderer* renderer);
+    explicit Painter(SDL_Renderer* renderer, SDL_Surface* direct = nullptr);
     SDL_Renderer* sdl() const { return m_renderer; }
 
     void clear(Color c);
@@ -48,7 +52,15 @@ public:
 
 private:
     void submit(std::span<const Vec2> points, std::span<const int> indices, Color c);
+    // Direct drawing.
+    void beginDirect();
+    void span(int y, int x0, int x1, uint32_t argb, uint32_t alpha);
+    void rasterTriangle(Vec2 a, Vec2 b, Vec2 c, uint32_t argb, uint32_t alpha);
+    void rasterConvex(std::span<const Vec2> points, uint32_t argb, uint32_t alpha);
     SDL_Renderer* m_renderer;
+    SDL_Surface* m_direct;
+    int m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 (exclusive) for direct drawing
+    bool m_rendererDirty = false;  // the renderer has queued work not yet in the pixels
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
     std::vector<Vec2> m_scratch;

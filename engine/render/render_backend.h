@@ -8,6 +8,7 @@
 #include "engine/core/math.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -34,6 +35,8 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual SDL_Renderer* renderer() const = 0;
+    // The picture itself when the frame lives in memory (offscreen), else nullptr.
+    virtual SDL_Surface* directSurface() const { return nullptr; }
     // Drawable size in pixels.
     virtual Resolution2D outputSize() const = 0;
     // Output pixels per window pixel (pointer events come in window pixels).

@@ -89,7 +89,7 @@ void Renderer::drawCamera(Camera& camera, Resolution2D screen) {
     if (!camera.isActiveAndEnabled()) return;
     WorldView view = camera.view(static_cast<float>(screen.width), static_cast<float>(screen.height));
     if (view.pixels.w <= 0 || view.pixels.h <= 0) return;
-    Painter painter(m_backend->renderer());
+    Painter painter(m_backend->renderer(), m_backend->directSurface());
     painter.setClip(&view.pixels);
     if (camera.clearFlags == CameraClear::SolidColor) {
         Color c = camera.clearColor;
@@ -119,13 +119,17 @@ void Renderer::drawFrame() {
         m_lastSdl = sdl;
     }
     Resolution2D screen = screenSize();
-    Painter painter(sdl);
+    Painter painter(sdl, m_backend->directSurface());
     painter.setClip(nullptr);
-    painter.clear(Color::black());
     std::vector<Camera*> cams;
     for (Camera* c : m_cameras)
         if (c->isActiveAndEnabled()) cams.push_back(c);
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // The black under the cameras shows as bars; skip it when the first camera covers all.
+    float sw = static_cast<float>(screen.width), sh = static_cast<float>(screen.height);
+    bool covered = !cams.empty() && cams[0]->clearFlags == CameraClear::SolidColor &&
+                   cams[0]->pixelRect(sw, sh) == RectF{0, 0, sw, sh} && cams[0]->onPreRender.empty();
+    if (!covered) painter.clear(Color::black());
     std::vector<Ref<Camera>> refs(cams.begin(), cams.end());
     for (auto& c : refs)
         if (Camera* cam = c.get()) drawCamera(*cam, screen);
