@@ -3,6 +3,7 @@
 #include "engine/content/component_registry.h"
 #include "game/core/event_pool.h"
 #include "game/core/info_pool.h"
+#include "game/demo/demo_components.h"
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
 #include "game/save/triggers_manager.h"
@@ -24,6 +25,7 @@ void registerAllComponents() {
     auto& registry = engine::ComponentRegistry::global();
     engine::registerEngineComponents(registry);
     registerGameComponents(registry);
+    registerDemoComponents(registry);  // the runtime demo scene
 }
 
 }  // namespace game

@@ -8,6 +8,15 @@
 
 namespace engine {
 
+// Sorting orders are often negative (backgrounds); read them as any int.
+std::string readSignedInt(int& out, const nlohmann::json& j) {
+    if (!j.is_number_integer()) return detail::expect("an integer", j);
+    long long v = j.get<long long>();
+    if (v < -1000000 || v > 1000000) return detail::expect("an integer within +-1000000", j);
+    out = static_cast<int>(v);
+    return {};
+}
+
 void registerRenderComponents(ComponentRegistry& registry) {
     registry.add<Camera>("Camera")
         .field("orthographicSize", &Camera::orthographicSize)
@@ -54,7 +63,8 @@ void registerRenderComponents(ComponentRegistry& registry) {
                 })
         .field("color", &SpriteRenderer::color)
         .field("tint", &SpriteRenderer::tint)
-        .field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .custom("sortingOrder", "an integer",
+                [](SpriteRenderer& s, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(s.sortingOrder, j); })
         .field("flipX", &SpriteRenderer::flipX)
         .field("flipY", &SpriteRenderer::flipY);
     registry.add<StalkRenderer>("StalkRenderer")
@@ -63,7 +73,8 @@ void registerRenderComponents(ComponentRegistry& registry) {
         .field("color", &StalkRenderer::color)
         .field("budColor", &StalkRenderer::budColor)
         .field("budRadius", &StalkRenderer::budRadius)
-        .field("sortingOrder", &StalkRenderer::sortingOrder);
+        .custom("sortingOrder", "an integer",
+                [](StalkRenderer& s, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(s.sortingOrder, j); });
     registry.add<VirtualCamera>("VirtualCamera")
         .field("follow", &VirtualCamera::follow)
         .field("offset", &VirtualCamera::offset)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/painter.h"
 #include "engine/render/view.h"
@@ -11,15 +12,15 @@
 namespace engine {
 
 bool spriteShapeFromName(const std::string& name, SpriteShape& out) {
-    if (name == "rect") out = SpriteShape::Rect;
-    else if (name == "rounded") out = SpriteShape::RoundedRect;
+    if (name == "rect" || name == "rectangle") out = SpriteShape::Rect;
+    else if (name == "rounded" || name == "rounded_rectangle") out = SpriteShape::RoundedRect;
     else if (name == "ellipse") out = SpriteShape::Ellipse;
     else if (name == "polygon") out = SpriteShape::Polygon;
     else return false;
     return true;
 }
 
-void SpriteRenderer::localOutline(std::vector<Vec2>& out, float ppm) const {
+void SpriteRenderer::localOutline(SpriteShape shape, std::vector<Vec2>& out, float ppm) const {
     Vec2 half = size * 0.5f;
     Vec2 shift{(0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y};
     switch (shape) {
@@ -43,20 +44,35 @@ void SpriteRenderer::worldOutline(std::vector<Vec2>& out, float ppm) const {
     const SceneObject& o = object();
     Vec3 pos = o.position();
     Vec3 scale = o.lossyScale();
+    float degrees = o.rotation();
+    SpriteShape drawn = shape;
+    Vec2 lookOffset{};
+    if (const Animator* anim = getComponent<Animator>(); anim && anim->enabled()) {
+        const SpriteLook& look = anim->look();
+        scale.x *= look.scale.x;
+        scale.y *= look.scale.y;
+        degrees += look.rotation;
+        lookOffset = look.offset;
+        if (!look.shape.empty()) spriteShapeFromName(look.shape, drawn);
+    }
     if (flipX) scale.x = -scale.x;
     if (flipY) scale.y = -scale.y;
-    float rad = o.rotation() * std::numbers::pi_v<float> / 180.0f;
+    float rad = degrees * std::numbers::pi_v<float> / 180.0f;
     float c = std::cos(rad), s = std::sin(rad);
     float maxScale = std::max(std::fabs(scale.x), std::fabs(scale.y));
-    localOutline(out, ppm * maxScale);
+    localOutline(drawn, out, ppm * maxScale);
     for (auto& p : out) {
-        Vec2 q{p.x * scale.x, p.y * scale.y};
+        Vec2 q{(p.x + lookOffset.x) * scale.x, (p.y + lookOffset.y) * scale.y};
         p = {pos.x + q.x * c - q.y * s, pos.y + q.x * s + q.y * c};
     }
 }
 
 void SpriteRenderer::draw(Painter& painter, const WorldView& view) {
     Color fill = color * tint;
+    if (const Animator* anim = getComponent<Animator>(); anim && anim->enabled()) {
+        if (!anim->look().visible) return;
+        fill = fill * anim->look().tint;
+    }
     if (fill.a <= 0) return;
     worldOutline(m_scratch, view.pixelsPerMetre);
     if (m_scratch.size() < 3) return;
@@ -71,7 +87,7 @@ void SpriteRenderer::draw(Painter& painter, const WorldView& view) {
     }
     const RectF& r = view.pixels;
     if (maxX < r.x || minX > r.x + r.w || maxY < r.y || minY > r.y + r.h) return;
-    if (shape == SpriteShape::Polygon) {
+    if (shape == SpriteShape::Polygon && m_scratch.size() == points.size()) {
         if (m_triangulated != points) {
             m_triangulated = points;
             m_triangles = triangulate(points);

@@ -1,6 +1,8 @@
 #pragma once
 // A sprite made from a procedural shape: rectangle, rounded rectangle, ellipse or polygon,
 // in the object's transform (a negative x scale mirrors it), filled with colour x tint.
+// An Animator on the same object changes its look (tint, scale, shape, rotation, offset,
+// visibility) each frame.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +15,8 @@ namespace engine {
 
 enum class SpriteShape { Rect, RoundedRect, Ellipse, Polygon };
 
-// "rect", "rounded", "ellipse", "polygon"; false for an unknown name.
+// "rect", "rounded", "ellipse", "polygon" (or the animator's "rectangle",
+// "rounded_rectangle"); false for an unknown name.
 bool spriteShapeFromName(const std::string& name, SpriteShape& out);
 
 class SpriteRenderer : public Drawable {
@@ -33,7 +36,7 @@ public:
     void worldOutline(std::vector<Vec2>& out, float pixelsPerMetre = 100) const;
 
 private:
-    void localOutline(std::vector<Vec2>& out, float pixelsPerMetre) const;
+    void localOutline(SpriteShape shape, std::vector<Vec2>& out, float pixelsPerMetre) const;
     std::vector<Vec2> m_triangulated;  // points the cached triangles were made for
     std::vector<uint16_t> m_triangles;
     std::vector<Vec2> m_scratch;

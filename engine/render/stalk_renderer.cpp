@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
+#include "engine/platform/spring_bone.h"
 #include "engine/render/painter.h"
 #include "engine/render/view.h"
 
@@ -12,6 +13,10 @@ void StalkRenderer::joints(std::vector<Vec2>& out) const {
     out.clear();
     if (jointSource) {
         jointSource(out);
+        return;
+    }
+    if (const SpringBone* bone = getComponent<SpringBone>(); bone && bone->enabled()) {
+        out = bone->joints();
         return;
     }
     const SceneObject* o = &object();

@@ -1,8 +1,8 @@
 #pragma once
 // Draws a chain of joints as a plant stalk: a ribbon tapering from the base to the tip,
-// with a bud at the tip. The joints are this object and its chain of first children (the
-// way bone chains are built), so whatever sways the bones sways the stalk; a joint source
-// can supply the points instead.
+// with a bud at the tip. The joints come from a SpringBone on the same object when there
+// is one (so the wind sways the stalk), else from this object and its chain of first
+// children; a joint source can supply them instead.
 
 #include <functional>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/platform/joystick.h"
+#include "engine/render/render_components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
@@ -62,7 +63,9 @@ ComponentTypeBuilder<T>& selectableFields(ComponentTypeBuilder<T>& b) {
 }  // namespace
 
 void registerUiComponents(ComponentRegistry& registry) {
-    registry.add<Canvas>("Canvas").field("sortingOrder", &Canvas::sortingOrder).field("designSize", &Canvas::designSize);
+    registry.add<Canvas>("Canvas")
+        .custom("sortingOrder", "an integer",
+                [](Canvas& c, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(c.sortingOrder, j); }).field("designSize", &Canvas::designSize);
     registry.add<RectTransform>("RectTransform")
         .field("anchorMin", &RectTransform::anchorMin)
         .field("anchorMax", &RectTransform::anchorMax)

@@ -1,0 +1,102 @@
+#include "game/demo/demo_components.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/anim/animator.h"
+#include "engine/content/component_registry.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/platform/joystick.h"
+#include "engine/platform/perlin_noise.h"
+#include "engine/platform/spring_bone.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/slider.h"
+
+namespace game {
+
+using namespace engine;
+
+void DemoWalker::onStart() {
+    if (Button* b = jumpButton.get()) b->onClick.add([this] { jump(); });
+}
+
+void DemoWalker::onFrame() {
+    Input& in = runtime().input();
+    float h = in.axisRaw("Horizontal");
+    if (Joystick* js = joystick.get(); js && std::fabs(js->horizontal()) > 0.01f) h = js->horizontal() > 0 ? 1.0f : -1.0f;
+    if (in.anyKeyDown() || h != 0) autoWalk = false;
+    if (autoWalk) h = object().position().x < autoWalkUntil ? 1.0f : 0.0f;
+    m_move = h;
+    if (in.keyDown(Key::Space) || in.keyDown(Key::Up) || in.keyDown(Key::W)) m_jump = true;
+    // Face the way it walks: a negative x scale mirrors the sprite.
+    if (h != 0) {
+        Vec3 s = object().localScale();
+        s.x = std::fabs(s.x) * (h < 0 ? -1.0f : 1.0f);
+        object().setLocalScale(s);
+    }
+    if (Animator* a = getComponent<Animator>(); a && a->hasParameter("speed")) a->setFloat("speed", std::fabs(h));
+}
+
+void DemoWalker::onPhysicsStep() {
+    RigidBody* body = getComponent<RigidBody>();
+    if (!body) return;
+    Vec2 v = body->velocity();
+    v.x = m_move * runSpeed;
+    // Standing: barely moving up or down.
+    if (m_jump && std::fabs(v.y) < 0.05f) v.y = jumpSpeed;
+    m_jump = false;
+    body->setVelocity(v);
+}
+
+void DemoAreaLabel::onStart() {
+    if (Label* l = label.get()) l->text = exitText;
+}
+
+void DemoAreaLabel::onAreaEnter(Collider&) {
+    if (++m_inside == 1)
+        if (Label* l = label.get()) l->text = enterText;
+}
+
+void DemoAreaLabel::onAreaExit(Collider&) {
+    if (m_inside > 0 && --m_inside == 0)
+        if (Label* l = label.get()) l->text = exitText;
+}
+
+void DemoWind::onStart() { m_seed = runtime().randomRange(0, 100); }
+
+void DemoWind::onFrame() {
+    float s = strength ? strength->value() : 1.0f;
+    float t = static_cast<float>(runtime().clock().time());
+    float gust = (perlinNoise01(t * 0.7f, m_seed) - 0.5f) * 2.0f + 0.35f;  // leans a little downwind
+    Vec3 force{gust * speed * s, 0, 0};
+    for (SpringBone* b : object().getComponents<SpringBone>()) b->springForce = force;
+    for (auto& ch : object().children())
+        for (SpringBone* b : ch->getComponents<SpringBone>()) b->springForce = force;
+    if (Label* l = valueLabel.get()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "Wind 风力  %.2f", s);
+        l->text = buf;
+    }
+}
+
+void registerDemoComponents(ComponentRegistry& registry) {
+    registry.add<DemoWalker>("DemoWalker")
+        .field("runSpeed", &DemoWalker::runSpeed)
+        .field("jumpSpeed", &DemoWalker::jumpSpeed)
+        .field("autoWalk", &DemoWalker::autoWalk)
+        .field("autoWalkUntil", &DemoWalker::autoWalkUntil)
+        .field("joystick", &DemoWalker::joystick)
+        .field("jumpButton", &DemoWalker::jumpButton);
+    registry.add<DemoAreaLabel>("DemoAreaLabel")
+        .field("label", &DemoAreaLabel::label)
+        .field("enterText", &DemoAreaLabel::enterText)
+        .field("exitText", &DemoAreaLabel::exitText);
+    registry.add<DemoWind>("DemoWind")
+        .field("speed", &DemoWind::speed)
+        .field("strength", &DemoWind::strength)
+        .field("valueLabel", &DemoWind::valueLabel);
+}
+
+}  // namespace game
