@@ -73,21 +73,21 @@ uint32_t Graph::addElementType(TypeInfo type) {
 }
 
 void Graph::addClass(int32_t id, uint32_t layout, std::span<const Value> values, bool inlineValue) {
-    Object o{id, ObjectKind::Class, inlineValue, layout, static_cast<uint32_t>(m_values.size()),
+    Object o{id, ObjectKind::Class, inlineValue, false, layout, static_cast<uint32_t>(m_values.size()),
              static_cast<uint32_t>(values.size())};
     m_values.insert(m_values.end(), values.begin(), values.end());
     m_objects.push_back(o);
 }
 
 void Graph::addString(int32_t id, std::string_view text) {
-    Object o{id, ObjectKind::String, false, 0, static_cast<uint32_t>(m_arena.size()),
+    Object o{id, ObjectKind::String, false, false, 0, static_cast<uint32_t>(m_arena.size()),
              static_cast<uint32_t>(text.size())};
     m_arena.append(text);
     m_objects.push_back(o);
 }
 
 void Graph::addArray(int32_t id, TypeInfo elementType, std::span<const Value> elements) {
-    Object o{id, ObjectKind::Array, false, addElementType(std::move(elementType)),
+    Object o{id, ObjectKind::Array, false, false, addElementType(std::move(elementType)),
              static_cast<uint32_t>(m_values.size()), static_cast<uint32_t>(elements.size())};
     m_values.insert(m_values.end(), elements.begin(), elements.end());
     m_objects.push_back(o);
@@ -97,10 +97,21 @@ void Graph::addPrimitiveArray(int32_t id, PrimitiveType type, std::string_view p
     TypeInfo t;
     t.binary = BinaryType::Primitive;
     t.primitive = type;
-    Object o{id, ObjectKind::Array, false, addElementType(std::move(t)),
+    Object o{id, ObjectKind::Array, false, false, addElementType(std::move(t)),
              static_cast<uint32_t>(m_arena.size()), static_cast<uint32_t>(packed.size())};
     m_arena.append(packed);
     m_objects.push_back(o);
+}
+
+void Graph::addBorrowedString(int32_t id, uint32_t offset, uint32_t size) {
+    m_objects.push_back(Object{id, ObjectKind::String, false, true, 0, offset, size});
+}
+
+void Graph::addBorrowedPrimitiveArray(int32_t id, PrimitiveType type, uint32_t offset, uint32_t size) {
+    TypeInfo t;
+    t.binary = BinaryType::Primitive;
+    t.primitive = type;
+    m_objects.push_back(Object{id, ObjectKind::Array, false, true, addElementType(std::move(t)), offset, size});
 }
 
 void Graph::reserve(size_t objects, size_t values, size_t arenaBytes) {
@@ -111,9 +122,29 @@ void Graph::reserve(size_t objects, size_t values, size_t arenaBytes) {
 
 bool Graph::seal(int32_t* duplicate) {
     m_index.clear();
+    m_dense.clear();
+    if (m_objects.empty()) return true;
+    int64_t lo = m_objects[0].id, hi = lo;
+    for (const Object& o : m_objects) {
+        lo = std::min<int64_t>(lo, o.id);
+        hi = std::max<int64_t>(hi, o.id);
+    }
+    constexpr uint32_t kFree = UINT32_MAX;
+    if (static_cast<uint64_t>(hi - lo) <= 2 * m_objects.size() + 64) {
+        m_denseBase = lo;
+        m_dense.assign(static_cast<size_t>(hi - lo + 1), kFree);
+        for (size_t i = 0; i < m_objects.size(); ++i) {
+            uint32_t& slot = m_dense[static_cast<size_t>(m_objects[i].id - lo)];
+            if (slot != kFree) {
+                if (duplicate) *duplicate = m_objects[i].id;
+                return false;
+            }
+            slot = static_cast<uint32_t>(i);
+        }
+        return true;
+    }
     m_index.reserve(m_objects.size());
-    for (size_t i = 0; i < m_objects.size(); ++i)
-        m_index.emplace_back(m_objects[i].id, static_cast<uint32_t>(i));
+    for (size_t i = 0; i < m_objects.size(); ++i) m_index.emplace_back(m_objects[i].id, static_cast<uint32_t>(i));
     std::sort(m_index.begin(), m_index.end());
     for (size_t i = 1; i < m_index.size(); ++i) {
         if (m_index[i].first == m_index[i - 1].first) {
@@ -125,6 +156,12 @@ bool Graph::seal(int32_t* duplicate) {
 }
 
 const Object* Graph::find(int32_t id) const {
+    if (!m_dense.empty()) {
+        int64_t at = int64_t{id} - m_denseBase;
+        if (at < 0 || at >= static_cast<int64_t>(m_dense.size()) || m_dense[static_cast<size_t>(at)] == UINT32_MAX)
+            return nullptr;
+        return &m_objects[m_dense[static_cast<size_t>(at)]];
+    }
     auto it = std::lower_bound(m_index.begin(), m_index.end(), std::pair<int32_t, uint32_t>{id, 0});
     if (it == m_index.end() || it->first != id) return nullptr;
     return &m_objects[it->second];
@@ -148,7 +185,7 @@ std::string_view Graph::classLibrary(const Object& o) const {
 
 std::string_view Graph::text(const Object& o) const {
     if (o.kind != ObjectKind::String) return {};
-    return std::string_view(m_arena).substr(o.first, o.count);
+    return bytesOf(o);
 }
 
 std::span<const Value> Graph::values(const Object& o) const {
@@ -182,19 +219,19 @@ Value Graph::element(const Object& o, size_t i) const {
     PrimitiveType t = m_elementTypes[o.type].primitive;
     size_t size = t == PrimitiveType::Char ? 4 : primitiveSize(t);
     uint64_t bits = 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_arena.data()) + o.first + i * size;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytesOf(o).data()) + i * size;
     for (size_t b = 0; b < size; ++b) bits |= static_cast<uint64_t>(p[b]) << (8 * b);
     return Value::primitive(t, bits);
 }
 
 std::string_view Graph::packedElements(const Object& o) const {
     if (!isPrimitiveArray(o)) return {};
-    return std::string_view(m_arena).substr(o.first, o.count);
+    return bytesOf(o);
 }
 
 size_t Graph::memoryBytes() const {
     size_t bytes = m_objects.capacity() * sizeof(Object) + m_values.capacity() * sizeof(Value) + m_arena.capacity() +
-                   m_index.capacity() * sizeof(m_index[0]) + m_elementTypes.capacity() * sizeof(TypeInfo) +
+                   m_index.capacity() * sizeof(m_index[0]) + m_dense.capacity() * sizeof(uint32_t) + m_elementTypes.capacity() * sizeof(TypeInfo) +
                    m_libraries.capacity() * sizeof(Library);
     for (const Library& l : m_libraries) bytes += l.name.capacity();
     for (const TypeInfo& t : m_elementTypes) bytes += t.className.capacity();

@@ -137,6 +137,7 @@ struct Object {
     int32_t id = 0;
     ObjectKind kind = ObjectKind::Class;
     bool inlineValue = false;  // a value type: written nested where it is used, never shared
+    bool borrowed = false;     // String/primitive Array: bytes in the borrowed source, not the arena
     uint32_t type = 0;         // Class: layout index; Array: element type index
     uint32_t first = 0;        // Class/object Array: first value; String/primitive Array: arena offset
     uint32_t count = 0;        // values, elements, or arena bytes
@@ -160,6 +161,10 @@ public:
     void addArray(int32_t id, TypeInfo elementType, std::span<const Value> elements);
     // Elements are packed little-endian primitives of `type` (Char: UTF-32 code points).
     void addPrimitiveArray(int32_t id, PrimitiveType type, std::string_view packed);
+    // Zero-copy forms for a reader: the bytes stay in `source` (see borrow()) at [offset, offset + size).
+    void borrow(std::string_view source) { m_source = source; }
+    void addBorrowedString(int32_t id, uint32_t offset, uint32_t size);
+    void addBorrowedPrimitiveArray(int32_t id, PrimitiveType type, uint32_t offset, uint32_t size);
     void setRoot(int32_t id) { m_root = id; }
     // Builds the id index that find() uses. Returns false, and names the id in `duplicate`,
     // when two objects share an id.
@@ -201,14 +206,23 @@ public:
     size_t memoryBytes() const;
 
 private:
+    std::string_view bytesOf(const Object& o) const {
+        return (o.borrowed ? m_source : std::string_view(m_arena)).substr(o.first, o.count);
+    }
+
     int32_t m_root = 0;
     std::vector<Object> m_objects;
     std::vector<Value> m_values;
     std::string m_arena;
+    std::string_view m_source;  // borrowed input; must outlive the graph when used
     std::vector<ClassLayout> m_layouts;
     std::vector<TypeInfo> m_elementTypes;
     std::vector<Library> m_libraries;
-    std::vector<std::pair<int32_t, uint32_t>> m_index;  // (id, object index), sorted by id
+    // Id -> object index. Standard writers number objects from one counter, so the ids of a
+    // stream are nearly dense: then a table indexed by id - m_denseBase, else sorted pairs.
+    std::vector<uint32_t> m_dense;
+    int64_t m_denseBase = 0;
+    std::vector<std::pair<int32_t, uint32_t>> m_index;
 };
 
 }  // namespace engine::nrbf

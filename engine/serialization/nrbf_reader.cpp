@@ -18,11 +18,18 @@ bool isKnownBinaryType(uint8_t t) { return t <= static_cast<uint8_t>(BinaryType:
 
 class Reader {
 public:
-    Reader(std::string_view bytes, const ReadLimits& limits)
+    Reader(std::string_view bytes, const ReadLimits& limits, bool borrow)
         : m_data(reinterpret_cast<const unsigned char*>(bytes.data())),
           m_size(bytes.size()),
-          m_limits(limits) {
+          m_limits(limits),
+          m_borrow(borrow) {
         m_budget = m_size * limits.expansion + limits.slackBytes;
+        if (m_size > limits.maxInputBytes) return;
+        // A typical stream holds an object and a value slot per 16 bytes or so; reserving that
+        // much (2.25 bytes per input byte, well inside the budget) spares the copies of growing.
+        // Copied strings and primitive arrays fit in the stream's size.
+        m_graph.reserve(m_size / 16, m_size / 16, borrow ? 0 : m_size);
+        if (borrow) m_graph.borrow(bytes);
     }
 
     Graph run() {
@@ -52,11 +59,17 @@ private:
     [[noreturn]] void failAt(size_t at, std::string message) { throw ReadFailure{std::move(message), at}; }
 
     size_t left() const { return m_size - m_pos; }
+    uint32_t offsetOf(std::string_view inside) const {
+        return static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(inside.data()) - m_data);
+    }
 
     void need(size_t n, const char* what) {
-        if (n > left())
-            fail(std::string(what) + " needs " + std::to_string(n) + " bytes but only " +
-                 std::to_string(left()) + " are left");
+        if (n > left()) [[unlikely]]
+            shortOf(n, what);
+    }
+    [[noreturn]] [[gnu::noinline]] void shortOf(size_t n, const char* what) {
+        fail(std::string(what) + " needs " + std::to_string(n) + " bytes but only " + std::to_string(left()) +
+             " are left");
     }
 
     uint8_t u8() {
@@ -88,9 +101,12 @@ private:
     }
 
     void charge(size_t bytes) {
-        if (bytes > m_budget - m_used)
-            fail("the stream expands to more than " + std::to_string(m_budget) + " bytes of objects");
+        if (bytes > m_budget - m_used) [[unlikely]]
+            overBudget();
         m_used += bytes;
+    }
+    [[noreturn]] [[gnu::noinline]] void overBudget() {
+        fail("the stream expands to more than " + std::to_string(m_budget) + " bytes of objects");
     }
 
     // LengthPrefixedString: a 7-bit encoded length (at most 5 bytes, at most 2^31-1), then UTF-8.
@@ -221,8 +237,13 @@ private:
         case RecordType::BinaryObjectString: {
             int32_t id = i32();
             std::string_view text = lps("a string");
-            charge(sizeof(Object) + 8 + text.size());
-            m_graph.addString(id, text);
+            if (m_borrow) {
+                charge(sizeof(Object) + 8);
+                m_graph.addBorrowedString(id, offsetOf(text), static_cast<uint32_t>(text.size()));
+            } else {
+                charge(sizeof(Object) + 8 + text.size());
+                m_graph.addString(id, text);
+            }
             return id;
         }
         case RecordType::ArraySinglePrimitive: {
@@ -317,8 +338,13 @@ private:
             for (size_t i = 0; i < bytes; ++i)
                 if (static_cast<uint8_t>(packed[i]) > 1) failAt(m_pos + i, "a Boolean holds " + std::to_string(static_cast<uint8_t>(packed[i])));
         }
-        charge(sizeof(Object) + 8 + bytes);
-        m_graph.addPrimitiveArray(id, p, packed);
+        if (m_borrow) {
+            charge(sizeof(Object) + 8);
+            m_graph.addBorrowedPrimitiveArray(id, p, offsetOf(packed), static_cast<uint32_t>(bytes));
+        } else {
+            charge(sizeof(Object) + 8 + bytes);
+            m_graph.addPrimitiveArray(id, p, packed);
+        }
         m_pos += bytes;
     }
 
@@ -328,7 +354,7 @@ private:
         size_t first = values.size();
         values.resize(first + length);
         // Registered before its elements so that objects stay in stream order.
-        m_graph.objectList().push_back(Object{id, ObjectKind::Array, false, m_graph.addElementType(std::move(type)),
+        m_graph.objectList().push_back(Object{id, ObjectKind::Array, false, false, m_graph.addElementType(std::move(type)),
                                               static_cast<uint32_t>(first), length});
         readSlots(first, length, depth, nullptr);
     }
@@ -355,7 +381,7 @@ private:
         auto& values = m_graph.valueArena();
         size_t first = values.size();
         values.resize(first + memberCount);
-        m_graph.objectList().push_back(Object{id, ObjectKind::Class, depth > 0, layoutIndex,
+        m_graph.objectList().push_back(Object{id, ObjectKind::Class, depth > 0, false, layoutIndex,
                                               static_cast<uint32_t>(first), static_cast<uint32_t>(memberCount)});
         readSlots(first, memberCount, depth, &layoutIndex);
         return id;
@@ -464,10 +490,16 @@ private:
         int32_t duplicate = 0;
         if (!m_graph.seal(&duplicate)) fail("object id " + std::to_string(duplicate) + " is used twice");
         if (!m_graph.root()) fail("the root object " + std::to_string(m_graph.rootId()) + " is not in the stream");
+        if (!m_limits.allowCycles) {
+            checkAcyclic();  // resolves every reference on the way
+            return;
+        }
         for (const Value& v : m_graph.valueArena())
-            if (v.isReference() && !m_graph.find(v.ref))
-                fail("a reference to object " + std::to_string(v.ref) + ", which is not in the stream");
-        if (!m_limits.allowCycles) checkAcyclic();
+            if (v.isReference() && !m_graph.find(v.ref)) dangling(v.ref);
+    }
+
+    [[noreturn]] void dangling(int32_t id) {
+        fail("a reference to object " + std::to_string(id) + ", which is not in the stream");
     }
 
     void checkAcyclic() {
@@ -476,7 +508,7 @@ private:
         std::vector<std::pair<uint32_t, uint32_t>> stack;  // (object index, next value)
         auto indexOf = [&](const Object* o) { return static_cast<uint32_t>(o - objects.data()); };
         for (uint32_t start = 0; start < objects.size(); ++start) {
-            if (state[start]) continue;
+            if (state[start] || objects[start].kind == ObjectKind::String) continue;  // strings lead nowhere
             stack.push_back({start, 0});
             state[start] = 1;
             while (!stack.empty()) {
@@ -488,12 +520,15 @@ private:
                     continue;
                 }
                 const Value& v = values[next++];
-                const Object* target = m_graph.deref(v);
-                if (!target) continue;
+                if (!v.isReference()) continue;
+                const Object* target = m_graph.find(v.ref);
+                if (!target) dangling(v.ref);
                 uint32_t t = indexOf(target);
                 if (state[t] == 1)
                     fail("object " + std::to_string(target->id) + " refers back to itself");
-                if (state[t] == 0) {
+                if (state[t] == 0 && target->kind == ObjectKind::String) {
+                    state[t] = 2;
+                } else if (state[t] == 0) {
                     state[t] = 1;
                     stack.push_back({t, 0});
                 }
@@ -505,6 +540,7 @@ private:
     size_t m_size;
     size_t m_pos = 0;
     const ReadLimits& m_limits;
+    bool m_borrow;
     size_t m_budget = 0;
     size_t m_used = 0;
     Graph m_graph;
@@ -518,9 +554,11 @@ std::string ReadResult::describe() const {
     return "at byte " + std::to_string(errorOffset) + ": " + error;
 }
 
-ReadResult readNrbf(std::string_view bytes, const ReadLimits& limits) {
+namespace {
+
+ReadResult read(std::string_view bytes, const ReadLimits& limits, bool borrow) {
     ReadResult result;
-    Reader reader(bytes, limits);
+    Reader reader(bytes, limits, borrow);
     try {
         result.graph = reader.run();
         result.bytesRead = reader.position();
@@ -534,10 +572,25 @@ ReadResult readNrbf(std::string_view bytes, const ReadLimits& limits) {
     return result;
 }
 
+}  // namespace
+
+ReadResult readNrbf(std::string_view bytes, const ReadLimits& limits) { return read(bytes, limits, false); }
+
+ReadResult readNrbfView(std::string_view bytes, const ReadLimits& limits) { return read(bytes, limits, true); }
+
 bool isValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        // Eight ASCII bytes at a time: most keys are plain ASCII.
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         unsigned char c = *p;
         if (c < 0x80) {
             ++p;

@@ -43,6 +43,9 @@ struct ReadResult {
 };
 
 ReadResult readNrbf(std::string_view bytes, const ReadLimits& limits = {});
+// The same, without copying strings and primitive arrays: the graph refers into `bytes`,
+// which must outlive it.
+ReadResult readNrbfView(std::string_view bytes, const ReadLimits& limits = {});
 
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8(std::string_view text);

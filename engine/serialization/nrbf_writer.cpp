@@ -3,6 +3,9 @@
 #include <deque>
 #include <vector>
 
+#include "engine/serialization/nrbf_reader.h"
+#include "engine/serialization/nrbf_stream_writer.h"
+
 namespace engine::nrbf {
 namespace {
 
@@ -19,11 +22,7 @@ public:
     void run() {
         const Object* root = m_graph.root();
         if (!root) throw WriteError("the graph has no root object");
-        byte(RecordType::SerializedStreamHeader);
-        i32(m_graph.rootId());
-        i32(-1);  // header id
-        i32(1);
-        i32(0);
+        m_out.header(m_graph.rootId());
         m_state[indexOf(root)] = kQueued;
         writeObject(*root);
         while (!m_queue.empty()) {
@@ -31,81 +30,32 @@ public:
             m_queue.pop_front();
             writeObject(*next);
         }
-        byte(RecordType::MessageEnd);
+        m_out.end();
     }
 
 private:
     static constexpr uint8_t kQueued = 1, kWritten = 2;
+    static constexpr uint32_t kMaxDepth = ReadLimits{}.maxDepth;
 
     uint32_t indexOf(const Object* o) const { return static_cast<uint32_t>(o - m_graph.objects().data()); }
-
-    void byte(RecordType t) { m_out.push_back(static_cast<char>(t)); }
-    void u8(uint8_t v) { m_out.push_back(static_cast<char>(v)); }
-    void raw(uint64_t v, size_t n) {
-        for (size_t i = 0; i < n; ++i) m_out.push_back(static_cast<char>(v >> (8 * i)));
-    }
-    void i32(int32_t v) { raw(static_cast<uint32_t>(v), 4); }
-    void lps(std::string_view s) {
-        uint32_t n = static_cast<uint32_t>(s.size());
-        do {
-            uint8_t b = n & 0x7f;
-            n >>= 7;
-            u8(n ? (b | 0x80) : b);
-        } while (n);
-        m_out.append(s);
-    }
-
-    void primitive(const Value& v) {
-        if (v.type == PrimitiveType::Char) {
-            uint32_t cp = static_cast<uint32_t>(v.bits);
-            if (cp < 0x80) u8(cp);
-            else if (cp < 0x800) { u8(0xc0 | (cp >> 6)); u8(0x80 | (cp & 0x3f)); }
-            else if (cp < 0x10000) { u8(0xe0 | (cp >> 12)); u8(0x80 | ((cp >> 6) & 0x3f)); u8(0x80 | (cp & 0x3f)); }
-            else { u8(0xf0 | (cp >> 18)); u8(0x80 | ((cp >> 12) & 0x3f)); u8(0x80 | ((cp >> 6) & 0x3f)); u8(0x80 | (cp & 0x3f)); }
-        } else if (v.type == PrimitiveType::Decimal) {
-            lps(m_graph.decimalText(v));
-        } else {
-            size_t n = primitiveSize(v.type);
-            if (!n) throw WriteError(std::string("a value of type ") + primitiveName(v.type) + " cannot be written");
-            raw(v.bits, n);
-        }
-    }
 
     void library(int32_t id) {
         const auto& libs = m_graph.libraries();
         for (size_t i = 0; i < libs.size(); ++i) {
             if (libs[i].id != id) continue;
-            if (m_libraryWritten[i]) return;
-            m_libraryWritten[i] = true;
-            byte(RecordType::BinaryLibrary);
-            i32(id);
-            lps(libs[i].name);
+            if (!m_libraryWritten[i]) {
+                m_libraryWritten[i] = true;
+                m_out.library(id, libs[i].name);
+            }
             return;
         }
         throw WriteError("library " + std::to_string(id) + " is not in the graph");
     }
 
-    void typeInfo(const TypeInfo& t) {
-        switch (t.binary) {
-        case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: u8(static_cast<uint8_t>(t.primitive)); break;
-        case BinaryType::SystemClass: lps(t.className); break;
-        case BinaryType::Class:
-            lps(t.className);
-            i32(t.libraryId);
-            break;
-        default: break;
-        }
-    }
-
     void writeObject(const Object& o) {
         m_state[indexOf(&o)] = kWritten;
         switch (o.kind) {
-        case ObjectKind::String:
-            byte(RecordType::BinaryObjectString);
-            i32(o.id);
-            lps(m_graph.text(o));
-            break;
+        case ObjectKind::String: m_out.string(o.id, m_graph.text(o)); break;
         case ObjectKind::Array: writeArray(o); break;
         case ObjectKind::Class: writeClass(o); break;
         }
@@ -115,26 +65,11 @@ private:
         const ClassLayout& layout = m_graph.layout(o);
         if (!layout.system) library(layout.libraryId);
         if (m_layoutWritten[o.type]) {
-            byte(RecordType::ClassWithId);
-            i32(o.id);
-            i32(m_layoutOwner[o.type]);
+            m_out.classWithId(o.id, m_layoutOwner[o.type]);
         } else {
             m_layoutWritten[o.type] = true;
             m_layoutOwner[o.type] = o.id;
-            RecordType t = layout.system ? (layout.hasTypes ? RecordType::SystemClassWithMembersAndTypes
-                                                            : RecordType::SystemClassWithMembers)
-                                         : (layout.hasTypes ? RecordType::ClassWithMembersAndTypes
-                                                            : RecordType::ClassWithMembers);
-            byte(t);
-            i32(o.id);
-            lps(layout.name);
-            i32(static_cast<int32_t>(layout.members.size()));
-            for (const Member& m : layout.members) lps(m.name);
-            if (layout.hasTypes) {
-                for (const Member& m : layout.members) u8(static_cast<uint8_t>(m.type.binary));
-                for (const Member& m : layout.members) typeInfo(m.type);
-            }
-            if (!layout.system) i32(layout.libraryId);
+            m_out.classRecord(o.id, layout);
         }
         auto values = m_graph.values(o);
         for (size_t i = 0; i < values.size(); ++i) {
@@ -150,48 +85,32 @@ private:
         }
     }
 
+    void primitive(const Value& v) {
+        if (v.type == PrimitiveType::Decimal) m_out.decimal(m_graph.decimalText(v));
+        else m_out.primitive(v);
+    }
+
     void writeArray(const Object& o) {
         const TypeInfo& type = m_graph.elementType(o);
-        size_t length = m_graph.arrayLength(o);
+        auto length = static_cast<int32_t>(m_graph.arrayLength(o));
         if (type.binary == BinaryType::Primitive) {
-            byte(RecordType::ArraySinglePrimitive);
-            i32(o.id);
-            i32(static_cast<int32_t>(length));
-            u8(static_cast<uint8_t>(type.primitive));
             if (type.primitive == PrimitiveType::Char) {
-                for (size_t i = 0; i < length; ++i) primitive(m_graph.element(o, i));
+                m_out.arraySinglePrimitive(o.id, type.primitive, length, {});
+                for (int32_t i = 0; i < length; ++i) m_out.primitive(m_graph.element(o, static_cast<size_t>(i)));
             } else {
-                m_out.append(m_graph.packedElements(o));  // already little-endian
+                m_out.arraySinglePrimitive(o.id, type.primitive, length, m_graph.packedElements(o));
             }
             return;
         }
-        if (type.binary == BinaryType::String || type.binary == BinaryType::Object) {
-            byte(type.binary == BinaryType::String ? RecordType::ArraySingleString : RecordType::ArraySingleObject);
-            i32(o.id);
-            i32(static_cast<int32_t>(length));
-        } else {
-            byte(RecordType::BinaryArray);
-            i32(o.id);
-            u8(0);  // single
-            i32(1);
-            i32(static_cast<int32_t>(length));
-            u8(static_cast<uint8_t>(type.binary));
-            typeInfo(type);
-        }
+        if (type.binary == BinaryType::String) m_out.arraySingleString(o.id, length);
+        else if (type.binary == BinaryType::Object) m_out.arraySingleObject(o.id, length);
+        else m_out.binaryArray(o.id, type, length);
         auto values = m_graph.values(o);
         for (size_t i = 0; i < values.size();) {
             if (values[i].isNull()) {
                 size_t run = 1;
                 while (i + run < values.size() && values[i + run].isNull()) ++run;
-                if (run == 1) {
-                    byte(RecordType::ObjectNull);
-                } else if (run < 256) {
-                    byte(RecordType::ObjectNullMultiple256);
-                    u8(static_cast<uint8_t>(run));
-                } else {
-                    byte(RecordType::ObjectNullMultiple);
-                    i32(static_cast<int32_t>(run));
-                }
+                m_out.nulls(static_cast<uint32_t>(run));
                 i += run;
                 continue;
             }
@@ -201,36 +120,42 @@ private:
 
     void valueRecord(const Value& v) {
         switch (v.kind) {
-        case Value::Kind::Null: byte(RecordType::ObjectNull); return;
+        case Value::Kind::Null: m_out.null(); return;
         case Value::Kind::Primitive:
-            byte(RecordType::MemberPrimitiveTyped);
-            u8(static_cast<uint8_t>(v.type));
-            primitive(v);
+            if (v.type == PrimitiveType::Decimal) {
+                m_out.typedDecimal(m_graph.decimalText(v));
+                return;
+            }
+            m_out.typedPrimitive(v);
             return;
         case Value::Kind::Reference: break;
         }
         const Object* target = m_graph.find(v.ref);
         if (!target) throw WriteError("a reference to object " + std::to_string(v.ref) + ", which is not in the graph");
         uint8_t& state = m_state[indexOf(target)];
-        if (state == 0 && (target->kind == ObjectKind::String || target->inlineValue)) {
+        // Nested in place, unless that would nest deeper than a reader accepts; then the object
+        // goes to the top level like any other, which the format allows for value types too.
+        if (state == 0 && (target->kind == ObjectKind::String || target->inlineValue) && m_depth < kMaxDepth) {
+            ++m_depth;
             writeObject(*target);
+            --m_depth;
             return;
         }
         if (state == 0) {
             state = kQueued;
             m_queue.push_back(target);
         }
-        byte(RecordType::MemberReference);
-        i32(v.ref);
+        m_out.reference(v.ref);
     }
 
     const Graph& m_graph;
-    std::string& m_out;
+    StreamWriter m_out;
     std::vector<uint8_t> m_state;
     std::vector<int32_t> m_layoutOwner;
     std::vector<bool> m_layoutWritten;
     std::vector<bool> m_libraryWritten;
     std::deque<const Object*> m_queue;
+    uint32_t m_depth = 0;  // objects nested around the one being written
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "engine/core/file_io.h"
 #include "engine/serialization/nrbf_reader.h"
-#include "engine/serialization/nrbf_writer.h"
+#include "engine/serialization/nrbf_stream_writer.h"
 
 #ifndef SEEDLING_LIBRARY_NAME
 #define SEEDLING_LIBRARY_NAME "Seedling"
@@ -353,9 +353,8 @@ float jsonFloat(const Json& object, const char* name, const char* where) {
     const Json& v = field(object, name, where);
     if (!v.is_number()) fail("\"" + std::string(name) + "\" is not a number");
     double d = v.get<double>();
+    // Rounds to nearest: values a little past the largest float still give it, the rest give inf.
     auto f = static_cast<float>(d);
-    if (std::isinf(f) && std::fabs(d) <= static_cast<double>(FLT_MAX) * (1 + FLT_EPSILON / 2))
-        f = std::copysign(FLT_MAX, static_cast<float>(d));
     if (!std::isfinite(f)) fail("\"" + std::string(name) + "\" is out of range for a 32-bit float");
     return f;
 }
@@ -399,94 +398,95 @@ std::string saveLibraryDisplayName() {
 }
 
 std::string encodeSaveGame(const SerializedGame& game) {
-    // Ids as the reference serializer gives them: one counter in order of first encounter,
-    // negative for value types; the lists' arrays next, then the strings inside them.
-    nrbf::Graph graph;
-    int32_t next = 1;
-    const int32_t rootId = next++;
-    const int32_t library = next++;
-    graph.addLibrary(library, saveLibraryDisplayName());
-    const uint32_t gameL = graph.addLayout(gameLayout(library));
-    const uint32_t vectorL = graph.addLayout(vectorLayout(library));
-    const uint32_t dictL = graph.addLayout(dictionaryLayout(library));
-    const uint32_t stringListL = graph.addLayout(listLayout(true));
-    const uint32_t boolListL = graph.addLayout(listLayout(false));
-
-    const int32_t vectorId = -next++;
-    struct ListIds {
+    // Written record by record in the reference serializer's own order and numbering: one id
+    // counter in order of first encounter, negative for value types; the root with the vector and
+    // the dictionaries nested in it, then the lists, then their arrays with the key strings.
+    static const int32_t kLibrary = 2;
+    static const nrbf::ClassLayout kGame = gameLayout(kLibrary), kVector = vectorLayout(kLibrary),
+                                   kDictionary = dictionaryLayout(kLibrary), kStringList = listLayout(true),
+                                   kBooleanList = listLayout(false);
+    auto maps = dictionaries(game);
+    struct Ids {
         int32_t dict = 0, keys = 0, values = 0, keysArray = 0, valuesArray = 0;
     };
-    auto maps = dictionaries(game);
-    std::array<ListIds, 3> ids;
+    std::array<Ids, 3> ids;
+    int32_t next = 4;  // 1 root, 2 library, -3 vector
     for (size_t i = 0; i < maps.size(); ++i) {
         ids[i].dict = -next++;
         if (maps[i]->Keys) ids[i].keys = next++;
         if (maps[i]->Values) ids[i].values = next++;
     }
-    size_t stringCount = 0, bytes = 0;
+    size_t bytes = 1024;
     for (size_t i = 0; i < maps.size(); ++i) {
         if (maps[i]->Keys) {
             ids[i].keysArray = next++;
-            stringCount += maps[i]->Keys->size();
-            for (const auto& k : *maps[i]->Keys) bytes += k.size();
+            checkedCount(maps[i]->Keys->size());
+            for (const auto& k : *maps[i]->Keys) {
+                if (!nrbf::isValidUtf8(k)) fail("a key of " + std::string(kDictionaryFields[i]) + " is not valid UTF-8");
+                bytes += k.size() + 10;
+            }
         }
         if (maps[i]->Values) {
             ids[i].valuesArray = next++;
-            bytes += maps[i]->Values->size();
+            bytes += checkedCount(maps[i]->Values->size());
         }
     }
-    graph.reserve(16 + stringCount, 32 + stringCount, bytes);
 
-    using V = nrbf::Value;
-    const nrbf::Value rootValues[] = {
-        V::int32(game.progress), V::reference(vectorId), V::boolean(game.isPlayerUnderground),
-        V::reference(ids[0].dict), V::reference(ids[1].dict), V::reference(ids[2].dict),
-        V::boolean(game.isTutorialHidden), V::single(game.musicParam), V::boolean(game.isGameFinished),
-        V::single(game.serializationTime), V::int32(game.version), V::boolean(game.isValid)};
-    graph.addClass(rootId, gameL, rootValues);
-    const nrbf::Value vectorValues[] = {V::single(game.playerPosition.x), V::single(game.playerPosition.y),
-                                        V::single(game.playerPosition.z)};
-    graph.addClass(vectorId, vectorL, vectorValues, true);
+    std::string out;
+    out.reserve(bytes);
+    nrbf::StreamWriter w(out);
+    w.header(1);
+    w.library(kLibrary, saveLibraryDisplayName());
+    w.classRecord(1, kGame);
+    w.int32(game.progress);
+    w.classRecord(-3, kVector);
+    w.single(game.playerPosition.x);
+    w.single(game.playerPosition.y);
+    w.single(game.playerPosition.z);
+    w.boolean(game.isPlayerUnderground);
     for (size_t i = 0; i < maps.size(); ++i) {
-        const nrbf::Value d[] = {ids[i].keys ? V::reference(ids[i].keys) : V::null(),
-                                 ids[i].values ? V::reference(ids[i].values) : V::null()};
-        graph.addClass(ids[i].dict, dictL, d, true);
-        if (maps[i]->Keys) {
-            const nrbf::Value l[] = {V::reference(ids[i].keysArray), V::int32(checkedCount(maps[i]->Keys->size())),
-                                     V::int32(0)};
-            graph.addClass(ids[i].keys, stringListL, l);
-        }
-        if (maps[i]->Values) {
-            const nrbf::Value l[] = {V::reference(ids[i].valuesArray),
-                                     V::int32(checkedCount(maps[i]->Values->size())), V::int32(0)};
-            graph.addClass(ids[i].values, boolListL, l);
-        }
+        if (i == 0) w.classRecord(ids[i].dict, kDictionary);
+        else w.classWithId(ids[i].dict, ids[0].dict);
+        if (ids[i].keys) w.reference(ids[i].keys);
+        else w.null();
+        if (ids[i].values) w.reference(ids[i].values);
+        else w.null();
     }
-    nrbf::TypeInfo stringElement;
-    stringElement.binary = nrbf::BinaryType::String;
-    std::vector<nrbf::Value> elements;
+    w.boolean(game.isTutorialHidden);
+    w.single(game.musicParam);
+    w.boolean(game.isGameFinished);
+    w.single(game.serializationTime);
+    w.int32(game.version);
+    w.boolean(game.isValid);
+
+    // The lists, each class record in full the first time and by reference after.
+    int32_t firstStringList = 0, firstBooleanList = 0;
+    auto list = [&](int32_t id, const nrbf::ClassLayout& layout, int32_t& first, int32_t array, size_t size) {
+        if (first) w.classWithId(id, first);
+        else w.classRecord(first = id, layout);
+        w.reference(array);
+        w.int32(static_cast<int32_t>(size));
+        w.int32(0);  // _version
+    };
+    for (size_t i = 0; i < maps.size(); ++i) {
+        if (ids[i].keys) list(ids[i].keys, kStringList, firstStringList, ids[i].keysArray, maps[i]->Keys->size());
+        if (ids[i].values)
+            list(ids[i].values, kBooleanList, firstBooleanList, ids[i].valuesArray, maps[i]->Values->size());
+    }
     std::string packed;
     for (size_t i = 0; i < maps.size(); ++i) {
         if (maps[i]->Keys) {
-            elements.clear();
-            for (const auto& k : *maps[i]->Keys) {
-                if (!nrbf::isValidUtf8(k)) fail("a key of " + std::string(kDictionaryFields[i]) + " is not valid UTF-8");
-                elements.push_back(V::reference(next));
-                graph.addString(next++, k);
-            }
-            graph.addArray(ids[i].keysArray, stringElement, elements);
+            w.arraySingleString(ids[i].keysArray, static_cast<int32_t>(maps[i]->Keys->size()));
+            for (const auto& k : *maps[i]->Keys) w.string(next++, k);
         }
         if (maps[i]->Values) {
-            packed.clear();
-            for (bool b : *maps[i]->Values) packed.push_back(b ? 1 : 0);
-            graph.addPrimitiveArray(ids[i].valuesArray, nrbf::PrimitiveType::Boolean, packed);
+            packed.assign(maps[i]->Values->size(), '\0');
+            for (size_t v = 0; v < packed.size(); ++v) packed[v] = (*maps[i]->Values)[v] ? 1 : 0;
+            w.arraySinglePrimitive(ids[i].valuesArray, nrbf::PrimitiveType::Boolean,
+                                   static_cast<int32_t>(packed.size()), packed);
         }
     }
-    graph.setRoot(rootId);
-    graph.seal();
-    std::string out;
-    out.reserve(1024 + bytes + stringCount * 6);
-    nrbf::writeNrbf(graph, out);
+    w.end();
     return out;
 }
 
@@ -497,7 +497,7 @@ SerializedGame decodeSaveGame(std::string_view bytes) {
     limits.maxMembers = 64;
     limits.maxLayouts = 64;
     limits.maxLibraries = 16;
-    nrbf::ReadResult r = nrbf::readNrbf(bytes, limits);
+    nrbf::ReadResult r = nrbf::readNrbfView(bytes, limits);  // `bytes` outlives the decode
     if (!r.ok()) fail("damaged save data " + r.describe());
     return Decoder(*r.graph, bytes.size()).run();
 }

@@ -170,7 +170,7 @@ TEST(HostileSave, ValidFilesDecodeWithinTheSameMemoryBound) {
     SerializedGame big;
     for (auto* d : {&big.plantUnlocked, &big.plantHinted, &big.isTriggered}) {
         OrderedMap<std::string, bool> m;
-        for (int i = 0; i < 1000; ++i) m.set("k" + std::to_string(i), i % 2 == 0);  // short keys: the worst ratio
+        for (int i = 0; i < 1000; ++i) m.set(cat({"k", std::to_string(i)}), i % 2 == 0);  // short keys: the worst ratio
         *d = m;
     }
     std::vector<std::string> files = {encodeSaveGame(big), encodeSaveGame(SerializedGame{})};
@@ -181,7 +181,5 @@ TEST(HostileSave, ValidFilesDecodeWithinTheSameMemoryBound) {
         SerializedGame g = decodeSaveGame(bytes);
         EXPECT_GT(meter.totalBytes(), 0u);  // the meter sees the decoder's allocations
         EXPECT_LE(meter.peakBytes(), allocationBound(bytes.size())) << bytes.size() << "-byte file";
-        std::printf("[ info     ] %zu-byte file: peak %zu bytes (%.1fx)\n", bytes.size(), meter.peakBytes(),
-                    static_cast<double>(meter.peakBytes()) / static_cast<double>(bytes.size()));
     }
 }

@@ -1,0 +1,70 @@
+// The save file: encoding and decoding a record whose three maps hold 1,000 entries each
+// (the same record as tests/data/nrbf/generator/Timing.cs times with the reference serializer).
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "game/save/save_codec.h"
+
+namespace {
+
+SerializedGame bigRecord() {
+    SerializedGame g;
+    g.progress = 40;
+    g.playerPosition = {12.5f, -3.25f, 0.0f};
+    const char* prefixes[] = {"plant", "hint", "trigger"};
+    SerializedDictionary<std::string, bool>* maps[] = {&g.plantUnlocked, &g.plantHinted, &g.isTriggered};
+    for (int m = 0; m < 3; ++m) {
+        OrderedMap<std::string, bool> map;
+        for (int i = 0; i < 1000; ++i) {
+            std::string key = prefixes[m];
+            key.append("_").append(std::to_string(i));
+            map.set(key, i % 3 == 0);
+        }
+        *maps[m] = map;
+    }
+    return g;
+}
+
+void BM_SaveWriteAndReadBack(benchmark::State& state) {
+    const SerializedGame g = bigRecord();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string file = encodeSaveGame(g);
+        SerializedGame back = decodeSaveGame(file);
+        bytes = file.size();
+        benchmark::DoNotOptimize(back.isTriggered.Keys->data());
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveWriteAndReadBack)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveEncode(benchmark::State& state) {
+    const SerializedGame g = bigRecord();
+    for (auto _ : state) {
+        std::string file = encodeSaveGame(g);
+        benchmark::DoNotOptimize(file.data());
+    }
+}
+BENCHMARK(BM_SaveEncode)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveDecode(benchmark::State& state) {
+    const std::string file = encodeSaveGame(bigRecord());
+    for (auto _ : state) {
+        SerializedGame back = decodeSaveGame(file);
+        benchmark::DoNotOptimize(back.plantUnlocked.Keys->data());
+    }
+}
+BENCHMARK(BM_SaveDecode)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveJsonCopy(benchmark::State& state) {
+    const SerializedGame g = bigRecord();
+    for (auto _ : state) {
+        std::string text = toJson(g);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_SaveJsonCopy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
