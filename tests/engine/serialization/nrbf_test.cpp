@@ -322,8 +322,12 @@ TEST(NrbfWriter, GraphsRoundTripThroughTheWriterAndReader) {
     EXPECT_EQ(back.text(*back.deref(back.element(array, 0))), "shared 种子");
     EXPECT_TRUE(back.element(array, 300).isNull());
     EXPECT_EQ(back.element(array, 599).asInt32(), -7);
-    // Writing what was read gives the same bytes: the form is stable.
+    // Writing what was read gives the same bytes: the form is stable. The zero-copy read
+    // gives the same graph.
     EXPECT_EQ(writeNrbf(back), bytes);
+    ReadResult view = readNrbfView(bytes);
+    ASSERT_TRUE(view.ok()) << view.describe();
+    EXPECT_EQ(writeNrbf(*view.graph), bytes);
 }
 
 TEST(NrbfWriter, RefusesAGraphItCannotWrite) {

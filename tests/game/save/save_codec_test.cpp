@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
+#include "engine/serialization/nrbf_reader.h"
+#include "engine/serialization/nrbf_writer.h"
 #include "game/save/save_codec.h"
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
@@ -127,6 +129,17 @@ TEST(SaveCodec, WritesTheFormOfTheReferenceSerializer) {
     // kinds, ids, class names and library name.
     EXPECT_EQ(encodeSaveGame(SerializedGame{}), slurp(fixture("default.save")));
     EXPECT_EQ(saveLibraryDisplayName(), "Seedling, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+}
+
+TEST(SaveCodec, TheDirectEncoderWritesWhatTheGeneralWriterWritesForItsGraph) {
+    // The save encoder writes records itself; the general writer, given the graph read back,
+    // must produce the same bytes, so the two agree on the form.
+    for (const SerializedGame& g : {SerializedGame{}, trickyRecord()}) {
+        std::string ours = encodeSaveGame(g);
+        engine::nrbf::ReadResult r = engine::nrbf::readNrbf(ours);
+        ASSERT_TRUE(r.ok()) << r.describe();
+        EXPECT_EQ(engine::nrbf::writeNrbf(*r.graph), ours);
+    }
 }
 
 TEST(SaveCodec, RefusesToEncodeAKeyThatIsNotUtf8) {
