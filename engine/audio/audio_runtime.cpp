@@ -7,6 +7,7 @@ namespace {
 
 std::mutex g_launchMutex;
 std::filesystem::path g_launchWav;
+bool g_launchClaimed = false;
 
 }  // namespace
 
@@ -19,6 +20,11 @@ AudioRuntimeSystem::AudioRuntimeSystem(Runtime& runtime, const AudioSystemDef& d
       }()) {}
 
 void AudioRuntimeSystem::lateFrame() { m_audio.update(m_runtime.clock().unscaledDeltaTime()); }
+
+AudioSystem* existingAudio(Runtime& runtime) {
+    auto* existing = runtime.system<AudioRuntimeSystem>();
+    return existing ? &existing->audio() : nullptr;
+}
 
 AudioSystem& installAudio(Runtime& runtime, const AudioSystemDef& def) {
     if (auto* existing = runtime.system<AudioRuntimeSystem>()) return existing->audio();
@@ -33,6 +39,7 @@ AudioSystem& audioOf(Runtime& runtime) {
         if (!g_launchWav.empty()) {
             def.output = AudioOutput::Capture;
             def.wavFile = g_launchWav;
+            g_launchClaimed = true;
         } else {
             def.output = runtime.def().headless ? AudioOutput::Null : AudioOutput::Device;
         }
@@ -43,6 +50,12 @@ AudioSystem& audioOf(Runtime& runtime) {
 void setAudioLaunchOutput(const std::filesystem::path& wavFile) {
     std::lock_guard lock(g_launchMutex);
     g_launchWav = wavFile;
+    g_launchClaimed = false;
+}
+
+bool audioLaunchOutputClaimed() {
+    std::lock_guard lock(g_launchMutex);
+    return g_launchClaimed;
 }
 
 }  // namespace engine

@@ -24,11 +24,15 @@ private:
 // The runtime's audio system, made on first use: a capture to the launch WAV file when one was
 // set, else the null device in a headless run and the sound card in a window.
 AudioSystem& audioOf(Runtime& runtime);
+// The runtime's audio system if it has one already (never makes one).
+AudioSystem* existingAudio(Runtime& runtime);
 // Gives the runtime an audio system made from `def` (tests, tools); the existing one if any.
 AudioSystem& installAudio(Runtime& runtime, const AudioSystemDef& def);
 
 // Set by the program before the runtime starts: write the whole mix of the run to this WAV
 // file (the run is then silent and its sound follows the game clock).
 void setAudioLaunchOutput(const std::filesystem::path& wavFile);
+// True once an audio system has taken the launch WAV file (something in the run used sound).
+bool audioLaunchOutputClaimed();
 
 }  // namespace engine

@@ -52,14 +52,20 @@ void EventEmitter::onDisable() {
 }
 
 void EventEmitter::onDestroy() {
-    if (playOn == When::Destroy) play();
+    // A runtime shutting down without ever having made sound does not open a device for this.
+    if (playOn == When::Destroy && existingAudio(runtime())) play();
     else if (stopOn == When::Destroy) stop();
 }
 
 void EventEmitter::onFrame() {
-    // Spatial sounds follow their object while they play; others need no frame step.
+    // Spatial sounds follow their object while they play; an emitter of a sound that does not
+    // pan leaves the frame loop for good.
     const EventDescription* d = m_instance.description();
-    if (d && d->spatial && isPlaying()) m_instance.setPosition(object().position());
+    if (d && !d->spatial) {
+        Component::onFrame();
+        return;
+    }
+    if (d && isPlaying()) m_instance.setPosition(object().position());
 }
 
 }  // namespace engine
