@@ -20,14 +20,19 @@ bool fileExists(const std::string& p) {
 // (fontconfig always answers with something) and, when asked, covers U+4E2D.
 std::string matchFamily(const std::string& family, bool needChinese, bool& coversChinese) {
     coversChinese = false;
-    if (!FcInit()) return {};
+    // A configuration of our own, released after the search: nothing stays behind.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
     std::string result;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!pattern) return {};
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    if (!pattern) {
+        FcConfigDestroy(config);
+        return {};
+    }
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &res);
+    FcPattern* match = FcFontMatch(config, pattern, &res);
     if (match) {
         FcChar8* file = nullptr;
         FcChar8* got = nullptr;
@@ -44,6 +49,7 @@ std::string matchFamily(const std::string& family, bool needChinese, bool& cover
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return fileExists(result) ? result : std::string();
 }
 
