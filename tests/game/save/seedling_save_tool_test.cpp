@@ -1,0 +1,101 @@
+// The seedling-save command-line tool, run as a player or support would run it.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/file_io.h"
+#include "game/save/save_codec.h"
+#include "tests/game/save/save_test_util.h"
+#include "tests/support/test_runtime.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::filesystem::path tool() { return std::filesystem::path(SEEDLING_BINARY_DIR) / "seedling-save"; }
+
+ToolRun run(const std::string& args, const std::filesystem::path& dir) {
+    ToolRun r;
+    std::filesystem::path err = dir / "stderr.txt";
+    std::string command;  // appended piece by piece: GCC 12 warns falsely on long operator+ chains
+    command.append("'").append(tool().string()).append("' ").append(args).append(" 2>'").append(err.string()).append("'");
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = save_test::slurp(err);
+    return r;
+}
+
+std::string quoted(const std::filesystem::path& p) {
+    std::string s = "'";
+    return s.append(p.string()).append("'");
+}
+
+}  // namespace
+
+class SeedlingSaveTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(tool())) GTEST_SKIP() << "seedling-save is not built at " << tool();
+    }
+    testing_support::TempDir m_dir;
+};
+
+TEST_F(SeedlingSaveTool, DumpPrintsTheJsonCopyOrOneErrorLine) {
+    ToolRun ok = run("dump " + quoted(save_test::fixture("chinese.save")), m_dir.path());
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, toJson(decodeSaveGame(save_test::slurp(save_test::fixture("chinese.save")))));
+
+    std::string bytes = save_test::slurp(save_test::fixture("filled.save"));
+    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "cut.save", bytes.substr(0, 700)), "");
+    for (const std::filesystem::path& bad : {m_dir.path() / "cut.save", save_test::fixture("wrong_root_vector.save"),
+                                             m_dir.path() / "missing.save"}) {
+        SCOPED_TRACE(bad.string());
+        ToolRun r = run("dump " + quoted(bad), m_dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+    }
+}
+
+TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
+    SerializedGame g;
+    g.progress = 17;
+    g.plantUnlocked = OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
+    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)), "");
+    ToolRun w = run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(m_dir.path() / "out.save"), m_dir.path());
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(save_test::slurp(m_dir.path() / "out.save"), encodeSaveGame(fromJson(toJson(g))));
+    ToolRun c = run("check " + quoted(m_dir.path() / "out.save"), m_dir.path());
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("loadable save (progress 17"), std::string::npos) << c.out;
+
+    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "bad.json", "{\"progress\": 1}"), "");
+    ToolRun bad = run("write " + quoted(m_dir.path() / "bad.json") + " " + quoted(m_dir.path() / "bad.save"), m_dir.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("no member"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "bad.save"));
+    EXPECT_EQ(run("check " + quoted(save_test::fixture("wrong_root_base_class.save")), m_dir.path()).status, 1);
+}
+
+TEST_F(SeedlingSaveTool, UsageErrorsAndHelp) {
+    ToolRun help = run("--help", m_dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("dump FILE"), std::string::npos);
+    EXPECT_EQ(run("", m_dir.path()).status, 2);
+    EXPECT_EQ(run("frobnicate x", m_dir.path()).status, 2);
+    EXPECT_EQ(run("write only-one-arg", m_dir.path()).status, 2);
+}
