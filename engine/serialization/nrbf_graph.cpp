@@ -65,8 +65,9 @@ uint32_t Graph::addLayout(ClassLayout layout) {
 }
 
 uint32_t Graph::addElementType(TypeInfo type) {
-    // Arrays of one kind repeat; keep one entry per distinct type.
-    for (size_t i = 0; i < m_elementTypes.size(); ++i)
+    // Arrays of one kind repeat: share an entry among the first few types. Beyond those a
+    // crafted stream could make the search quadratic, so later types are simply appended.
+    for (size_t i = 0; i < m_elementTypes.size() && i < 32; ++i)
         if (m_elementTypes[i] == type) return static_cast<uint32_t>(i);
     m_elementTypes.push_back(std::move(type));
     return static_cast<uint32_t>(m_elementTypes.size() - 1);

@@ -1,5 +1,6 @@
 #include "engine/serialization/nrbf_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -281,6 +282,7 @@ private:
             if (i32() != 0) failAt(at, "arrays with a lower bound other than 0 are not supported");
         }
         TypeInfo type = typeInfo(readBinaryType());
+        charge(sizeof(TypeInfo) + type.className.size());
         if (type.binary == BinaryType::Primitive)
             readPrimitiveArray(id, type.primitive, length);
         else
@@ -398,15 +400,19 @@ private:
         uint32_t members = count("a member count", std::min<uint64_t>(m_limits.maxMembers, left()));
         charge(sizeof(ClassLayout) + layout.name.size() + size_t{members} * sizeof(Member));
         layout.members.resize(members);
+        size_t namesAt = m_pos;
         for (uint32_t i = 0; i < members; ++i) {
-            size_t at = m_pos;
             std::string_view name = lps("a member name");
-            for (uint32_t j = 0; j < i; ++j)
-                if (layout.members[j].name == name)
-                    failAt(at, "member \"" + std::string(name) + "\" appears twice in class \"" + layout.name + "\"");
             charge(name.size());
             layout.members[i].name = name;
         }
+        // Members are matched by name, so a name may occur only once (sorted: no quadratic search).
+        std::vector<std::string_view> names(layout.members.size());
+        for (size_t i = 0; i < names.size(); ++i) names[i] = layout.members[i].name;
+        std::sort(names.begin(), names.end());
+        for (size_t i = 1; i < names.size(); ++i)
+            if (names[i] == names[i - 1])
+                failAt(namesAt, "member \"" + std::string(names[i]) + "\" appears twice in class \"" + layout.name + "\"");
         if (layout.hasTypes) {
             std::vector<BinaryType> binaries(members);
             for (uint32_t i = 0; i < members; ++i) binaries[i] = readBinaryType();

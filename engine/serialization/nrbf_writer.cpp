@@ -1,6 +1,7 @@
 #include "engine/serialization/nrbf_writer.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "engine/serialization/nrbf_reader.h"
@@ -40,6 +41,7 @@ private:
     uint32_t indexOf(const Object* o) const { return static_cast<uint32_t>(o - m_graph.objects().data()); }
 
     void library(int32_t id) {
+        if (m_lastLibrary == id) return;  // classes of one library tend to come together
         const auto& libs = m_graph.libraries();
         for (size_t i = 0; i < libs.size(); ++i) {
             if (libs[i].id != id) continue;
@@ -47,6 +49,7 @@ private:
                 m_libraryWritten[i] = true;
                 m_out.library(id, libs[i].name);
             }
+            m_lastLibrary = id;
             return;
         }
         throw WriteError("library " + std::to_string(id) + " is not in the graph");
@@ -156,6 +159,7 @@ private:
     std::vector<bool> m_libraryWritten;
     std::deque<const Object*> m_queue;
     uint32_t m_depth = 0;  // objects nested around the one being written
+    std::optional<int32_t> m_lastLibrary;
 };
 
 }  // namespace
