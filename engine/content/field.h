@@ -10,6 +10,8 @@
 // resolved after every object of the file exists.
 
 #include <functional>
+#include <limits>
+#include <utility>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -68,10 +70,15 @@ struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
     static constexpr const char* kind = "an integer";
     static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&) {
         if (!j.is_number_integer()) return detail::expect(kind, j);
+        if (j.is_number_unsigned()) {
+            auto v = j.get<unsigned long long>();
+            if (v > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+                return "integer out of range: " + j.dump();
+            out = static_cast<T>(v);
+            return {};
+        }
         auto v = j.get<long long>();
-        if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
-            static_cast<unsigned long long>(v) > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
-            return "integer out of range: " + j.dump();
+        if (!std::in_range<T>(v)) return "integer out of range: " + j.dump();
         out = static_cast<T>(v);
         return {};
     }
@@ -206,7 +213,7 @@ struct FieldReader<std::vector<T>> {
         out.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             auto e = FieldReader<T>::read(j[i], out[i], r);
-            if (!e.empty()) return "[" + std::to_string(i) + "]: " + e;
+            if (!e.empty()) return std::string("[").append(std::to_string(i)).append("]: ").append(e);
         }
         return {};
     }

@@ -101,7 +101,7 @@ LoadResult SceneLoader::instantiatePrefab(const std::string& resourcePath, Scene
     SceneObject* root = nullptr;
     m_runtime.beginBuild();
     try {
-        root = buildObject(prefab, parent, ctx, parent ? "/" + parent->path() : "", 0);
+        root = buildObject(prefab, parent, ctx, parent ? std::string("/").append(parent->path()) : std::string(), 0);
         LoadResult r = finish(ctx, root ? std::vector<SceneObject*>{root} : std::vector<SceneObject*>{});
         m_runtime.endBuild();
         return r;

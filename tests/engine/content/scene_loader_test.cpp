@@ -101,6 +101,26 @@ TEST_F(SceneLoaderTest, EachFaultGivesOneErrorLineWithFileAndPathAndStrictLoadin
     }
 }
 
+TEST_F(SceneLoaderTest, IntegerFieldsTakeNegativesAndRefuseWhatDoesNotFit) {
+    struct Case {
+        const char* value;
+        bool ok;
+        int expected;
+    };
+    for (const Case& c : {Case{"-3", true, -3}, Case{"2147483647", true, 2147483647}, Case{"-2147483648", true, INT32_MIN},
+                          Case{"2147483648", false, 0}, Case{"-2147483649", false, 0}, Case{"1.5", false, 0}}) {
+        auto r = load(std::string(R"({"objects": [{"name": "A", "components": [{"type": "Settings", "count": )") +
+                      c.value + "}]}]}");
+        EXPECT_EQ(r.ok, c.ok) << c.value;
+        if (c.ok) {
+            EXPECT_EQ(rt->findPath("A")->getComponent<Settings>()->count, c.expected);
+        }
+        rt.frames(1);
+        if (auto* a = rt->findPath("A")) rt->destroy(a);
+        rt.frames(1);
+    }
+}
+
 TEST_F(SceneLoaderTest, LenientLoadingSkipsTheFaultAndBuildsTheRest) {
     auto r = load(R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}, {"type": "Settings", "count": "x"}]},
                                    {"name": "B"}]})",
