@@ -1,9 +1,7 @@
 #include "game/save/save_codec.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <system_error>
