@@ -232,8 +232,39 @@ struct Svf {
         b2 = 2.0f * a3;
     }
     void copyCoefficients(const Svf& o) {
-        a1 = o.a1, a2 = o.a2, a3 = o.a3, k = o.k;
-        m11 = o.m11, m12 = o.m12, m21 = o.m21, m22 = o.m22, b1 = o.b1, b2 = o.b2;
+        float keep1 = ic1, keep2 = ic2;
+        *this = o;
+        ic1 = keep1;
+        ic2 = keep2;
+    }
+
+    // Filters a run in place, two samples per step: the state jumps straight from n to n + 2
+    // (through the squared matrix), which halves the length of the carried dependency chain.
+    template <FilterType T>
+    void run(float* buf, int n) {
+        // Output y = c1*ic1 + c2*ic2 + d*v0 for the chosen response.
+        float c1, c2, d;
+        if constexpr (T == FilterType::LowPass) c1 = a2, c2 = 1.0f - a3, d = a3;
+        else if constexpr (T == FilterType::BandPass) c1 = a1, c2 = -a2, d = a2;
+        else c1 = -k * a1 - a2, c2 = k * a2 - (1.0f - a3), d = 1.0f - k * a2 - a3;
+        const float q11 = m11 * m11 + m12 * m21, q12 = m11 * m12 + m12 * m22;
+        const float q21 = m21 * m11 + m22 * m21, q22 = m21 * m12 + m22 * m22;
+        const float mb1 = m11 * b1 + m12 * b2, mb2 = m21 * b1 + m22 * b2;
+        float s1 = ic1, s2 = ic2;
+        int i = 0;
+        for (; i + 1 < n; i += 2) {
+            float v0 = buf[i], v1 = buf[i + 1];
+            float t1 = m11 * s1 + m12 * s2 + b1 * v0, t2 = m21 * s1 + m22 * s2 + b2 * v0;
+            buf[i] = c1 * s1 + c2 * s2 + d * v0;
+            buf[i + 1] = c1 * t1 + c2 * t2 + d * v1;
+            float in1 = mb1 * v0 + b1 * v1, in2 = mb2 * v0 + b2 * v1;
+            float n1 = (q11 * s1 + q12 * s2) + in1, n2 = (q21 * s1 + q22 * s2) + in2;
+            s1 = n1;
+            s2 = n2;
+        }
+        ic1 = s1;
+        ic2 = s2;
+        if (i < n) buf[i] = step<T>(buf[i]);
     }
 
     template <FilterType T>

@@ -182,33 +182,61 @@ private:
                 }
             }
         } else if constexpr (W == dsp::Wave::Saw || W == dsp::Wave::Square) {
-            const float invDt = 1.0f / dt;
-            auto blep = [dt, invDt](float t) {
-                if (t < dt) {
-                    float a = t * invDt;
-                    return 2.0f * a - a * a - 1.0f;
-                }
-                if (t > 1.0f - dt) {
-                    float b = (t - 1.0f) * invDt;
-                    return b * b + 2.0f * b + 1.0f;
-                }
-                return 0.0f;
-            };
+            // The naive wave first (a loop without branches), then the band-limiting correction on
+            // the one sample each side of every jump: those are the only samples it touches.
             for (int i = 0; i < n; ++i) {
-                uint32_t ph = start + inc * static_cast<uint32_t>(i);
-                float p = static_cast<float>(ph) * kScale;
-                if constexpr (W == dsp::Wave::Saw) {
-                    buf[i] = 2.0f * p - 1.0f - blep(p);
-                } else {
-                    float p2 = static_cast<float>(ph + 0x80000000u) * kScale;
-                    buf[i] = (p < 0.5f ? 1.0f : -1.0f) + blep(p) - blep(p2);
-                }
+                float p = static_cast<float>(start + inc * static_cast<uint32_t>(i)) * kScale;
+                if constexpr (W == dsp::Wave::Saw) buf[i] = 2.0f * p - 1.0f;
+                else buf[i] = p < 0.5f ? 1.0f : -1.0f;
+            }
+            // Saw: one jump down (by 2) at the wrap. Square: down at the half cycle, up at the wrap.
+            if constexpr (W == dsp::Wave::Saw) {
+                correctJumps(buf, n, start, inc, dt, -1.0f);
+            } else {
+                correctJumps(buf, n, start, inc, dt, 1.0f);
+                correctJumps(buf, n, start + 0x80000000u, inc, dt, -1.0f);
             }
         } else {
             for (int i = 0; i < n; ++i) buf[i] = osc.template step<W>(dt, inc, noise, fmRatio, fmIndex);
             return;
         }
         osc.phase = start + inc * static_cast<uint32_t>(n);
+    }
+
+    // Adds the polyBLEP residual around every wrap of a phase that starts at `start`: `sign` +1
+    // for a jump up, -1 for a jump down (of height 2).
+    static void correctJumps(float* buf, int n, uint32_t start, uint32_t inc, float dt, float sign) {
+        if (inc == 0) return;
+        constexpr float kScale = 1.0f / 4294967296.0f;
+        const float invDt = 1.0f / dt;
+        // A wrap between the previous run's last sample and this one's first.
+        if (start < inc && n > 0) {
+            float t = static_cast<float>(start) * kScale;
+            if (t < dt) {
+                float a = t * invDt;
+                buf[0] += sign * (2.0f * a - a * a - 1.0f);
+            }
+        }
+        // First sample index at or after the next wrap.
+        uint64_t first = ((1ull << 32) - start + inc - 1) / inc;
+        for (uint64_t k = first; k <= static_cast<uint64_t>(n);) {
+            if (k >= 1) {  // the sample just before the jump
+                float t = static_cast<float>(start + inc * static_cast<uint32_t>(k - 1)) * kScale;
+                if (t > 1.0f - dt) {
+                    float b = (t - 1.0f) * invDt;
+                    buf[k - 1] += sign * (b * b + 2.0f * b + 1.0f);
+                }
+            }
+            if (k < static_cast<uint64_t>(n)) {  // and just after it
+                float t = static_cast<float>(start + inc * static_cast<uint32_t>(k)) * kScale;
+                if (t < dt) {
+                    float a = t * invDt;
+                    buf[k] += sign * (2.0f * a - a * a - 1.0f);
+                }
+            }
+            uint32_t ph = start + inc * static_cast<uint32_t>(k);
+            k += ((1ull << 32) - ph + inc - 1) / inc;
+        }
     }
 
     // One run of samples, specialised for each wave and filter: oscillators into a buffer,
@@ -224,11 +252,7 @@ private:
         float left[kChunk], right[kChunk];
         if constexpr (!Unison) {
             oscillate<W>(v.m_osc[0], left, n, dt, dsp::Oscillator::increment(dt), v.m_noise, r.fmRatio, fmIndex);
-            if constexpr (F != dsp::FilterType::None) {
-                dsp::Svf f = v.m_svfL;
-                for (int i = 0; i < n; ++i) left[i] = f.template step<F>(left[i]);
-                v.m_svfL = f;
-            }
+            if constexpr (F != dsp::FilterType::None) v.m_svfL.template run<F>(left, n);
             const float pl = v.m_left[0] * gain, pr = v.m_right[0] * gain;
             for (int i = 0; i < n; ++i) {
                 float x = left[i] * (e0 + de * static_cast<float>(i + 1));
@@ -249,13 +273,8 @@ private:
                 }
             }
             if constexpr (F != dsp::FilterType::None) {
-                dsp::Svf fl = v.m_svfL, fr = v.m_svfR;
-                for (int i = 0; i < n; ++i) {
-                    left[i] = fl.template step<F>(left[i]);
-                    right[i] = fr.template step<F>(right[i]);
-                }
-                v.m_svfL = fl;
-                v.m_svfR = fr;
+                v.m_svfL.template run<F>(left, n);
+                v.m_svfR.template run<F>(right, n);
             }
             for (int i = 0; i < n; ++i) {
                 float e = (e0 + de * static_cast<float>(i + 1)) * gain;

@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/sound_generator.h"
 #include "engine/core/log.h"
 #include "tests/engine/audio/audio_probe.h"
 #include "tests/support/test_runtime.h"
@@ -157,6 +158,25 @@ TEST_F(MixerTest, ParametersSeekAtTheirSpeedUnlessToldToJump) {
     EXPECT_EQ(hum.parameter("Level"), 1.0f);
     EXPECT_EQ(hum.setParameter("Depth", 1.0f), AudioResult::InvalidParameter);
     EXPECT_FALSE(hum.parameter("Depth"));
+}
+
+// Effects that follow no parameter are rendered when the bank loads and played back; what the
+// player hears must be the live synthesis, to the sample and to its very end.
+TEST_F(MixerTest, APreRenderedEffectSoundsLikeItsLiveSynthesis) {
+    auto beep = audio.findEvent(std::string_view("event:/SFX/Beep"));
+    ASSERT_TRUE(beep && beep->rendered);
+    EXPECT_FALSE(audio.findEvent(std::string_view("event:/Music/Hum"))->rendered);  // follows "Level": live
+    audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 0.5);
+    auto live = makeGenerator(beep->sound, kRate, 1);
+    std::vector<float> ref(2 * kRate / 2, 0.0f);
+    for (size_t at = 0; at + 2 * kMaxBlockFrames <= ref.size(); at += 2 * kMaxBlockFrames)
+        live->render(ref.data() + at, kMaxBlockFrames, nullptr);
+    double worst = 0;
+    for (size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, static_cast<double>(std::fabs(out()[i] - ref[i])));
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(meanSquare(out(), 0.25, 0.29), 0.05);  // still sounding near its end at 0.3 s
+    EXPECT_EQ(meanSquare(out(), 0.35, 0.5), 0.0);
 }
 
 TEST_F(MixerTest, EmptyAndUnknownEventsWarnAndPlayNothing) {
