@@ -12,6 +12,12 @@ inline constexpr float kTwoPi = 6.28318530717959f;
 
 inline float midiToHz(float note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
 inline float semitonesToRatio(float semitones) { return std::exp2(semitones / 12.0f); }
+// semitonesToRatio for the small offsets of a vibrato (|semitones| <= 2): a short series
+// instead of exp2, as it runs for every voice many times a second.
+inline float smallSemitoneRatio(float semitones) {
+    float y = semitones * (0.69314718f / 12.0f);
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f))));
+}
 inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
 // sin(2*pi*phase) for phase in [0, 1); a refined parabola, about 0.1% off, far cheaper than sinf.

@@ -178,15 +178,23 @@ void Mixer::renderVoice(Voice& v, int frames) {
     if (pan != 0) dsp::panGains(pan, gl, gr);
     float step = (target - g0) / static_cast<float>(frames);
     float* bus = m_buses[static_cast<size_t>(v.bus)].buffer.data();
-    for (int s = 0; s < frames; ++s) {
-        float g = (g0 + step * static_cast<float>(s)) * v.fade;
-        if (v.stopping) {
-            v.fade -= v.fadeStep;
-            if (v.fade < 0) v.fade = 0;
+    const float* src = m_scratch.data();
+    if (!v.stopping) {
+        const float l0 = g0 * gl, r0 = g0 * gr, ls = step * gl, rs = step * gr;
+        for (int s = 0; s < frames; ++s) {
+            bus[2 * s] += src[2 * s] * (l0 + ls * static_cast<float>(s));
+            bus[2 * s + 1] += src[2 * s + 1] * (r0 + rs * static_cast<float>(s));
         }
-        bus[2 * s] += m_scratch[2 * s] * g * gl;
-        bus[2 * s + 1] += m_scratch[2 * s + 1] * g * gr;
+        return;
     }
+    float fade = v.fade;
+    for (int s = 0; s < frames; ++s) {
+        float g = (g0 + step * static_cast<float>(s)) * fade;
+        fade = fade > v.fadeStep ? fade - v.fadeStep : 0.0f;
+        bus[2 * s] += src[2 * s] * g * gl;
+        bus[2 * s + 1] += src[2 * s + 1] * g * gr;
+    }
+    v.fade = fade;
 }
 
 void Mixer::renderBlock(float* out, int frames) {

@@ -137,7 +137,8 @@ private:
         float sr = m_sampleRate;
         float freq = m_freq.advance(n) * pitchMul;
         if (r.vibratoDepth > 0) {
-            freq *= dsp::semitonesToRatio(r.vibratoDepth * dsp::sine01(m_lfoPhase));
+            float depth = r.vibratoDepth * dsp::sine01(m_lfoPhase);
+            freq *= depth <= 2.0f && depth >= -2.0f ? dsp::smallSemitoneRatio(depth) : dsp::semitonesToRatio(depth);
             m_lfoPhase += r.vibratoRate * static_cast<float>(n) / sr;
             m_lfoPhase -= std::floor(m_lfoPhase);
         }
