@@ -1,6 +1,7 @@
 #include "game/game_components.h"
 
 #include "engine/content/component_registry.h"
+#include "game/audio/audio_components.h"
 #include "game/core/event_pool.h"
 #include "game/core/info_pool.h"
 #include "game/demo/demo_components.h"
@@ -25,6 +26,7 @@ void registerAllComponents() {
     auto& registry = engine::ComponentRegistry::global();
     engine::registerEngineComponents(registry);
     registerGameComponents(registry);
+    registerGameAudioComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
 }
 

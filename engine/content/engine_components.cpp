@@ -1,4 +1,5 @@
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_components.h"
 #include "engine/content/component_registry.h"
 #include "engine/physics/physics_components.h"
 #include "engine/platform/spring_bone.h"
@@ -14,6 +15,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registerAnimComponents(registry);
     registerSpringBoneComponents(registry);
     registerRenderComponents(registry);
+    registerAudioComponents(registry);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "engine/audio/audio_runtime.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/data_dir.h"
 #include "engine/core/file_io.h"
@@ -114,6 +115,10 @@ int runSeedling(const LaunchOptions& options) {
     if (!headless) def.fixedFrameTime.reset();
     engine::Runtime runtime(def);
     engine::installSceneBuilder(runtime, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    // Sound from the first frame: the WAV capture, the null device headless, the sound card
+    // in a window (a missing card logs one line and the game plays on silent).
+    if (!options.audioOutFile.empty()) engine::setAudioLaunchOutput(options.audioOutFile);
+    engine::audioOf(runtime);
     engine::log::info("data directory: " + runtime.dataDirectory().string());
 
     if (!options.replayFile.empty()) {
