@@ -1,16 +1,8 @@
 #include "engine/audio/guid.h"
 
+#include "engine/core/hex.h"
+
 namespace engine {
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<Guid> Guid::parse(std::string_view text) {
     if (text.size() == 38) {
@@ -26,7 +18,7 @@ std::optional<Guid> Guid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
+        int hi = hexDigitValue(text[i]), lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         g.bytes[byte++] = static_cast<uint8_t>(hi * 16 + lo);
         i += 2;

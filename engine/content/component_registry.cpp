@@ -1,6 +1,6 @@
 #include "engine/content/component_registry.h"
 
-#include <charconv>
+#include "engine/core/hex.h"
 
 namespace engine {
 
@@ -25,16 +25,7 @@ Component* findComponentByTypeName(SceneObject& o, const std::string& type) {
 
 std::string FieldReader<Color>::read(const nlohmann::json& j, Color& out, ReferenceResolver&) {
     if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return detail::expect(kind, j);
-        float ch[4] = {1, 1, 1, 1};
-        for (size_t i = 0; i * 2 + 1 < s.size(); ++i) {
-            unsigned v = 0;
-            auto r = std::from_chars(s.data() + 1 + i * 2, s.data() + 3 + i * 2, v, 16);
-            if (r.ec != std::errc() || r.ptr != s.data() + 3 + i * 2) return detail::expect(kind, j);
-            ch[i] = static_cast<float>(v) / 255.0f;
-        }
-        out = {ch[0], ch[1], ch[2], ch[3]};
+        if (!parseHexColor(j.get_ref<const std::string&>(), out)) return detail::expect(kind, j);
         return {};
     }
     float v[4] = {1, 1, 1, 1};

@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "engine/core/hex.h"
+
 namespace engine {
 namespace {
 
@@ -33,28 +35,11 @@ uint32_t decodeUtf8(std::string_view s, size_t& i) {
 // Scripts written without spaces break between any two characters.
 bool breaksAnywhere(uint32_t cp) { return cp >= 0x2E80 && cp != 0xFEFF; }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 bool parseColor(std::string_view t, Color& out) {
     if (!t.empty() && t.front() == '"' && t.size() >= 2 && t.back() == '"') t = t.substr(1, t.size() - 2);
-    if (!t.empty() && t[0] == '#') {
-        if (t.size() != 7 && t.size() != 9) return false;
-        float ch[4] = {1, 1, 1, 1};
-        for (size_t k = 0; k < (t.size() - 1) / 2; ++k) {
-            int hi = hexValue(t[1 + 2 * k]), lo = hexValue(t[2 + 2 * k]);
-            if (hi < 0 || lo < 0) return false;
-            ch[k] = static_cast<float>(hi * 16 + lo) / 255.0f;
-        }
-        out = {ch[0], ch[1], ch[2], ch[3]};
-        return true;
-    }
+    if (!t.empty() && t[0] == '#') return parseHexColor(t, out);
     struct Named {
         const char* name;
         Color c;
