@@ -69,17 +69,12 @@ LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
     return loadSceneJson(j, file.string());
 }
 
-LoadResult SceneLoader::loadSceneJson(const nlohmann::json& scene, const std::string& fileLabel) {
-    Context ctx;
-    ctx.file = fileLabel;
-    std::vector<SceneObject*> roots;
+// Builds under the runtime's build bracket; a strict failure undoes everything built.
+template <class F>
+LoadResult SceneLoader::guardedBuild(Context& ctx, F&& body) {
     m_runtime.beginBuild();
     try {
-        if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
-            ctx.fail("/", "expected { \"objects\": [...] }", LoadMode::Strict);
-        for (auto& o : scene["objects"])
-            if (SceneObject* built = buildObject(o, nullptr, ctx, "", 0)) roots.push_back(built);
-        LoadResult r = finish(ctx, roots);
+        LoadResult r = finish(ctx, body());
         m_runtime.endBuild();
         return r;
     } catch (const LoadError&) {
@@ -90,27 +85,31 @@ LoadResult SceneLoader::loadSceneJson(const nlohmann::json& scene, const std::st
     }
 }
 
-LoadResult SceneLoader::instantiatePrefab(const std::string& resourcePath, SceneObject* parent) {
+LoadResult SceneLoader::loadSceneJson(const nlohmann::json& scene, const std::string& fileLabel) {
     Context ctx;
-    ctx.file = resourcePath;
+    ctx.file = fileLabel;
+    return guardedBuild(ctx, [&] {
+        if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
+            ctx.fail("/", "expected { \"objects\": [...] }", LoadMode::Strict);
+        std::vector<SceneObject*> roots;
+        for (auto& o : scene["objects"])
+            if (SceneObject* built = buildObject(o, nullptr, ctx, "", 0)) roots.push_back(built);
+        return roots;
+    });
+}
+
+LoadResult SceneLoader::instantiatePrefab(const std::string& resourcePath, SceneObject* parent) {
     auto located = m_runtime.resources().locate(resourcePath);
     if (!located) return failed(resourcePath + ": no such prefab");
+    Context ctx;
     ctx.file = located->string();
     nlohmann::json prefab = nlohmann::json::object();
     prefab["prefab"] = resourcePath;
-    SceneObject* root = nullptr;
-    m_runtime.beginBuild();
-    try {
-        root = buildObject(prefab, parent, ctx, parent ? std::string("/").append(parent->path()) : std::string(), 0);
-        LoadResult r = finish(ctx, root ? std::vector<SceneObject*>{root} : std::vector<SceneObject*>{});
-        m_runtime.endBuild();
-        return r;
-    } catch (const LoadError&) {
-        ctx.undo(m_runtime);
-        m_runtime.endBuild();
-        ctx.result.roots.clear();
-        return ctx.result;
-    }
+    return guardedBuild(ctx, [&] {
+        std::string parentPath = parent ? std::string("/").append(parent->path()) : std::string();
+        SceneObject* root = buildObject(prefab, parent, ctx, parentPath, 0);
+        return root ? std::vector<SceneObject*>{root} : std::vector<SceneObject*>{};
+    });
 }
 
 LoadResult SceneLoader::finish(Context& ctx, std::vector<SceneObject*> roots) {

@@ -47,6 +47,8 @@ private:
                              int prefabDepth);
     bool applyComponents(const nlohmann::json& list, SceneObject& obj, Context& ctx, const std::string& path);
     LoadResult finish(Context& ctx, std::vector<SceneObject*> roots);
+    template <class F>
+    LoadResult guardedBuild(Context& ctx, F&& body);
 
     Runtime& m_runtime;
     const ComponentRegistry& m_registry;
