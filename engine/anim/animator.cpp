@@ -236,9 +236,9 @@ std::string readCondition(const nlohmann::json& j, AnimatorCondition& c) {
 }
 }  // namespace
 
-std::string Animator::configure(const nlohmann::json& spec) {
-    if (!spec.is_object()) return "expected an object";
-    if (auto ps = spec.find("parameters"); ps != spec.end()) {
+std::string Animator::configure(const nlohmann::json& config) {
+    if (!config.is_object()) return "expected an object";
+    if (auto ps = config.find("parameters"); ps != config.end()) {
         if (!ps->is_object()) return "parameters must be an object {name: default}";
         for (auto it = ps->begin(); it != ps->end(); ++it) {
             if (it->is_boolean()) addParameter(it.key(), ParameterKind::Bool, it->get<bool>() ? 1.0f : 0.0f);
@@ -247,7 +247,7 @@ std::string Animator::configure(const nlohmann::json& spec) {
             else return "parameter " + it.key() + ": expected a number, a boolean or \"trigger\", got " + it->dump();
         }
     }
-    if (auto ss = spec.find("states"); ss != spec.end()) {
+    if (auto ss = config.find("states"); ss != config.end()) {
         if (!ss->is_array()) return "states must be a list";
         for (const auto& s : *ss) {
             if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
@@ -260,11 +260,11 @@ std::string Animator::configure(const nlohmann::json& spec) {
             addState(std::move(st));
         }
     }
-    if (auto d = spec.find("defaultState"); d != spec.end()) {
+    if (auto d = config.find("defaultState"); d != config.end()) {
         if (!d->is_string() || stateIndex(d->get<std::string>()) < 0) return "defaultState is not a state: " + d->dump();
         setDefaultState(d->get<std::string>());
     }
-    if (auto ts = spec.find("transitions"); ts != spec.end()) {
+    if (auto ts = config.find("transitions"); ts != config.end()) {
         if (!ts->is_array()) return "transitions must be a list";
         for (const auto& t : *ts) {
             if (!t.is_object() || !t.contains("from") || !t.contains("to") || !t["from"].is_string() ||
@@ -295,7 +295,7 @@ std::string Animator::configure(const nlohmann::json& spec) {
             addTransition(std::move(tr));
         }
     }
-    if (auto s = spec.find("speed"); s != spec.end()) {
+    if (auto s = config.find("speed"); s != config.end()) {
         if (!s->is_number()) return "speed must be a number";
         speed = s->get<float>();
     }
@@ -312,15 +312,15 @@ void registerAnimComponents(ComponentRegistry& registry) {
                 one[key] = j;
                 return a.configure(one);
             }
-            if (!a.m_pendingSpec) {
-                a.m_pendingSpec = std::make_unique<nlohmann::json>(nlohmann::json::object());
+            if (!a.m_pendingConfig) {
+                a.m_pendingConfig = std::make_unique<nlohmann::json>(nlohmann::json::object());
                 Animator* target = &a;
                 r.deferred->push_back([target]() -> std::string {
-                    auto spec = std::move(target->m_pendingSpec);
-                    return spec ? target->configure(*spec) : std::string();
+                    auto config = std::move(target->m_pendingConfig);
+                    return config ? target->configure(*config) : std::string();
                 });
             }
-            (*a.m_pendingSpec)[key] = j;
+            (*a.m_pendingConfig)[key] = j;
             return std::string();
         });
 }

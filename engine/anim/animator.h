@@ -71,7 +71,7 @@ public:
     void setDefaultState(std::string name);
     void addTransition(AnimatorTransition transition);
     // Reads the scene-file form above; returns an error text or "".
-    std::string configure(const nlohmann::json& spec);
+    std::string configure(const nlohmann::json& config);
 
     // Parameters. An unknown name, or one of another kind, logs a warning and does nothing.
     void setFloat(std::string_view name, float value);
@@ -120,7 +120,7 @@ private:
     float m_blendTime = 0, m_blendDuration = 0;
     SpriteLook m_look;
     // Scene-file keys arrive in any order; they are read together once the file is built.
-    std::unique_ptr<nlohmann::json> m_pendingSpec;
+    std::unique_ptr<nlohmann::json> m_pendingConfig;
     std::vector<std::string> m_warned;  // unknown parameter names already reported
     friend void registerAnimComponents(ComponentRegistry& registry);
 };

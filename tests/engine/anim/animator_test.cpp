@@ -152,10 +152,10 @@ TEST_F(AnimatorTest, RunsOnGameTimeEachFrameAndStandsStillWhenPaused) {
 TEST(AnimatorSceneFile, LoadsInAnyKeyOrderAndNamesItsFaults) {
     TestRuntime rt;
     SceneLoader loader(*rt, ComponentRegistry::global());
-    auto spec = nlohmann::json::parse(kSeed);
-    spec["type"] = "Animator";
-    spec["defaultState"] = "walk";  // read before "states" alphabetically
-    nlohmann::json scene = {{"objects", {{{"name", "Seed"}, {"components", {spec}}}}}};
+    auto config = nlohmann::json::parse(kSeed);
+    config["type"] = "Animator";
+    config["defaultState"] = "walk";  // read before "states" alphabetically
+    nlohmann::json scene = {{"objects", {{{"name", "Seed"}, {"components", {config}}}}}};
     auto r = loader.loadSceneJson(scene, "seed.json");
     ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
     auto* a = rt->findObject("Seed")->getComponent<Animator>();
