@@ -244,8 +244,13 @@ struct Svf {
         ic2 = keep2;
     }
 
-    // Filters a run in place, two samples per step: the state jumps straight from n to n + 2
-    // (through the squared matrix), which halves the length of the carried dependency chain.
+    // Filters a run in place. Over a run the coefficients are fixed, so the filter is one linear
+    // system and can be taken four samples at a time: the state jumps straight from n to n + 4
+    // through M^4 (one multiply and two adds of carried chain per four samples), and each output
+    // is the state at the start of its group seen through c*M^j plus the impulse response over
+    // the group's earlier inputs. Apart from that short chain every loop below is independent
+    // from group to group, so the compiler vectorises them. Only the rounding differs from
+    // stepping sample by sample.
     template <FilterType T>
     void run(float* buf, int n) {
         // Output y = c1*ic1 + c2*ic2 + d*v0 for the chosen response.
@@ -253,24 +258,54 @@ struct Svf {
         if constexpr (T == FilterType::LowPass) c1 = a2, c2 = 1.0f - a3, d = a3;
         else if constexpr (T == FilterType::BandPass) c1 = a1, c2 = -a2, d = a2;
         else c1 = -k * a1 - a2, c2 = k * a2 - (1.0f - a3), d = 1.0f - k * a2 - a3;
-        const float q11 = m11 * m11 + m12 * m21, q12 = m11 * m12 + m12 * m22;
-        const float q21 = m21 * m11 + m22 * m21, q22 = m21 * m12 + m22 * m22;
-        const float mb1 = m11 * b1 + m12 * b2, mb2 = m21 * b1 + m22 * b2;
+        // Output rows c*M^j and the impulse response h (h0 = d, h[j] = c*M^(j-1)*b).
+        const float p10 = c1, p20 = c2;
+        const float p11 = p10 * m11 + p20 * m21, p21 = p10 * m12 + p20 * m22;
+        const float p12 = p11 * m11 + p21 * m21, p22 = p11 * m12 + p21 * m22;
+        const float p13 = p12 * m11 + p22 * m21, p23 = p12 * m12 + p22 * m22;
+        const float h0 = d, h1 = p10 * b1 + p20 * b2, h2 = p11 * b1 + p21 * b2, h3 = p12 * b1 + p22 * b2;
+        // Input i of a group reaches the state at the next group through M^(3-i)*b.
+        const float g13 = b1, g23 = b2;
+        const float g12 = m11 * g13 + m12 * g23, g22 = m21 * g13 + m22 * g23;
+        const float g11 = m11 * g12 + m12 * g22, g21 = m21 * g12 + m22 * g22;
+        const float g10 = m11 * g11 + m12 * g21, g20 = m21 * g11 + m22 * g21;
+        const float s11 = m11 * m11 + m12 * m21, s12 = m11 * m12 + m12 * m22;
+        const float s21 = m21 * m11 + m22 * m21, s22 = m21 * m12 + m22 * m22;
+        const float q11 = s11 * s11 + s12 * s21, q12 = s11 * s12 + s12 * s22;
+        const float q21 = s21 * s11 + s22 * s21, q22 = s21 * s12 + s22 * s22;
+
+        constexpr int kGroups = 16;  // groups of four per pass, so the scratch stays on the stack
+        float in1[kGroups], in2[kGroups], st1[kGroups], st2[kGroups];
         float s1 = ic1, s2 = ic2;
         int i = 0;
-        for (; i + 1 < n; i += 2) {
-            float v0 = buf[i], v1 = buf[i + 1];
-            float t1 = m11 * s1 + m12 * s2 + b1 * v0, t2 = m21 * s1 + m22 * s2 + b2 * v0;
-            buf[i] = c1 * s1 + c2 * s2 + d * v0;
-            buf[i + 1] = c1 * t1 + c2 * t2 + d * v1;
-            float in1 = mb1 * v0 + b1 * v1, in2 = mb2 * v0 + b2 * v1;
-            float n1 = (q11 * s1 + q12 * s2) + in1, n2 = (q21 * s1 + q22 * s2) + in2;
-            s1 = n1;
-            s2 = n2;
+        while (n - i >= 4) {
+            const int groups = (n - i) / 4 < kGroups ? (n - i) / 4 : kGroups;
+            float* __restrict v = buf + i;
+            for (int g = 0; g < groups; ++g) {
+                const float v0 = v[4 * g], v1 = v[4 * g + 1], v2 = v[4 * g + 2], v3 = v[4 * g + 3];
+                in1[g] = (g10 * v0 + g11 * v1) + (g12 * v2 + g13 * v3);
+                in2[g] = (g20 * v0 + g21 * v1) + (g22 * v2 + g23 * v3);
+            }
+            for (int g = 0; g < groups; ++g) {  // the only carried chain
+                st1[g] = s1;
+                st2[g] = s2;
+                const float n1 = q11 * s1 + (q12 * s2 + in1[g]), n2 = q22 * s2 + (q21 * s1 + in2[g]);
+                s1 = n1;
+                s2 = n2;
+            }
+            for (int g = 0; g < groups; ++g) {
+                const float v0 = v[4 * g], v1 = v[4 * g + 1], v2 = v[4 * g + 2], v3 = v[4 * g + 3];
+                const float a = st1[g], b = st2[g];
+                v[4 * g] = (p10 * a + p20 * b) + h0 * v0;
+                v[4 * g + 1] = (p11 * a + p21 * b) + (h1 * v0 + h0 * v1);
+                v[4 * g + 2] = (p12 * a + p22 * b) + ((h2 * v0 + h1 * v1) + h0 * v2);
+                v[4 * g + 3] = (p13 * a + p23 * b) + ((h3 * v0 + h2 * v1) + (h1 * v2 + h0 * v3));
+            }
+            i += 4 * groups;
         }
         ic1 = s1;
         ic2 = s2;
-        if (i < n) buf[i] = step<T>(buf[i]);
+        for (; i < n; ++i) buf[i] = step<T>(buf[i]);
     }
 
     template <FilterType T>
