@@ -70,7 +70,7 @@ public:
         }
         m_unison = n;
         m_triggered = false;
-        m_kernel = pickKernel(r.wave, r.filter, n > 1);
+        pickKernels(r.wave, r.filter, n > 1);
         m_lastCutoff = -1;
         m_svfL = dsp::Svf{};
         m_svfR = dsp::Svf{};
@@ -88,8 +88,13 @@ public:
         if (!m_triggered) m_active = false;
     }
 
+    // Adds `frames` (<= kMaxBlockFrames) stereo frames. The block is built in three passes: the
+    // oscillators run by chunks (pitch, gain and modulation change between chunks), the filter
+    // runs over every stretch of constant coefficients at once, and the envelope and panning go
+    // on last, so the per-chunk work stays small and the sample loops stay long.
     void render(float* out, int frames, float gainMul, float cutoffMul, float pitchMul) {
         const ToneRecipe& r = *m_recipe;
+        Block blk;
         int i = 0;
         while (i < frames && m_active) {
             if (!m_triggered || (m_repeatsLeft > 0 && m_delay <= 0 && m_sinceTrigger >= m_interval)) {
@@ -101,10 +106,12 @@ public:
                 }
                 trigger();
             }
-            int n = std::min(kChunk, frames - i);
+            if (blk.from < 0) blk.from = blk.unfiltered = i;
+            // Nothing moves within a held, unmodulated note: one chunk takes the rest of the block.
+            int n = steady(r) ? frames - i : std::min(kChunk, frames - i);
             if (m_repeatsLeft > 0) n = static_cast<int>(std::min<int64_t>(n, std::max<int64_t>(1, m_interval - m_sinceTrigger)));
             if (m_hold > 0) n = static_cast<int>(std::min<int64_t>(n, m_hold));  // release on time
-            renderChunk(out + 2 * i, n, gainMul, cutoffMul, pitchMul, r);
+            renderChunk(blk, i, n, gainMul, cutoffMul, pitchMul, r);
             if (m_hold > 0) {
                 m_hold -= n;
                 if (m_hold == 0) m_env.release();
@@ -114,6 +121,9 @@ public:
             m_age += static_cast<uint64_t>(n);
             if (m_env.done() && m_repeatsLeft <= 0) m_active = false;
         }
+        if (blk.from < 0) return;
+        flushFilter(blk, i);
+        m_mixKernel(*this, blk, out, blk.from, i);
     }
 
 private:
@@ -133,7 +143,25 @@ private:
         if (m_released) m_env.release();
     }
 
-    void renderChunk(float* out, int n, float gainMul, float cutoffMul, float pitchMul, const ToneRecipe& r) {
+    // One block's worth of samples on their way out: the oscillators' sum (`left`, and `right`
+    // for unison copies, which are panned before the filter) and the envelope times gain.
+    struct Block {
+        float left[kMaxBlockFrames], right[kMaxBlockFrames], amp[kMaxBlockFrames];
+        int from = -1;        // first sample written this block
+        int unfiltered = 0;   // first sample the filter has not yet run over
+    };
+
+    bool steady(const ToneRecipe& r) const {
+        return m_env.stage == dsp::Envelope::Stage::Sustain && r.vibratoDepth <= 0 && r.tremoloDepth <= 0 &&
+               m_freq.ratio == 1.0f && (r.filter == dsp::FilterType::None || m_cutoff.ratio == 1.0f);
+    }
+
+    void flushFilter(Block& blk, int upTo) {
+        if (upTo > blk.unfiltered) m_filterKernel(*this, blk, blk.unfiltered, upTo - blk.unfiltered);
+        blk.unfiltered = upTo;
+    }
+
+    void renderChunk(Block& blk, int at, int n, float gainMul, float cutoffMul, float pitchMul, const ToneRecipe& r) {
         float sr = m_sampleRate;
         float freq = m_freq.advance(n) * pitchMul;
         if (r.vibratoDepth > 0) {
@@ -151,25 +179,36 @@ private:
         if (r.filter != dsp::FilterType::None) {
             float c = m_cutoff.advance(n) * cutoffMul;
             if (c != m_lastCutoff) {
+                // What came before was filtered with the old coefficients.
+                flushFilter(blk, at);
                 m_lastCutoff = c;
                 m_svfL.set(c, r.q, sr);
                 m_svfR.copyCoefficients(m_svfL);
             }
         }
-        m_kernel(*this, out, n, freq / sr, gain);
+        const float dt = std::min(freq / sr, 0.49f);
+        const float e0 = m_env.level;
+        const float fmIndex = r.fmIndex * (0.3f + 0.7f * e0);
+        const float e1 = m_env.advance(n);
+        const float de = (e1 - e0) / static_cast<float>(n);
+        float* __restrict amp = blk.amp + at;
+        for (int k = 0; k < n; ++k) amp[k] = (e0 + de * static_cast<float>(k + 1)) * gain;
+        m_oscKernel(*this, blk, at, n, dt, fmIndex);
     }
 
-    using Kernel = void (*)(ToneVoice&, float*, int, float, float);
+    using OscKernel = void (*)(ToneVoice&, Block&, int, int, float, float);
+    using FilterKernel = void (*)(ToneVoice&, Block&, int, int);
+    using MixKernel = void (*)(ToneVoice&, const Block&, float*, int, int);
 
-    // The per-sample loop, specialised for each wave and filter so it carries no branches on
-    // them; a single copy is filtered once and panned, unison copies are filtered per side.
+    // The per-sample loops, specialised for each wave, filter and unison so they carry no
+    // branches on them; a single copy is filtered once and panned, unison copies are filtered
+    // per side.
     // Fills `buf` with `n` samples of one oscillator. For the plain waves the phase of every
     // sample is computed from the start of the run, so the loop has no carried state and the
     // compiler can vectorise it.
     template <dsp::Wave W>
     static void oscillate(dsp::Oscillator& osc, float* __restrict buf, int n, float dt, uint32_t inc,
-                          dsp::Noise& noise, float fmRatio, float fmIndex) {
-        const uint32_t start = osc.phase;
+                          dsp::Noise& noise, float fmRatio, float fmIndex) {        const uint32_t start = osc.phase;
         constexpr float kScale = 1.0f / 4294967296.0f;
         if constexpr (W == dsp::Wave::Sine || W == dsp::Wave::Triangle) {
             for (int i = 0; i < n; ++i) {
@@ -240,76 +279,89 @@ private:
         }
     }
 
-    // One run of samples, specialised for each wave and filter: oscillators into a buffer,
-    // the filter over it, then the envelope (interpolated across the run) and panning.
-    template <dsp::Wave W, dsp::FilterType F, bool Unison>
-    static void kernel(ToneVoice& v, float* __restrict out, int n, float dt, float gain) {
+    template <dsp::Wave W, bool Unison>
+    static void oscKernel(ToneVoice& v, Block& blk, int at, int n, float dt, float fmIndex) {
         const ToneRecipe& r = *v.m_recipe;
-        dt = std::min(dt, 0.49f);
-        const float e0 = v.m_env.level;
-        const float fmIndex = r.fmIndex * (0.3f + 0.7f * e0);
-        const float e1 = v.m_env.advance(n);
-        const float de = (e1 - e0) / static_cast<float>(n);
-        float left[kChunk], right[kChunk];
         if constexpr (!Unison) {
-            oscillate<W>(v.m_osc[0], left, n, dt, dsp::Oscillator::increment(dt), v.m_noise, r.fmRatio, fmIndex);
-            if constexpr (F != dsp::FilterType::None) v.m_svfL.template run<F>(left, n);
-            const float pl = v.m_left[0] * gain, pr = v.m_right[0] * gain;
-            for (int i = 0; i < n; ++i) {
-                float x = left[i] * (e0 + de * static_cast<float>(i + 1));
-                out[2 * i] += x * pl;
-                out[2 * i + 1] += x * pr;
-            }
+            oscillate<W>(v.m_osc[0], blk.left + at, n, dt, dsp::Oscillator::increment(dt), v.m_noise, r.fmRatio, fmIndex);
         } else {
-            float tmp[kChunk];
-            std::fill(left, left + n, 0.0f);
-            std::fill(right, right + n, 0.0f);
+            float* __restrict left = blk.left + at;
+            float* __restrict right = blk.right + at;
+            float tmp[kMaxBlockFrames];
             for (int u = 0; u < v.m_unison; ++u) {
                 float udt = std::min(dt * v.m_detune[u], 0.49f);
                 oscillate<W>(v.m_osc[u], tmp, n, udt, dsp::Oscillator::increment(udt), v.m_noise, r.fmRatio, fmIndex);
                 const float gl = v.m_left[u], gr = v.m_right[u];
-                for (int i = 0; i < n; ++i) {
-                    left[i] += tmp[i] * gl;
-                    right[i] += tmp[i] * gr;
+                if (u == 0) {
+                    for (int i = 0; i < n; ++i) {
+                        left[i] = tmp[i] * gl;
+                        right[i] = tmp[i] * gr;
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        left[i] += tmp[i] * gl;
+                        right[i] += tmp[i] * gr;
+                    }
                 }
-            }
-            if constexpr (F != dsp::FilterType::None) {
-                v.m_svfL.template run<F>(left, n);
-                v.m_svfR.template run<F>(right, n);
-            }
-            for (int i = 0; i < n; ++i) {
-                float e = (e0 + de * static_cast<float>(i + 1)) * gain;
-                out[2 * i] += left[i] * e;
-                out[2 * i + 1] += right[i] * e;
             }
         }
     }
 
-    template <dsp::Wave W, dsp::FilterType F>
-    static Kernel pickUnison(bool unison) {
-        return unison ? &kernel<W, F, true> : &kernel<W, F, false>;
+    template <dsp::FilterType F, bool Unison>
+    static void filterKernel(ToneVoice& v, Block& blk, int at, int n) {
+        if constexpr (F != dsp::FilterType::None) {
+            v.m_svfL.template run<F>(blk.left + at, n);
+            if constexpr (Unison) v.m_svfR.template run<F>(blk.right + at, n);
+        }
     }
-    template <dsp::Wave W>
-    static Kernel pickFilter(dsp::FilterType f, bool unison) {
+
+    template <bool Unison>
+    static void mixKernel(ToneVoice& v, const Block& blk, float* __restrict out, int from, int to) {
+        const float* __restrict left = blk.left;
+        const float* __restrict amp = blk.amp;
+        if constexpr (!Unison) {
+            const float pl = v.m_left[0], pr = v.m_right[0];
+            for (int i = from; i < to; ++i) {
+                float x = left[i] * amp[i];
+                out[2 * i] += x * pl;
+                out[2 * i + 1] += x * pr;
+            }
+        } else {
+            const float* __restrict right = blk.right;
+            for (int i = from; i < to; ++i) {
+                out[2 * i] += left[i] * amp[i];
+                out[2 * i + 1] += right[i] * amp[i];
+            }
+        }
+    }
+
+    template <bool Unison>
+    static FilterKernel pickFilter(dsp::FilterType f) {
         switch (f) {
-            case dsp::FilterType::LowPass: return pickUnison<W, dsp::FilterType::LowPass>(unison);
-            case dsp::FilterType::HighPass: return pickUnison<W, dsp::FilterType::HighPass>(unison);
-            case dsp::FilterType::BandPass: return pickUnison<W, dsp::FilterType::BandPass>(unison);
+            case dsp::FilterType::LowPass: return &filterKernel<dsp::FilterType::LowPass, Unison>;
+            case dsp::FilterType::HighPass: return &filterKernel<dsp::FilterType::HighPass, Unison>;
+            case dsp::FilterType::BandPass: return &filterKernel<dsp::FilterType::BandPass, Unison>;
             case dsp::FilterType::None: break;
         }
-        return pickUnison<W, dsp::FilterType::None>(unison);
+        return &filterKernel<dsp::FilterType::None, Unison>;
     }
-    static Kernel pickKernel(dsp::Wave w, dsp::FilterType f, bool unison) {
+    template <bool Unison>
+    static OscKernel pickOsc(dsp::Wave w) {
         switch (w) {
-            case dsp::Wave::Sine: return pickFilter<dsp::Wave::Sine>(f, unison);
-            case dsp::Wave::Triangle: return pickFilter<dsp::Wave::Triangle>(f, unison);
-            case dsp::Wave::Saw: return pickFilter<dsp::Wave::Saw>(f, unison);
-            case dsp::Wave::Square: return pickFilter<dsp::Wave::Square>(f, unison);
-            case dsp::Wave::Noise: return pickFilter<dsp::Wave::Noise>(f, unison);
-            case dsp::Wave::Pink: return pickFilter<dsp::Wave::Pink>(f, unison);
+            case dsp::Wave::Sine: return &oscKernel<dsp::Wave::Sine, Unison>;
+            case dsp::Wave::Triangle: return &oscKernel<dsp::Wave::Triangle, Unison>;
+            case dsp::Wave::Saw: return &oscKernel<dsp::Wave::Saw, Unison>;
+            case dsp::Wave::Square: return &oscKernel<dsp::Wave::Square, Unison>;
+            case dsp::Wave::Noise: return &oscKernel<dsp::Wave::Noise, Unison>;
+            case dsp::Wave::Pink: return &oscKernel<dsp::Wave::Pink, Unison>;
             case dsp::Wave::Fm: break;
         }
-        return pickFilter<dsp::Wave::Fm>(f, unison);
+        return &oscKernel<dsp::Wave::Fm, Unison>;
+    }
+    void pickKernels(dsp::Wave w, dsp::FilterType f, bool unison) {
+        m_oscKernel = unison ? pickOsc<true>(w) : pickOsc<false>(w);
+        m_filterKernel = unison ? pickFilter<true>(f) : pickFilter<false>(f);
+        m_mixKernel = unison ? &mixKernel<true> : &mixKernel<false>;
     }
 
     const ToneRecipe* m_recipe = nullptr;
@@ -321,7 +373,9 @@ private:
     dsp::Envelope m_env;
     dsp::Svf m_svfL, m_svfR;
     dsp::Glide m_freq, m_cutoff;
-    Kernel m_kernel = nullptr;
+    OscKernel m_oscKernel = nullptr;
+    FilterKernel m_filterKernel = nullptr;
+    MixKernel m_mixKernel = nullptr;
     float m_lastCutoff = -1;
     float m_velocity = 1, m_baseFreq = 440, m_gateSeconds = 0;
     float m_lfoPhase = 0, m_tremPhase = 0;
