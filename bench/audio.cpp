@@ -18,7 +18,9 @@ namespace {
 constexpr int kRate = 48000;
 
 // A sustained two-layer voice synthesised live (filtered saw with vibrato over a sine), held
-// for a minute so every voice sounds for the whole measurement. Voices that follow a parameter
+// for a minute; the benchmark starts the voices afresh every 50 seconds of sound so every voice
+// sounds for the whole measurement (a fast build runs hundreds of one-second iterations, and
+// voices that had fallen silent would flatter it). Voices that follow a parameter
 // (footsteps, music) take this path; the other effects play back pre-rendered samples.
 const char* kBenchProject = R"({"banks": [{"name": "Master", "buses": ["bus:/", "bus:/SFX"], "events": [
   {"path": "event:/Bench/Voice", "guid": "{00000000-0000-0000-0000-0000000000b1}", "bus": "bus:/SFX", "maxVoices": 64,
@@ -45,18 +47,31 @@ void BM_Mix32LiveSynthVoices(benchmark::State& state) {
     AudioSystemDef def;
     def.project = benchProject();
     AudioSystem audio(def);
-    std::vector<EventInstance> voices;
-    for (int i = 0; i < 32; ++i) {
-        voices.push_back(audio.createInstance("event:/Bench/Voice"));
-        voices.back().start();
-    }
+    std::vector<EventInstance> voices(32);
     std::vector<float> out(2 * kRate);
-    audio.mixer().render(out.data(), 256);
-    if (audio.mixer().playingVoices() != 32) state.SkipWithError("not all 32 voices play");
+    auto startVoices = [&] {
+        for (EventInstance& v : voices) v.stop(StopMode::Immediate);
+        audio.mixer().render(out.data(), 4800);  // the stopped ones fade out and leave
+        audio.mixer().collect();
+        for (EventInstance& v : voices) {
+            v = audio.createInstance("event:/Bench/Voice");
+            v.start();
+        }
+        audio.mixer().render(out.data(), 256);
+        return audio.mixer().playingVoices() == 32;
+    };
+    if (!startVoices()) state.SkipWithError("not all 32 voices play");
+    int seconds = 0;
     for (auto _ : state) {
+        if (++seconds % 50 == 0) {
+            state.PauseTiming();
+            if (!startVoices()) state.SkipWithError("not all 32 voices play");
+            state.ResumeTiming();
+        }
         audio.mixer().render(out.data(), kRate);
         benchmark::DoNotOptimize(out.data());
     }
+    if (audio.mixer().playingVoices() != 32) state.SkipWithError("voices ended during the measurement");
     reportRealTime(state);
 }
 BENCHMARK(BM_Mix32LiveSynthVoices)->Unit(benchmark::kMillisecond);
