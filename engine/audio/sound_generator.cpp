@@ -210,10 +210,15 @@ private:
     static void oscillate(dsp::Oscillator& osc, float* __restrict buf, int n, float dt, uint32_t inc,
                           dsp::Noise& noise, float fmRatio, float fmIndex) {        const uint32_t start = osc.phase;
         constexpr float kScale = 1.0f / 4294967296.0f;
+        // The phase is carried as a plain running sum: the compiler keeps four lanes of it in a
+        // vector and steps them by four increments, where `start + inc * i` would cost a 32-bit
+        // vector multiply per sample.
+        uint32_t ph = start;
         if constexpr (W == dsp::Wave::Sine || W == dsp::Wave::Triangle) {
             for (int i = 0; i < n; ++i) {
                 // As a signed value the phase is the cycle position in [-0.5, 0.5).
-                float x = static_cast<float>(static_cast<int32_t>(start + inc * static_cast<uint32_t>(i))) * kScale;
+                float x = static_cast<float>(static_cast<int32_t>(ph)) * kScale;
+                ph += inc;
                 if constexpr (W == dsp::Wave::Sine) {
                     float y = 8.0f * x - 16.0f * x * std::fabs(x);
                     buf[i] = 0.225f * (y * std::fabs(y) - y) + y;
@@ -225,9 +230,10 @@ private:
             // The naive wave first (a loop without branches), then the band-limiting correction on
             // the one sample each side of every jump: those are the only samples it touches.
             for (int i = 0; i < n; ++i) {
-                float p = static_cast<float>(start + inc * static_cast<uint32_t>(i)) * kScale;
-                if constexpr (W == dsp::Wave::Saw) buf[i] = 2.0f * p - 1.0f;
-                else buf[i] = p < 0.5f ? 1.0f : -1.0f;
+                // Saw: 2 * phase - 1 is the phase shifted by half a cycle, read as signed.
+                if constexpr (W == dsp::Wave::Saw) buf[i] = static_cast<float>(static_cast<int32_t>(ph + 0x80000000u)) * (2.0f * kScale);
+                else buf[i] = static_cast<int32_t>(ph) >= 0 ? 1.0f : -1.0f;
+                ph += inc;
             }
             // Saw: one jump down (by 2) at the wrap. Square: down at the half cycle, up at the wrap.
             if constexpr (W == dsp::Wave::Saw) {
@@ -467,7 +473,6 @@ public:
         int echoLen = static_cast<int>(recipe.echoBeats * 60.0f / recipe.tempo * sampleRate);
         m_echoL.assign(static_cast<size_t>(std::max(1, echoLen)), 0.0f);
         m_echoR.assign(m_echoL.size(), 0.0f);
-        m_echoSend.assign(2 * kMaxBlockFrames, 0.0f);
         m_dampCoef = 1.0f - std::exp(-dsp::kTwoPi * recipe.echoDamp / sampleRate);
     }
 
@@ -566,56 +571,80 @@ private:
     }
 
     void mixLayers(float* out, int frames, const ModResult& master) {
-        std::fill(m_echoSend.begin(), m_echoSend.begin() + 2 * frames, 0.0f);
-        float mix[2 * kMaxBlockFrames];
-        std::fill(mix, mix + 2 * frames, 0.0f);
+        // Left and right apart from here on, so every loop below runs over plain arrays.
+        float mixL[kMaxBlockFrames], mixR[kMaxBlockFrames], sendL[kMaxBlockFrames], sendR[kMaxBlockFrames];
+        std::fill(mixL, mixL + frames, 0.0f);
+        std::fill(mixR, mixR + frames, 0.0f);
+        std::fill(sendL, sendL + frames, 0.0f);
+        std::fill(sendR, sendR + frames, 0.0f);
         for (size_t l = 0; l < m_recipe.layers.size(); ++l) {
             const MusicLayer& layer = m_recipe.layers[l];
             float target = layer.gain * m_layerMods[l].gain;
             float g0 = m_layerGain[l] < 0 ? target : m_layerGain[l];
             m_layerGain[l] = target;
             if (g0 <= 0 && target <= 0) continue;
-            const float* b = m_layerBuffers[l].data();
-            float step = (target - g0) / static_cast<float>(frames);
+            const float* __restrict b = m_layerBuffers[l].data();
+            const float step = (target - g0) / static_cast<float>(frames), send = layer.echoSend;
             for (int s = 0; s < frames; ++s) {
                 float g = g0 + step * static_cast<float>(s);
                 float l0 = b[2 * s] * g, r0 = b[2 * s + 1] * g;
-                mix[2 * s] += l0;
-                mix[2 * s + 1] += r0;
-                m_echoSend[2 * s] += l0 * layer.echoSend;
-                m_echoSend[2 * s + 1] += r0 * layer.echoSend;
+                mixL[s] += l0;
+                mixR[s] += r0;
+                sendL[s] += l0 * send;
+                sendR[s] += r0 * send;
             }
         }
         // Ping-pong echo with a darkening feedback path: space without a reverb's cost.
         const float fb = m_recipe.echoFeedback, wet = m_recipe.echoMix;
         const size_t len = m_echoL.size();
-        for (int s = 0; s < frames; ++s) {
-            float dl = m_echoL[m_echoPos], dr = m_echoR[m_echoPos];
-            m_dampL += (dr - m_dampL) * m_dampCoef;
-            m_dampR += (dl - m_dampR) * m_dampCoef;
-            m_echoL[m_echoPos] = m_echoSend[2 * s] + m_dampL * fb;
-            m_echoR[m_echoPos] = m_echoSend[2 * s + 1] + m_dampR * fb;
-            if (++m_echoPos == len) m_echoPos = 0;
-            mix[2 * s] += dl * wet;
-            mix[2 * s + 1] += dr * wet;
-        }
-        float cutoff = m_recipe.cutoff * master.cutoff;
-        float gainTarget = m_recipe.gain * master.gain;
-        float g0 = m_masterGain < 0 ? gainTarget : m_masterGain;
-        m_masterGain = gainTarget;
-        float step = (gainTarget - g0) / static_cast<float>(frames);
-        for (int c = 0; c < frames; c += kChunk) {
-            // Cutoff ramps in chunks so a parameter seek does not zip.
-            float cc = m_cutoffNow < 0 ? cutoff : m_cutoffNow + (cutoff - m_cutoffNow) * 0.25f;
-            m_cutoffNow = cc;
-            m_lpL.set(cc, m_recipe.q, m_sampleRate);
-            m_lpR.set(cc, m_recipe.q, m_sampleRate);
-            int end = std::min(frames, c + kChunk);
-            for (int s = c; s < end; ++s) {
-                float g = g0 + step * static_cast<float>(s);
-                out[2 * s] += m_lpL.process(mix[2 * s], dsp::FilterType::LowPass) * g;
-                out[2 * s + 1] += m_lpR.process(mix[2 * s + 1], dsp::FilterType::LowPass) * g;
+        for (int s = 0; s < frames;) {
+            // Up to the end of the block or the wrap of the delay line, whichever comes first.
+            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(frames - s), len - m_echoPos));
+            float* __restrict el = m_echoL.data() + m_echoPos;
+            float* __restrict er = m_echoR.data() + m_echoPos;
+            float dampL = m_dampL, dampR = m_dampR;
+            const float damp = m_dampCoef;
+            for (int k = 0; k < n; ++k) {
+                float dl = el[k], dr = er[k];
+                dampL += (dr - dampL) * damp;
+                dampR += (dl - dampR) * damp;
+                el[k] = sendL[s + k] + dampL * fb;
+                er[k] = sendR[s + k] + dampR * fb;
+                mixL[s + k] += dl * wet;
+                mixR[s + k] += dr * wet;
             }
+            m_dampL = dampL;
+            m_dampR = dampR;
+            m_echoPos += static_cast<size_t>(n);
+            if (m_echoPos == len) m_echoPos = 0;
+            s += n;
+        }
+        // Cutoff ramps in chunks so a parameter seek does not zip; the filter runs over each
+        // stretch of equal coefficients at once (all of the block once the ramp has settled).
+        const float cutoff = m_recipe.cutoff * master.cutoff;
+        int from = 0;
+        for (int c = 0; c < frames; c += kChunk) {
+            float cc = m_cutoffNow < 0 ? cutoff : m_cutoffNow + (cutoff - m_cutoffNow) * 0.25f;
+            if (cc != m_cutoffSet) {
+                m_lpL.run<dsp::FilterType::LowPass>(mixL + from, c - from);
+                m_lpR.run<dsp::FilterType::LowPass>(mixR + from, c - from);
+                from = c;
+                m_cutoffSet = cc;
+                m_lpL.set(cc, m_recipe.q, m_sampleRate);
+                m_lpR.copyCoefficients(m_lpL);
+            }
+            m_cutoffNow = cc;
+        }
+        m_lpL.run<dsp::FilterType::LowPass>(mixL + from, frames - from);
+        m_lpR.run<dsp::FilterType::LowPass>(mixR + from, frames - from);
+        const float gainTarget = m_recipe.gain * master.gain;
+        const float g0 = m_masterGain < 0 ? gainTarget : m_masterGain;
+        m_masterGain = gainTarget;
+        const float step = (gainTarget - g0) / static_cast<float>(frames);
+        for (int s = 0; s < frames; ++s) {
+            float g = g0 + step * static_cast<float>(s);
+            out[2 * s] += mixL[s] * g;
+            out[2 * s + 1] += mixR[s] * g;
         }
     }
 
@@ -629,11 +658,11 @@ private:
     std::vector<float> m_layerGain;
     std::vector<ModResult> m_layerMods;
     std::vector<int> m_arpIndex;
-    std::vector<float> m_echoL, m_echoR, m_echoSend;
+    std::vector<float> m_echoL, m_echoR;
     size_t m_echoPos = 0;
     float m_dampL = 0, m_dampR = 0, m_dampCoef = 0.3f;
     dsp::Svf m_lpL, m_lpR;
-    float m_masterGain = -1, m_cutoffNow = -1;
+    float m_masterGain = -1, m_cutoffNow = -1, m_cutoffSet = -1;
     int64_t m_step = 0;
     double m_position = 0, m_nextStepAt = 0;
     bool m_released = false;
