@@ -20,8 +20,6 @@ Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) {
                 m_values[k] = v.get<float>();
             else if (v.is_string())
                 m_values[k] = v.get<std::string>();
-            else if (v.is_object() && v.size() == 1 && v.contains("float") && v["float"].is_number())
-                m_values[k] = v["float"].get<float>();  // floats that happen to be whole
         }
     } catch (const std::exception& e) {
         log::error("preferences: cannot read " + m_file.string() + ": " + e.what() + "; starting with defaults");
@@ -91,9 +89,7 @@ bool Preferences::flush() {
         if (auto* i = std::get_if<int>(&v))
             j[k] = *i;
         else if (auto* f = std::get_if<float>(&v))
-            // A whole float would read back as an int; keep its type explicit.
-            j[k] = (static_cast<float>(static_cast<long long>(*f)) == *f) ? nlohmann::json{{"float", *f}}
-                                                                           : nlohmann::json(*f);
+            j[k] = *f;  // written with a decimal point ("1.0"), so it reads back as a float
         else
             j[k] = std::get<std::string>(v);
     }
