@@ -430,8 +430,28 @@ public:
         : m_samples(std::move(samples)), m_frames(m_samples->size() / 2), m_rate(rate), m_gain(gain) {}
 
     void render(float* out, int frames, const float*) override {
-        const float* s = m_samples->data();
-        for (int i = 0; i < frames; ++i) {
+        const float* __restrict s = m_samples->data();
+        // How many of the frames certainly stay inside the samples (one short of the last, which
+        // is only ever interpolated towards): those run without the end check.
+        const double room = (static_cast<double>(m_frames) - 2.0 - m_position) / m_rate;
+        int safe = room < 0 ? 0 : static_cast<int>(std::min(room, static_cast<double>(frames)));
+        if (m_rate == 1.0 && m_position == std::floor(m_position)) {
+            // No pitch variation: every read falls on a sample, so this is a plain scaled copy.
+            const float* __restrict src = s + 2 * static_cast<size_t>(m_position);
+            for (int i = 0; i < 2 * safe; ++i) out[i] += src[i] * m_gain;
+            m_position += static_cast<double>(safe);
+        } else {
+            double pos = m_position;
+            for (int i = 0; i < safe; ++i) {
+                size_t at = static_cast<size_t>(pos);
+                float t = static_cast<float>(pos - static_cast<double>(at));
+                out[2 * i] += (s[2 * at] + (s[2 * at + 2] - s[2 * at]) * t) * m_gain;
+                out[2 * i + 1] += (s[2 * at + 1] + (s[2 * at + 3] - s[2 * at + 1]) * t) * m_gain;
+                pos += m_rate;
+            }
+            m_position = pos;
+        }
+        for (int i = safe; i < frames; ++i) {
             size_t at = static_cast<size_t>(m_position);
             if (at + 1 >= m_frames) {
                 m_position = static_cast<double>(m_frames);
