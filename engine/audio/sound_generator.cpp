@@ -146,7 +146,12 @@ private:
     // One block's worth of samples on their way out: the oscillators' sum (`left`, and `right`
     // for unison copies, which are panned before the filter) and the envelope times gain.
     struct Block {
-        float left[kMaxBlockFrames], right[kMaxBlockFrames], amp[kMaxBlockFrames];
+        float left[kMaxBlockFrames], right[kMaxBlockFrames];
+        // Per chunk: where it starts, and its envelope (start level and step) times gain. The
+        // chunks follow each other without gaps up to the last sample written.
+        int chunkAt[kMaxBlockFrames];
+        float chunkE0[kMaxBlockFrames], chunkDe[kMaxBlockFrames], chunkGain[kMaxBlockFrames];
+        int chunks = 0;
         int from = -1;        // first sample written this block
         int unfiltered = 0;   // first sample the filter has not yet run over
     };
@@ -191,8 +196,11 @@ private:
         const float fmIndex = r.fmIndex * (0.3f + 0.7f * e0);
         const float e1 = m_env.advance(n);
         const float de = (e1 - e0) / static_cast<float>(n);
-        float* __restrict amp = blk.amp + at;
-        for (int k = 0; k < n; ++k) amp[k] = (e0 + de * static_cast<float>(k + 1)) * gain;
+        blk.chunkAt[blk.chunks] = at;
+        blk.chunkE0[blk.chunks] = e0;
+        blk.chunkDe[blk.chunks] = de;
+        blk.chunkGain[blk.chunks] = gain;
+        ++blk.chunks;
         m_oscKernel(*this, blk, at, n, dt, fmIndex);
     }
 
@@ -321,22 +329,29 @@ private:
         }
     }
 
+    // The envelope (interpolated across each chunk), gain and panning, into `out`.
     template <bool Unison>
-    static void mixKernel(ToneVoice& v, const Block& blk, float* __restrict out, int from, int to) {
-        const float* __restrict left = blk.left;
-        const float* __restrict amp = blk.amp;
-        if constexpr (!Unison) {
-            const float pl = v.m_left[0], pr = v.m_right[0];
-            for (int i = from; i < to; ++i) {
-                float x = left[i] * amp[i];
-                out[2 * i] += x * pl;
-                out[2 * i + 1] += x * pr;
-            }
-        } else {
-            const float* __restrict right = blk.right;
-            for (int i = from; i < to; ++i) {
-                out[2 * i] += left[i] * amp[i];
-                out[2 * i + 1] += right[i] * amp[i];
+    static void mixKernel(ToneVoice& v, const Block& blk, float* __restrict out, int, int to) {
+        for (int c = 0; c < blk.chunks; ++c) {
+            const int at = blk.chunkAt[c], end = c + 1 < blk.chunks ? blk.chunkAt[c + 1] : to;
+            const float e0 = blk.chunkE0[c], de = blk.chunkDe[c], gain = blk.chunkGain[c];
+            const float* __restrict left = blk.left + at;
+            float* __restrict o = out + 2 * at;
+            const int n = end - at;
+            if constexpr (!Unison) {
+                const float pl = v.m_left[0], pr = v.m_right[0];
+                for (int i = 0; i < n; ++i) {
+                    float x = left[i] * ((e0 + de * static_cast<float>(i + 1)) * gain);
+                    o[2 * i] += x * pl;
+                    o[2 * i + 1] += x * pr;
+                }
+            } else {
+                const float* __restrict right = blk.right + at;
+                for (int i = 0; i < n; ++i) {
+                    const float a = (e0 + de * static_cast<float>(i + 1)) * gain;
+                    o[2 * i] += left[i] * a;
+                    o[2 * i + 1] += right[i] * a;
+                }
             }
         }
     }
