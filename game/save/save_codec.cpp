@@ -1,8 +1,10 @@
 #include "game/save/save_codec.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -109,6 +111,18 @@ nrbf::ClassLayout listLayout(bool strings) {
     l.members = {{"_items", items},
                  {"_size", primitiveType(nrbf::PrimitiveType::Int32)},
                  {"_version", primitiveType(nrbf::PrimitiveType::Int32)}};
+    return l;
+}
+
+// The record's classes as the encoder writes them (library id 2).
+struct Layouts {
+    static constexpr int32_t kLibrary = 2;
+    nrbf::ClassLayout game = gameLayout(kLibrary), vector = vectorLayout(kLibrary),
+                      dictionary = dictionaryLayout(kLibrary), stringList = listLayout(true),
+                      booleanList = listLayout(false);
+};
+const Layouts& layouts() {
+    static const Layouts l;
     return l;
 }
 
@@ -294,6 +308,206 @@ private:
     size_t m_used = 0;
 };
 
+// --- the encoder's own form, read directly ---
+
+// Almost every save is one encodeSaveGame() wrote. Such a file is read straight into the record,
+// without the intermediate graph: its class records must equal the encoder's byte for byte, its
+// ids must be the encoder's numbering, and every value is checked as the general reader checks it
+// (lengths against the bytes left, UTF-8, Booleans 0 or 1, list sizes within their arrays, the
+// end record last). Anything else, valid or not, is left to the general reader, which decides
+// and names the fault; so this path accepts only files that one accepts too, with equal results.
+class EncoderFormReader {
+public:
+    explicit EncoderFormReader(std::string_view bytes)
+        : m_p(reinterpret_cast<const unsigned char*>(bytes.data())), m_end(m_p + bytes.size()),
+          m_budget(bytes.size() * 4) {}
+
+    bool read(SerializedGame& g) {
+        const Form& f = form();
+        if (!run(f.prefix)) return false;
+        if (!i32(g.progress) || !run(f.vector) || !single(g.playerPosition.x) || !single(g.playerPosition.y) ||
+            !single(g.playerPosition.z) || !boolean(g.isPlayerUnderground))
+            return false;
+        // Ids in the encoder's order: root 1, library 2, vector -3, then per map its dictionary and lists.
+        struct Ids {
+            int32_t keys = 0, values = 0, keysArray = 0, valuesArray = 0;
+            int32_t keysSize = 0, valuesSize = 0;
+        };
+        std::array<Ids, 3> ids;
+        int32_t next = 4;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (i == 0 ? !run(f.dictionary) : !(byte(1) && is32(-next) && is32(-4))) return false;
+            ++next;
+            if (!listMember(ids[i].keys, next) || !listMember(ids[i].values, next)) return false;
+        }
+        // A record without lists (a new game) is a few hundred bytes: the general reader serves.
+        if (next == 7) return false;
+        if (!boolean(g.isTutorialHidden) || !single(g.musicParam) || !boolean(g.isGameFinished) ||
+            !single(g.serializationTime) || !i32(g.version) || !boolean(g.isValid))
+            return false;
+        for (Ids& d : ids) {
+            if (d.keys) d.keysArray = next++;
+            if (d.values) d.valuesArray = next++;
+        }
+        int32_t firstStringList = 0, firstBooleanList = 0;
+        for (Ids& d : ids) {
+            if (d.keys && !list(d.keys, f.stringList, firstStringList, d.keysArray, d.keysSize)) return false;
+            if (d.values && !list(d.values, f.booleanList, firstBooleanList, d.valuesArray, d.valuesSize)) return false;
+        }
+        auto maps = dictionaries(g);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const Ids& d = ids[i];
+            if (d.keys && !keys(d.keysArray, d.keysSize, next, maps[i]->Keys.emplace())) return false;
+            if (d.values && !values(d.valuesArray, d.valuesSize, maps[i]->Values.emplace())) return false;
+        }
+        return byte(static_cast<uint8_t>(nrbf::RecordType::MessageEnd)) && m_p == m_end;
+    }
+
+private:
+    // The fixed records, written once by the same writer the encoder uses; ids of the list
+    // records vary, so those are compared around their id.
+    struct Form {
+        std::string prefix, vector, dictionary, stringList, booleanList;
+    };
+    static const Form& form() {
+        static const Form f = [] {
+            const Layouts& l = layouts();
+            Form f;
+            nrbf::StreamWriter prefix(f.prefix);
+            prefix.header(1);
+            prefix.library(Layouts::kLibrary, saveLibraryDisplayName());
+            prefix.classRecord(1, l.game);
+            nrbf::StreamWriter(f.vector).classRecord(-3, l.vector);
+            nrbf::StreamWriter(f.dictionary).classRecord(-4, l.dictionary);
+            nrbf::StreamWriter(f.stringList).classRecord(0, l.stringList);
+            nrbf::StreamWriter(f.booleanList).classRecord(0, l.booleanList);
+            return f;
+        }();
+        return f;
+    }
+
+    size_t left() const { return static_cast<size_t>(m_end - m_p); }
+    bool run(std::string_view s) {
+        if (left() < s.size() || std::memcmp(m_p, s.data(), s.size()) != 0) return false;
+        m_p += s.size();
+        return true;
+    }
+    bool byte(uint8_t b) {
+        if (m_p == m_end || *m_p != b) return false;
+        ++m_p;
+        return true;
+    }
+    bool u32(uint32_t& v) {
+        if (left() < 4) return false;
+        v = uint32_t{m_p[0]} | uint32_t{m_p[1]} << 8 | uint32_t{m_p[2]} << 16 | uint32_t{m_p[3]} << 24;
+        m_p += 4;
+        return true;
+    }
+    bool i32(int32_t& v) {
+        uint32_t u;
+        if (!u32(u)) return false;
+        v = static_cast<int32_t>(u);
+        return true;
+    }
+    bool is32(int32_t expected) {
+        int32_t v;
+        return i32(v) && v == expected;
+    }
+    bool single(float& f) {
+        uint32_t u;
+        if (!u32(u)) return false;
+        f = std::bit_cast<float>(u);
+        return true;
+    }
+    bool boolean(bool& b) {
+        if (m_p == m_end || *m_p > 1) return false;
+        b = *m_p++ != 0;
+        return true;
+    }
+    // A dictionary's list member: null, or a reference to the next id.
+    bool listMember(int32_t& id, int32_t& next) {
+        if (byte(static_cast<uint8_t>(nrbf::RecordType::ObjectNull))) return true;
+        if (!byte(static_cast<uint8_t>(nrbf::RecordType::MemberReference)) || !is32(next)) return false;
+        id = next++;
+        return true;
+    }
+    // A list record: its class in full the first time (compared around its id), by reference after.
+    bool list(int32_t id, const std::string& record, int32_t& first, int32_t array, int32_t& size) {
+        if (first) {
+            if (!byte(static_cast<uint8_t>(nrbf::RecordType::ClassWithId)) || !is32(id) || !is32(first)) return false;
+        } else {
+            if (!byte(static_cast<uint8_t>(record[0])) || !is32(id) ||
+                !run(std::string_view(record).substr(5)))
+                return false;
+            first = id;
+        }
+        int32_t version;
+        return byte(static_cast<uint8_t>(nrbf::RecordType::MemberReference)) && is32(array) && i32(size) &&
+               size >= 0 && i32(version);
+    }
+    bool charge(size_t bytes) {
+        if (bytes > m_budget - m_used) return false;
+        m_used += bytes;
+        return true;
+    }
+    // The key strings, ids counting on from `next`; the list holds the first `size`.
+    bool keys(int32_t id, int32_t size, int32_t& next, std::vector<std::string>& out) {
+        int32_t length;
+        if (!byte(static_cast<uint8_t>(nrbf::RecordType::ArraySingleString)) || !is32(id) || !i32(length)) return false;
+        // A string record takes at least 6 bytes; the general reader's object limit holds too.
+        if (length < 0 || static_cast<size_t>(length) > left() / 6 || size > length ||
+            length > kMaxObjects - next)
+            return false;
+        if (!charge(static_cast<size_t>(size) * sizeof(std::string))) return false;
+        out.reserve(static_cast<size_t>(size));
+        for (int32_t k = 0; k < length; ++k) {
+            if (!byte(static_cast<uint8_t>(nrbf::RecordType::BinaryObjectString)) || !is32(next++)) return false;
+            std::string_view text;
+            if (!lps(text)) return false;
+            if (k < size) {
+                if (!charge(text.size())) return false;
+                out.emplace_back(text);
+            }
+        }
+        return true;
+    }
+    bool values(int32_t id, int32_t size, std::vector<bool>& out) {
+        int32_t length;
+        if (!byte(static_cast<uint8_t>(nrbf::RecordType::ArraySinglePrimitive)) || !is32(id) || !i32(length) ||
+            !byte(static_cast<uint8_t>(nrbf::PrimitiveType::Boolean)))
+            return false;
+        if (length < 0 || static_cast<size_t>(length) > left() || size > length) return false;
+        for (int32_t k = 0; k < length; ++k)
+            if (m_p[k] > 1) return false;
+        out.assign(m_p, m_p + size);
+        m_p += length;
+        return true;
+    }
+    // A length-prefixed UTF-8 string (7-bit length, at most 5 bytes and 31 bits).
+    bool lps(std::string_view& text) {
+        uint32_t length = 0;
+        for (int i = 0;; ++i) {
+            if (m_p == m_end) return false;
+            uint8_t b = *m_p++;
+            if (i == 4 && (b & 0xf8) != 0) return false;
+            length |= static_cast<uint32_t>(b & 0x7f) << (7 * i);
+            if (!(b & 0x80)) break;
+        }
+        if (length > left()) return false;
+        text = std::string_view(reinterpret_cast<const char*>(m_p), length);
+        if (!nrbf::isValidUtf8(text)) return false;
+        m_p += length;
+        return true;
+    }
+
+    static constexpr int32_t kMaxObjects = int32_t{1} << 20;  // ReadLimits::maxObjects
+
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+    size_t m_budget;  // half the general decode's bound: no graph is held beside the record
+    size_t m_used = 0;
+};
+
 // --- JSON ---
 
 nlohmann::ordered_json floatJson(float f) {
@@ -399,10 +613,10 @@ std::string encodeSaveGame(const SerializedGame& game) {
     // Written record by record in the reference serializer's own order and numbering: one id
     // counter in order of first encounter, negative for value types; the root with the vector and
     // the dictionaries nested in it, then the lists, then their arrays with the key strings.
-    static const int32_t kLibrary = 2;
-    static const nrbf::ClassLayout kGame = gameLayout(kLibrary), kVector = vectorLayout(kLibrary),
-                                   kDictionary = dictionaryLayout(kLibrary), kStringList = listLayout(true),
-                                   kBooleanList = listLayout(false);
+    const Layouts& l = layouts();
+    const int32_t kLibrary = Layouts::kLibrary;
+    const nrbf::ClassLayout &kGame = l.game, &kVector = l.vector, &kDictionary = l.dictionary,
+                            &kStringList = l.stringList, &kBooleanList = l.booleanList;
     auto maps = dictionaries(game);
     struct Ids {
         int32_t dict = 0, keys = 0, values = 0, keysArray = 0, valuesArray = 0;
@@ -495,6 +709,10 @@ SerializedGame decodeSaveGame(std::string_view bytes) {
     limits.maxMembers = 64;
     limits.maxLayouts = 64;
     limits.maxLibraries = 16;
+    if (bytes.size() <= limits.maxInputBytes) {
+        SerializedGame g;
+        if (EncoderFormReader(bytes).read(g)) return g;
+    }
     nrbf::ReadResult r = nrbf::readNrbfView(bytes, limits);  // `bytes` outlives the decode
     if (!r.ok()) fail("damaged save data " + r.describe());
     return Decoder(*r.graph, bytes.size()).run();
