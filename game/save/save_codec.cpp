@@ -131,6 +131,29 @@ int32_t checkedCount(size_t n) {
     return static_cast<int32_t>(n);
 }
 
+// The 7-bit encoded length before a string: one byte per 7 bits.
+size_t lengthPrefixSize(size_t n) {
+    size_t bytes = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+char* putLengthPrefix(char* p, size_t n) {
+    while (n >= 0x80) {
+        *p++ = static_cast<char>((n & 0x7f) | 0x80);
+        n >>= 7;
+    }
+    *p++ = static_cast<char>(n);
+    return p;
+}
+char* putInt32(char* p, int32_t v) {
+    auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) *p++ = static_cast<char>(u >> (8 * i));
+    return p;
+}
+
 // --- decoding ---
 
 // Follows the record's graph with the expectations of its classes; every fault names the field.
@@ -629,14 +652,18 @@ std::string encodeSaveGame(const SerializedGame& game) {
         if (maps[i]->Values) ids[i].values = next++;
     }
     size_t bytes = 1024;
+    std::array<size_t, 3> keyBytes{};  // exact size of each map's key string records
     for (size_t i = 0; i < maps.size(); ++i) {
         if (maps[i]->Keys) {
             ids[i].keysArray = next++;
             checkedCount(maps[i]->Keys->size());
             for (const auto& k : *maps[i]->Keys) {
                 if (!nrbf::isValidUtf8(k)) fail("a key of " + std::string(kDictionaryFields[i]) + " is not valid UTF-8");
-                bytes += k.size() + 10;
+                if (k.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+                    fail("a key of " + std::string(kDictionaryFields[i]) + " is longer than a save can hold");
+                keyBytes[i] += 5 + lengthPrefixSize(k.size()) + k.size();
             }
+            bytes += keyBytes[i];
         }
         if (maps[i]->Values) {
             ids[i].valuesArray = next++;
@@ -685,17 +712,30 @@ std::string encodeSaveGame(const SerializedGame& game) {
         if (ids[i].values)
             list(ids[i].values, kBooleanList, firstBooleanList, ids[i].valuesArray, maps[i]->Values->size());
     }
-    std::string packed;
+    // The bulk of the file, the key strings and the Boolean arrays, goes straight into the buffer,
+    // sized once: a record call per key costs more than the bytes it writes.
     for (size_t i = 0; i < maps.size(); ++i) {
         if (maps[i]->Keys) {
             w.arraySingleString(ids[i].keysArray, static_cast<int32_t>(maps[i]->Keys->size()));
-            for (const auto& k : *maps[i]->Keys) w.string(next++, k);
+            size_t at = out.size();
+            out.resize(at + keyBytes[i]);
+            char* p = out.data() + at;
+            for (const auto& k : *maps[i]->Keys) {
+                *p++ = static_cast<char>(nrbf::RecordType::BinaryObjectString);
+                p = putInt32(p, next++);
+                p = putLengthPrefix(p, k.size());
+                std::memcpy(p, k.data(), k.size());
+                p += k.size();
+            }
         }
         if (maps[i]->Values) {
-            packed.assign(maps[i]->Values->size(), '\0');
-            for (size_t v = 0; v < packed.size(); ++v) packed[v] = (*maps[i]->Values)[v] ? 1 : 0;
+            const std::vector<bool>& values = *maps[i]->Values;
             w.arraySinglePrimitive(ids[i].valuesArray, nrbf::PrimitiveType::Boolean,
-                                   static_cast<int32_t>(packed.size()), packed);
+                                   static_cast<int32_t>(values.size()), {});
+            size_t at = out.size();
+            out.resize(at + values.size());
+            char* p = out.data() + at;
+            for (bool v : values) *p++ = v ? 1 : 0;
         }
     }
     w.end();
