@@ -587,6 +587,19 @@ ReadResult readNrbfView(std::string_view bytes, const ReadLimits& limits) { retu
 bool isValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
+    // Most strings are short ASCII keys: one pass that ORs the bytes settles those without the
+    // per-character loop.
+    {
+        const auto* q = p;
+        uint64_t high = 0;
+        for (; end - q >= 8; q += 8) {
+            uint64_t word;
+            std::memcpy(&word, q, 8);
+            high |= word;
+        }
+        for (; q < end; ++q) high |= *q;
+        if ((high & 0x8080808080808080ull) == 0) return true;
+    }
     while (p < end) {
         // Eight ASCII bytes at a time: most keys are plain ASCII.
         if (end - p >= 8) {
