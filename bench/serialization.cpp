@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/serialization/nrbf_reader.h"
 #include "game/save/save_codec.h"
 
 namespace {
@@ -57,6 +58,17 @@ void BM_SaveDecode(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveDecode)->Unit(benchmark::kMicrosecond);
+
+// The general reader on the same file: what a save in another writer's form goes through.
+void BM_NrbfReadGraph(benchmark::State& state) {
+    const std::string file = encodeSaveGame(bigRecord());
+    for (auto _ : state) {
+        engine::nrbf::ReadResult r = engine::nrbf::readNrbfView(file);
+        if (!r.ok()) state.SkipWithError(r.describe().c_str());
+        benchmark::DoNotOptimize(r.graph->objects().data());
+    }
+}
+BENCHMARK(BM_NrbfReadGraph)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveJsonCopy(benchmark::State& state) {
     const SerializedGame g = bigRecord();

@@ -133,7 +133,7 @@ void Mixer::admit(Voice* voice) {
     }
     // Every slot holds a voice that is still fading: this start is dropped.
     voice->control->state.store(PlaybackState::Stopped, std::memory_order_release);
-    if (!m_finished.push(voice)) delete voice;  // cannot happen: the queue outsizes all live voices
+    if (!m_finished.push(voice)) delete voice;  // only when the game thread has long stopped collecting
 }
 
 void Mixer::retire(size_t slot) {

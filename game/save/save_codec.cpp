@@ -338,7 +338,8 @@ private:
 // ids must be the encoder's numbering, and every value is checked as the general reader checks it
 // (lengths against the bytes left, UTF-8, Booleans 0 or 1, list sizes within their arrays, the
 // end record last). Anything else, valid or not, is left to the general reader, which decides
-// and names the fault; so this path accepts only files that one accepts too, with equal results.
+// and names the fault; so a file this path takes decodes as the general reader would decode it.
+// Holding no graph, it bounds the record at half the general decode's memory.
 class EncoderFormReader {
 public:
     explicit EncoderFormReader(std::string_view bytes)
@@ -527,7 +528,7 @@ private:
 
     const unsigned char* m_p;
     const unsigned char* m_end;
-    size_t m_budget;  // half the general decode's bound: no graph is held beside the record
+    size_t m_budget;  // 4 bytes per input byte: half the general decode's bound
     size_t m_used = 0;
 };
 

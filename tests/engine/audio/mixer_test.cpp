@@ -236,10 +236,13 @@ TEST(MixerThreads, TheAudioThreadRendersWhileTheGameThreadPlays) {
     for (auto& h : hums) h.stop(StopMode::Immediate);
     run.store(false);
     device.join();
-    // Render on until everything has ended and been handed back.
+    // Render on until everything has ended and been handed back, collecting as a game frame
+    // would: a full hand-back queue parks finished voices until the game thread drains it.
     std::vector<float> block(2 * 256);
-    for (int i = 0; i < 2000 && audio.mixer().playingVoices() > 0; ++i) audio.mixer().render(block.data(), 256);
-    audio.mixer().collect();
+    for (int i = 0; i < 2000 && audio.mixer().playingVoices() > 0; ++i) {
+        audio.mixer().render(block.data(), 256);
+        audio.mixer().collect();
+    }
     EXPECT_EQ(audio.mixer().playingVoices(), 0);
 }
 
