@@ -28,9 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!back.ok() || engine::nrbf::writeNrbf(*back.graph) != again) std::abort();
     }
 
-    // A record that decodes re-encodes to a file that decodes to the same record.
+    // A record that decodes re-encodes to a file that decodes to the same record, and the
+    // shortcut for the encoder's own form agrees with the general reader.
     try {
         SerializedGame g = decodeSaveGame(bytes);
+        try {
+            if (encodeSaveGame(decodeSaveGameThroughGraph(bytes)) != encodeSaveGame(g)) std::abort();
+        } catch (const SaveFormatError&) {
+            std::abort();
+        }
         SerializedGame again = decodeSaveGame(encodeSaveGame(g));
         if (encodeSaveGame(again) != encodeSaveGame(g)) std::abort();
         (void)toJson(g);

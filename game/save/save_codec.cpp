@@ -744,16 +744,20 @@ std::string encodeSaveGame(const SerializedGame& game) {
 }
 
 SerializedGame decodeSaveGame(std::string_view bytes) {
+    if (bytes.size() <= kMaxSaveFileBytes) {
+        SerializedGame g;
+        if (EncoderFormReader(bytes).read(g)) return g;
+    }
+    return decodeSaveGameThroughGraph(bytes);
+}
+
+SerializedGame decodeSaveGameThroughGraph(std::string_view bytes) {
     nrbf::ReadLimits limits;
     limits.maxInputBytes = kMaxSaveFileBytes;
     limits.maxDepth = 16;
     limits.maxMembers = 64;
     limits.maxLayouts = 64;
     limits.maxLibraries = 16;
-    if (bytes.size() <= limits.maxInputBytes) {
-        SerializedGame g;
-        if (EncoderFormReader(bytes).read(g)) return g;
-    }
     nrbf::ReadResult r = nrbf::readNrbfView(bytes, limits);  // `bytes` outlives the decode
     if (!r.ok()) fail("damaged save data " + r.describe());
     return Decoder(*r.graph, bytes.size()).run();

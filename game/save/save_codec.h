@@ -36,6 +36,10 @@ std::string encodeSaveGame(const SerializedGame& game);
 // The record held by a stream. Throws SaveFormatError when the stream is damaged or is not a
 // save record; never crashes or allocates much more than a few times `bytes`' size.
 SerializedGame decodeSaveGame(std::string_view bytes);
+// The same decode without the shortcut for files in the encoder's own form: every file goes
+// through the general stream reader. Equal results to decodeSaveGame; tests and the fuzzer hold
+// the two to that.
+SerializedGame decodeSaveGameThroughGraph(std::string_view bytes);
 
 // The JSON copy: one object, pretty-printed with four-space indents, UTF-8 without a byte-order
 // mark, the twelve fields in declaration order (inherited ones last), floats in their shortest

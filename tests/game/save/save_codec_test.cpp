@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -112,6 +113,36 @@ TEST(SaveCodec, RecordRoundTripsKeepAllTwelveFieldsExactly) {
     EXPECT_FALSE(back.isTriggered.Values.has_value());
     EXPECT_EQ(back.plantHinted.getDictionary().size(), 5u);  // "a" twice
     EXPECT_FALSE(*back.plantHinted.getDictionary().find("a"));
+}
+
+// Files in our own form take a shortcut past the general stream reader. Both must agree on
+// every file: the same record, or both an error. Each byte of a small filled save is changed
+// in turn, so the shortcut meets damage at every place it checks.
+TEST(SaveCodec, TheShortcutForOurOwnFormDecodesAsTheGeneralReaderDoes) {
+    SerializedGame small;
+    small.progress = 7;
+    small.plantUnlocked = OrderedMap<std::string, bool>{{"moss", true}, {"莲花", false}};
+    small.plantHinted = OrderedMap<std::string, bool>{{"moss", false}};
+    small.isTriggered = OrderedMap<std::string, bool>{{"gate", true}};
+    const std::string file = encodeSaveGame(small);
+    expectSameRecord(decodeSaveGameThroughGraph(file), decodeSaveGame(file));
+    expectSameRecord(decodeSaveGameThroughGraph(encodeSaveGame(trickyRecord())), trickyRecord());
+    int accepted = 0;
+    for (size_t i = 0; i < file.size(); ++i) {
+        for (unsigned char delta : {1, 0x80}) {
+            std::string bad = file;
+            bad[i] = static_cast<char>(static_cast<unsigned char>(bad[i]) ^ delta);
+            std::optional<SerializedGame> viaShortcut, viaGraph;
+            try { viaShortcut = decodeSaveGame(bad); } catch (const SaveFormatError&) {}
+            try { viaGraph = decodeSaveGameThroughGraph(bad); } catch (const SaveFormatError&) {}
+            ASSERT_EQ(viaShortcut.has_value(), viaGraph.has_value()) << "byte " << i << " ^ " << int(delta);
+            if (viaShortcut) {
+                ++accepted;
+                EXPECT_EQ(encodeSaveGame(*viaShortcut), encodeSaveGame(*viaGraph)) << "byte " << i;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 0);  // some changes (a value, a letter of a key) still make a record
 }
 
 TEST(SaveCodec, ReencodingTheReferenceFilesGivesStableDecodableBytes) {
