@@ -153,25 +153,35 @@ struct FieldReader<Color> {
     static std::string read(const nlohmann::json& j, Color& out, ReferenceResolver&);
 };
 
+namespace detail {
+// A reference field is filled once the whole file is built, so it may name objects that come
+// later. `resolve(object, type)` sets `out` from the object found at the path, or says why not.
+template <class R, class Resolve>
+std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r, const char* kind, Resolve resolve) {
+    if (j.is_null()) {
+        out.reset();
+        return {};
+    }
+    std::string path, type;
+    if (!splitReference(j, path, type)) return expect(kind, j);
+    r.deferred->push_back([target = &out, find = r.findObject, path, type, resolve]() -> std::string {
+        SceneObject* o = find(path);
+        if (!o) return "dangling reference @" + path;
+        return resolve(*o, path, type, *target);
+    });
+    return {};
+}
+}  // namespace detail
+
 template <>
 struct FieldReader<Ref<SceneObject>> {
     static constexpr const char* kind = "an object reference \"@Path/To/Object\"";
     static std::string read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r) {
-        if (j.is_null()) {
-            out.reset();
-            return {};
-        }
-        std::string path, type;
-        if (!detail::splitReference(j, path, type)) return detail::expect(kind, j);
-        auto* target = &out;
-        auto find = r.findObject;
-        r.deferred->push_back([target, find, path]() -> std::string {
-            SceneObject* o = find(path);
-            if (!o) return "dangling reference @" + path;
-            *target = o;
-            return {};
-        });
-        return {};
+        return detail::deferReference(j, out, r, kind,
+                                      [](SceneObject& o, const std::string&, const std::string&, Ref<SceneObject>& target) {
+                                          target = &o;
+                                          return std::string();
+                                      });
     }
 };
 
@@ -179,27 +189,13 @@ template <class T>
 struct FieldReader<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject> && std::is_base_of_v<Tracked, T>>> {
     static constexpr const char* kind = "a component reference \"@Path/To/Object#Type\"";
     static std::string read(const nlohmann::json& j, Ref<T>& out, ReferenceResolver& r) {
-        if (j.is_null()) {
-            out.reset();
-            return {};
-        }
-        std::string path, type;
-        if (!detail::splitReference(j, path, type)) return detail::expect(kind, j);
-        auto* target = &out;
-        auto find = r.findObject;
-        r.deferred->push_back([target, find, path, type]() -> std::string {
-            SceneObject* o = find(path);
-            if (!o) return "dangling reference @" + path;
-            T* c = nullptr;
-            if (type.empty())
-                c = o->getComponent<T>();
-            else
-                c = dynamic_cast<T*>(detail::findComponentByTypeName(*o, type));
-            if (!c) return "@" + path + " has no component" + (type.empty() ? std::string() : " " + type) + " of the field's type";
-            *target = c;
-            return {};
-        });
-        return {};
+        return detail::deferReference(
+            j, out, r, kind, [](SceneObject& o, const std::string& path, const std::string& type, Ref<T>& target) {
+                T* c = type.empty() ? o.getComponent<T>() : dynamic_cast<T*>(detail::findComponentByTypeName(o, type));
+                if (!c) return "@" + path + " has no component" + (type.empty() ? std::string() : " " + type) + " of the field's type";
+                target = c;
+                return std::string();
+            });
     }
 };
 
