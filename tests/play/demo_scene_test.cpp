@@ -57,3 +57,27 @@ TEST(DemoScene, KeyboardTakesOverAndWalksLeft) {
     EXPECT_LT(seed->position().x, x - 1);
     EXPECT_LT(seed->localScale().x, 0) << "walking left mirrors the sprite";
 }
+
+// Up through the one-way platform from below, then standing on it.
+TEST(DemoScene, TheSeedJumpsUpThroughThePlatformAndLandsOnIt) {
+    testing_support::TestRuntime rt;
+    rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>(320, 180));
+    ASSERT_TRUE(rt->loadSceneNow(2));
+    auto* seed = rt->findObject("Seed");
+    auto* platform = rt->findObject("Platform");
+    ASSERT_TRUE(seed && platform);
+    rt->input().pressKey(Key::Right);
+    for (int i = 0; i < 600 && seed->position().x < platform->position().x - 0.2f; ++i) rt.frames(1);
+    rt->input().releaseKey(Key::Right);
+    rt.frames(20);  // comes to rest under the platform
+    const float groundY = seed->position().y;
+    ASSERT_LT(groundY, platform->position().y) << "the seed starts below the platform";
+    ASSERT_NEAR(seed->position().x, platform->position().x, 1.0f);
+    rt->input().pressKey(Key::Space);
+    rt.frames(1);
+    rt->input().releaseKey(Key::Space);
+    rt.frames(120);
+    // Resting on the top face: the platform's half height plus the seed's radius above its centre.
+    EXPECT_NEAR(seed->position().y, platform->position().y + 0.15f + 0.38f, 0.05f);
+    EXPECT_GT(seed->position().y, groundY + 1.5f);
+}
