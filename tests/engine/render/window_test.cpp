@@ -1,0 +1,101 @@
+// The window backend on SDL's dummy video driver: a real SDL window and renderer without a
+// display, so the window path (events, drawing, letterbox, resizing) runs in every test run.
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/render/sdl_window.h"
+#include "engine/render/renderer.h"
+#include "tests/engine/render/render_fixture.h"
+
+using namespace engine;
+using testing_support::sameColor;
+
+namespace {
+
+struct PauseProbe : Component {
+    std::vector<bool> seen;
+    void onAppPause(bool paused) override { seen.push_back(paused); }
+};
+
+struct WindowFixture : ::testing::Test {
+    void SetUp() override {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+        WindowDef def;
+        def.width = 1334;
+        def.height = 1000;  // taller than the design aspect: bars above and below
+        def.vsync = false;
+        window = rt->addSystem<SdlWindow>(*rt, def);
+        ASSERT_TRUE(window->ok());
+        renderer = rt->addSystem<Renderer>(*rt, *window);
+    }
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static SDL_Event key(Uint32 type, SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = k;
+        return e;
+    }
+
+    testing_support::TestRuntime rt;
+    SdlWindow* window = nullptr;
+    Renderer* renderer = nullptr;
+};
+
+TEST_F(WindowFixture, DrawsTheCameraLetterboxedIntoTheWindow) {
+    auto* o = rt->createObject("Camera");
+    o->setPosition({0, 0, -10});
+    o->addComponent<Camera>()->clearColor = {1, 0, 0, 1};
+    EXPECT_EQ(window->outputSize(), (Resolution2D{1334, 1000}));
+    renderer->drawFrame();
+    PixelBuffer p;
+    ASSERT_TRUE(renderer->capture(p));
+    ASSERT_EQ(p.width, 1334);
+    EXPECT_TRUE(sameColor(p.at(667, 40), {0, 0, 0, 1}));
+    EXPECT_TRUE(sameColor(p.at(667, 960), {0, 0, 0, 1}));
+    EXPECT_TRUE(sameColor(p.at(667, 500), {1, 0, 0, 1}));
+
+    window->setResolution(800, 450, false);
+    EXPECT_EQ(window->outputSize(), (Resolution2D{800, 450}));
+    EXPECT_FALSE(window->supportedResolutions().empty());
+}
+
+TEST_F(WindowFixture, SdlEventsFeedTheInputAndTheRuntime) {
+    auto* probe = rt->createObject("Probe")->addComponent<PauseProbe>();
+    push(key(SDL_KEYDOWN, SDLK_SPACE));
+    SDL_Event repeat = key(SDL_KEYDOWN, SDLK_a);
+    repeat.key.repeat = 1;  // auto-repeat is not a new press
+    push(repeat);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 100;
+    click.button.y = 50;
+    push(click);
+    rt.frames(1);
+    EXPECT_TRUE(rt->input().keyDown(Key::Space));
+    EXPECT_FALSE(rt->input().key(Key::A));
+    EXPECT_TRUE(rt->input().pointerDown());
+    EXPECT_FLOAT_EQ(rt->input().pointerPosition().x, 100);
+
+    push(key(SDL_KEYUP, SDLK_SPACE));
+    SDL_Event minimise{};
+    minimise.type = SDL_WINDOWEVENT;
+    minimise.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(minimise);
+    rt.frames(1);
+    EXPECT_FALSE(rt->input().key(Key::Space));
+    EXPECT_EQ(probe->seen, std::vector<bool>{true});
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    rt.frames(1);
+    EXPECT_TRUE(rt->quitRequested());
+}
+
+}  // namespace
