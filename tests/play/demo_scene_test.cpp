@@ -56,6 +56,9 @@ TEST(DemoScene, KeyboardTakesOverAndWalksLeft) {
     rt.frames(30);
     EXPECT_LT(seed->position().x, x - 1);
     EXPECT_LT(seed->localScale().x, 0) << "walking left mirrors the sprite";
+    rt.frames(400);
+    EXPECT_GT(seed->position().x, rt->findObject("Left Rock")->position().x) << "the world's end holds it";
+    EXPECT_GT(seed->position().y, -3);
 }
 
 // Up through the one-way platform from below, then standing on it.
