@@ -25,16 +25,23 @@ public:
     float normalizedValue() const { return maxValue > minValue ? (m_value - minValue) / (maxValue - minValue) : 0; }
     void setValue(float v) {
         v = clampValue(v);
+        m_valueGiven = true;
         if (v == m_value) return;
         m_value = v;
         onValueChanged.emit(m_value);
     }
-    void setValueWithoutNotify(float v) { m_value = clampValue(v); }
+    void setValueWithoutNotify(float v) {
+        m_value = clampValue(v);
+        m_valueGiven = true;
+    }
     void setNormalizedValue(float t) { setValue(minValue + std::clamp(t, 0.0f, 1.0f) * (maxValue - minValue)); }
 
-    // Scene setting; applied without notifying.
+    // Scene setting, applied without notifying when the slider first wakes, unless code has
+    // set a value before then (a stored volume on a slider in a panel that starts hidden).
     float initialValue = 0;
-    void onCreate() override { setValueWithoutNotify(initialValue); }
+    void onCreate() override {
+        if (!m_valueGiven) m_value = clampValue(initialValue);
+    }
 
     void onPointerDown(const PointerEvent& e) override { dragTo(e); }
     void onPointerDrag(const PointerEvent& e) override { dragTo(e); }
@@ -56,6 +63,7 @@ private:
         return wholeNumbers ? static_cast<float>(static_cast<long>(v + (v >= 0 ? 0.5f : -0.5f))) : v;
     }
     float m_value = 0;
+    bool m_valueGiven = false;
 };
 
 }  // namespace engine

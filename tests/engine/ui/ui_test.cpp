@@ -429,3 +429,18 @@ TEST(Pointer, TouchAndMouseAreTheSamePointer) {
     f.rt.frames(1);
     EXPECT_EQ(js->direction(), (Vec2{0, 0})) << "the dead zone applies after the axis is cut";
 }
+
+// The scene's value applies when the slider first wakes, unless code set one before then:
+// a stored volume put on a slider in a panel that starts hidden must survive the panel opening.
+TEST(SliderValue, ASceneValueAppliesOnWakeUnlessCodeSetOneFirst) {
+    testing_support::TestRuntime rt;
+    auto* panel = rt->createObject("Panel");
+    panel->setActive(false);
+    auto* given = rt->createObject("Given", panel)->addComponent<Slider>();
+    auto* untouched = rt->createObject("Untouched", panel)->addComponent<Slider>();
+    given->initialValue = untouched->initialValue = 1;
+    given->setValueWithoutNotify(0.3f);
+    panel->setActive(true);
+    EXPECT_FLOAT_EQ(given->value(), 0.3f);
+    EXPECT_FLOAT_EQ(untouched->value(), 1);
+}
