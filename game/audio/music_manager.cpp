@@ -8,7 +8,9 @@
 
 std::string formatGeneral(float value) {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // General notation (as printf's %g) with the shortest round-trip digits: 0.0002 reads
+    // "0.0002", not the shorter "2e-04" that the plain overload picks.
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
     return std::string(buffer, result.ptr);
 }
 

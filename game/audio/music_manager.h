@@ -39,5 +39,6 @@ private:
     engine::EventInstance& currentAmbience();
 };
 
-// "General" number format: the shortest text that reads back as the same float ("0.3", "1").
+// General number format with the shortest digits that read back as the same float
+// ("0.3", "1", "0.0002"; "1e-05" below 0.0001).
 std::string formatGeneral(float value);

@@ -108,6 +108,7 @@ TEST_F(MusicTest, TheIntensityOnlyRisesUnlessForced) {
         {0.3f, true, "set ambience to 0.3", 0.3f},
         {1.0f, false, "set ambience to 1", 1.0f},
         {0.0f, true, "set ambience to 0", 0.0f},
+        {0.0002f, false, "set ambience to 0.0002", 0.0002f},  // general notation, not "2e-04"
     };
     for (const Step& s : steps) {
         rt.logs.clear();
