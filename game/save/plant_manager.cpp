@@ -1,5 +1,7 @@
 #include "game/save/plant_manager.h"
 
+#include <cstdint>
+
 #include "engine/core/log.h"
 #include "game/save/serialized_game.h"
 
@@ -18,7 +20,9 @@ bool PlantManager::isPlantHinted(const std::string& name) const {
 }
 
 void PlantManager::addProgress(int p) {
-    progress += p;
+    // Wraps like the record's 32-bit field instead of overflowing: a loaded save may already
+    // hold a progress near the limit.
+    progress = static_cast<int32_t>(static_cast<uint32_t>(progress) + static_cast<uint32_t>(p));
     showProgress();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+
 #include "engine/ui/label.h"
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
@@ -17,9 +20,11 @@ namespace {
 struct MarkingTrigger : GameTrigger {
     std::vector<std::string>* fired = nullptr;
     bool fail = false;
+    std::function<void()> change;  // the world change this trigger makes
     void trigger() override {
         if (fail) throw std::runtime_error("replay failed");
         if (fired) fired->push_back(object().name());
+        if (change) change();
         TriggersManager::Instance()->trigger(this);
     }
 };
@@ -93,6 +98,32 @@ TEST_F(TriggersTest, LoadReplaysSetMarksInRegistrationOrderAndDropsUnknownNames)
     EXPECT_FALSE(TriggersManager::Instance()->isGameFinished);
 }
 
+// A replayed change may open parts of the world that hold triggers of their own, and a trigger
+// may be gone by the time a game is loaded; neither may upset the replay.
+TEST_F(TriggersTest, LoadSurvivesTriggersRegisteredDuringTheReplayOrDestroyedBefore) {
+    std::vector<engine::SceneObject*> gates;
+    for (int i = 0; i < 16; ++i) {
+        engine::SceneObject* gate = rt->createObject("Gate" + std::to_string(i));
+        gate->setActive(false);
+        gate->addComponent<MarkingTrigger>()->fired = &fired;
+        gates.push_back(gate);
+    }
+    place("Water")->change = [&] {
+        for (engine::SceneObject* gate : gates) gate->setActive(true);
+    };
+    MarkingTrigger* bird = place("Bird");
+    place("Insect");
+    rt->destroy(&bird->object());
+    rt.frames(1);
+
+    SerializedGame g = recordWith({"Water", "Bird", "Insect", "Gate0"}, {true, true, true, true});
+    TriggersManager::Instance()->Load(g);
+    EXPECT_EQ(fired, (std::vector<std::string>{"Water", "Insect"}));
+    GameTrigger* gate0 = TriggersManager::Instance()->registered("Gate0");
+    ASSERT_EQ(gate0, gates[0]->getComponent<MarkingTrigger>());
+    EXPECT_FALSE(TriggersManager::Instance()->IsTriggered(gate0));  // registered after the load began
+}
+
 TEST_F(TriggersTest, AFailingReplayLeavesLoadAtOnce) {
     place("Water")->fail = true;
     TriggersManager::Instance()->isGameFinished = false;
@@ -144,6 +175,18 @@ TEST_F(PlantsTest, ProgressIsShownWithABlankAndPercentAndHasNoBounds) {
     EXPECT_EQ(label->text, "105 %");
     plants->addProgress(-200);
     EXPECT_EQ(label->text, "-95 %");
+
+    // A save may hold any 32-bit progress; adding past the limit wraps as that field does.
+    SerializedGame g;
+    g.progress = INT_MAX;
+    g.plantUnlocked.Keys.emplace();
+    g.plantUnlocked.Values.emplace();
+    g.plantHinted = g.plantUnlocked;
+    plants->Load(g);
+    plants->addProgress(1);
+    EXPECT_EQ(label->text, "-2147483648 %");
+    plants->addProgress(-1);
+    EXPECT_EQ(label->text, "2147483647 %");
 }
 
 TEST_F(PlantsTest, LoadReplacesTheMapsAndShowsTheSavedProgress) {
