@@ -21,10 +21,19 @@ public:
 
     struct IProvider {
         virtual ~IProvider() = default;
+        // True once the provider's object is gone: calling it would reach freed memory.
+        virtual bool expired() const = 0;
+        // Runs the provider for its effects (and errors) when its result has the wrong type.
+        virtual void callDiscardingResult() const = 0;
     };
     template <class T>
     struct Provider : IProvider {
         explicit Provider(engine::Delegate<T()> f) : fn(std::move(f)) {}
+        bool expired() const override { return fn.expired(); }
+        void callDiscardingResult() const override {
+            auto call = fn;  // the provider may replace or withdraw itself while running
+            (void)call();
+        }
         engine::Delegate<T()> fn;
     };
 
@@ -57,15 +66,25 @@ public:
     }
 
     // The provider's current result; throws RequestedItemNotProvidedException when nobody
-    // provides `name`, InvalidCastException when the provider yields another type.
+    // provides `name` (a provider whose object was destroyed counts as withdrawn), and
+    // InvalidCastException when the provider yields another type. The provider is called
+    // either way, so its own errors reach the caller first.
     template <class T>
     static T Request(const std::string& name) {
         InfoPool& p = pool();
         auto it = p.dictionary.find(name);
+        if (it != p.dictionary.end() && it->second->expired()) {
+            p.dictionary.erase(it);
+            it = p.dictionary.end();
+        }
         if (it == p.dictionary.end()) throw RequestedItemNotProvidedException();
         auto* typed = dynamic_cast<Provider<T>*>(it->second.get());
-        if (!typed) throw InvalidCastException();
-        return typed->fn();
+        if (!typed) {
+            it->second->callDiscardingResult();
+            throw InvalidCastException();
+        }
+        auto call = typed->fn;  // the provider may replace or withdraw itself while running
+        return call();
     }
 
     static InfoPool* Current() { return infopool.get(); }

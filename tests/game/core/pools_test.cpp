@@ -1,5 +1,7 @@
 // The event pool and the info pool.
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "game/core/event_pool.h"
@@ -22,6 +24,7 @@ struct Listener : engine::Component {
     int number() { return ++requests; }
     std::string text() { return "seed"; }
     int other() { return -1; }
+    int failing() { throw std::logic_error("provider failed"); }
     int requests = 0;
 };
 
@@ -135,6 +138,30 @@ TEST_F(PoolTest, InfoPoolProvidesCurrentValuesAndRefusesWrongTypesAndStrangers) 
     EXPECT_THROW(InfoPool::Request<int>("name"), InvalidCastException);
     InfoPool::Unprovide("count", a, &Listener::number);
     EXPECT_THROW(InfoPool::Request<int>("count"), InfoPool::RequestedItemNotProvidedException);
+}
+
+TEST_F(PoolTest, InfoPoolCallsTheProviderBeforeCheckingTheResultType) {
+    Listener* a = make("A");
+    InfoPool::Provide("count", a, &Listener::number);
+    EXPECT_THROW(InfoPool::Request<std::string>("count"), InvalidCastException);
+    EXPECT_EQ(a->requests, 1);
+    InfoPool::Provide("broken", a, &Listener::failing);
+    EXPECT_THROW(InfoPool::Request<std::string>("broken"), std::logic_error);  // its own error, not a cast
+    EXPECT_THROW(InfoPool::Request<int>("broken"), std::logic_error);
+}
+
+TEST_F(PoolTest, AProviderWhoseObjectWasDestroyedCountsAsWithdrawn) {
+    Listener* a = make("A");
+    Listener* b = make("B");
+    InfoPool::Provide("count", a, &Listener::number);
+    InfoPool::Provide("name", b, &Listener::text);
+    rt->destroy(&a->object());
+    rt.frames(1);
+    EXPECT_THROW(InfoPool::Request<int>("count"), InfoPool::RequestedItemNotProvidedException);
+    EXPECT_EQ(InfoPool::Request<std::string>("name"), "seed");
+    Listener* c = make("C");
+    InfoPool::Provide("count", c, &Listener::number);
+    EXPECT_EQ(InfoPool::Request<int>("count"), 1);
 }
 
 TEST(InfoPoolStandalone, UnprovideBeforeAnyPoolCreatesNone) {

@@ -20,6 +20,15 @@ protected:
     void onCreate() override {}
 };
 
+// Takes over the end-of-life step: the cache is not cleared when it goes.
+class OwnEndOfLifeManager : public Singleton<OwnEndOfLifeManager> {
+public:
+    int value = 0;
+
+protected:
+    void onDestroy() override {}
+};
+
 // Reads Instance while Instance itself is adding it.
 class ReentrantManager : public Singleton<ReentrantManager> {
 public:
@@ -66,16 +75,23 @@ TEST(Singleton, OnlyOneOfTwoSurvivesTheFirstFrameUnlessTheTypeHasItsOwnCreationS
     EXPECT_EQ(rt->findAll<OwnCreationManager>().size(), 2u);
 }
 
-TEST(Singleton, ADestroyedManagerIsNeverReturned) {
+template <class M>
+void expectDestroyedManagerIsNeverReturned() {
     TestRuntime rt;
-    TestManager* m = TestManager::Instance();
+    M* m = M::Instance();
     m->value = 42;
     rt->destroy(&m->object());
     rt.frames(1);
-    TestManager* again = TestManager::Instance();
+    M* again = M::Instance();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->value, 0);  // a fresh one with the class's initial values
-    EXPECT_EQ(rt->findAll<TestManager>().size(), 1u);
+    EXPECT_EQ(rt->findAll<M>().size(), 1u);
+}
+
+TEST(Singleton, ADestroyedManagerIsNeverReturned) {
+    expectDestroyedManagerIsNeverReturned<TestManager>();
+    // Even when nothing clears the cache, a destroyed component reads as absent.
+    expectDestroyedManagerIsNeverReturned<OwnEndOfLifeManager>();
 }
 
 TEST(Singleton, ReadingInstanceFromTheCreationStepOfTheComponentBeingAddedYieldsItself) {
