@@ -22,7 +22,14 @@ Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) {
                 m_values[k] = v.get<std::string>();
         }
     } catch (const std::exception& e) {
-        log::error("preferences: cannot read " + m_file.string() + ": " + e.what() + "; starting with defaults");
+        // Set aside rather than overwritten by the next change, so a player or support can
+        // still recover what it held.
+        std::filesystem::path aside = m_file;
+        aside += ".damaged";
+        std::error_code ec;
+        std::filesystem::rename(m_file, aside, ec);
+        log::error("preferences: cannot read " + m_file.string() + ": " + e.what() + "; starting with defaults" +
+                   (ec ? std::string() : ", the damaged file is kept as " + aside.filename().string()));
         m_values.clear();
     }
 }

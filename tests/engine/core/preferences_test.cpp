@@ -62,9 +62,15 @@ TEST(Preferences, ADamagedFileIsLoggedAndIgnored) {
     auto file = dir.path() / "prefs.json";
     std::ofstream(file) << "{\"a\": 1, ";  // cut short
     LogCapture logs;
-    Preferences p(file);
-    EXPECT_EQ(p.getInt("a", -1), -1);
-    EXPECT_TRUE(logs.contains(LogLevel::Error, "prefs.json"));
+    {
+        Preferences p(file);
+        EXPECT_EQ(p.getInt("a", -1), -1);
+        EXPECT_TRUE(logs.contains(LogLevel::Error, "prefs.json.damaged"));
+        p.setInt("b", 2);
+    }
+    // The next write makes a fresh file; the damaged one is kept beside it as it was.
+    EXPECT_EQ(Preferences(file).getInt("b", -1), 2);
+    EXPECT_EQ(readFile(dir.path() / "prefs.json.damaged", 1024), std::optional<std::string>("{\"a\": 1, "));
 }
 
 TEST(FileIo, AtomicWriteIntoAnUnwritablePlaceFailsAndKeepsTheOldFile) {
