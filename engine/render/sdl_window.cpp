@@ -1,6 +1,7 @@
 #include "engine/render/sdl_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -33,6 +34,27 @@ Key keyFromSdl(int k) {
     }
 }
 
+Key keyFromGamepadButton(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return Key::Space;  // jump
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK:
+        case SDL_CONTROLLER_BUTTON_START: return Key::Escape;  // menu
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+        default: return Key::Unknown;
+    }
+}
+
+float gamepadAxisValue(int raw) {
+    float v = static_cast<float>(raw) / 32767.0f;
+    if (std::fabs(v) < 0.2f) return 0;  // sticks rarely rest at exactly zero
+    // Sixteenths: a resting hand's jitter must not flood the input queue and recordings.
+    return std::clamp(std::round(v * 16.0f) / 16.0f, -1.0f, 1.0f);
+}
+
 bool SdlWindow::displayAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
@@ -56,6 +78,9 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
         return;
     }
     SDL_SetWindowMinimumSize(m_window, 320, 180);
+    // Gamepads are optional: without the subsystem the keyboard and pointer still play.
+    // Pads already plugged in arrive as device-added events too.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) m_gamepads = true;
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (def.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     m_renderer = SDL_CreateRenderer(m_window, -1, rflags);
     if (!m_renderer) {
@@ -73,6 +98,8 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
 }
 
 SdlWindow::~SdlWindow() {
+    for (auto& [id, pad] : m_pads) SDL_GameControllerClose(pad);
+    if (m_gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -117,12 +144,45 @@ void SdlWindow::handle(const SDL_Event& e) {
             else in.movePointer(p);
             break;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                m_pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                log::info(std::string("gamepad: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "connected"));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = m_pads.find(e.cdevice.which); it != m_pads.end()) {
+                SDL_GameControllerClose(it->second);
+                m_pads.erase(it);
+                // A pad pulled mid-walk must not keep walking.
+                setPadAxis("Horizontal", 0);
+                setPadAxis("Vertical", 0);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) setPadAxis("Horizontal", gamepadAxisValue(e.caxis.value));
+            // Screen y grows downwards; "Vertical" is up-positive.
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) setPadAxis("Vertical", -gamepadAxisValue(e.caxis.value));
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (Key k = keyFromGamepadButton(e.cbutton.button); k != Key::Unknown) in.pressKey(k);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            if (Key k = keyFromGamepadButton(e.cbutton.button); k != Key::Unknown) in.releaseKey(k);
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
             break;
         default: break;
     }
+}
+
+void SdlWindow::setPadAxis(const char* axis, float value) {
+    float& last = m_padAxes[axis[0] == 'H' ? 0 : 1];
+    if (value == last) return;
+    last = value;
+    m_runtime.input().setAxis(axis, value);
 }
 
 Resolution2D SdlWindow::outputSize() const {

@@ -1,8 +1,10 @@
 #pragma once
 // The desktop window: an SDL2 window whose events feed the runtime's input queue
-// (keyboard, mouse as the pointer, touch, window close as quit, minimising as app pause),
+// (keyboard, gamepads, mouse as the pointer, touch, window close as quit, minimising as app pause),
 // and whose SDL renderer (vsync when the driver offers it) the renderer system draws with.
 
+#include <array>
+#include <map>
 #include <string>
 
 #include "engine/core/input.h"
@@ -11,12 +13,19 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct _SDL_GameController;
+typedef struct _SDL_GameController SDL_GameController;
 union SDL_Event;
 
 namespace engine {
 
 // SDL key code to our key; Key::Unknown for keys the game does not use.
 Key keyFromSdl(int sdlKeycode);
+// A gamepad button as the key it stands for (A jumps, B/Back/Start open the menu, the D-pad
+// moves); Key::Unknown otherwise.
+Key keyFromGamepadButton(int sdlButton);
+// A stick reading (-32768..32767) as an axis value in -1..1, with a dead zone.
+float gamepadAxisValue(int raw);
 
 struct WindowDef {
     std::string title = "Seedling";
@@ -55,9 +64,13 @@ public:
 
 private:
     void handle(const SDL_Event& e);
+    void setPadAxis(const char* axis, float value);  // "Horizontal" or "Vertical", on change only
     Runtime& m_runtime;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
+    bool m_gamepads = false;
+    std::map<int, SDL_GameController*> m_pads;  // by joystick instance id
+    std::array<float, 2> m_padAxes{};
 };
 
 }  // namespace engine

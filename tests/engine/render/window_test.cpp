@@ -98,4 +98,48 @@ TEST_F(WindowFixture, SdlEventsFeedTheInputAndTheRuntime) {
     EXPECT_TRUE(rt->quitRequested());
 }
 
+TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsStandForKeys) {
+    auto axis = [&](Uint8 which, Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = which;
+        e.caxis.value = value;
+        push(e);
+    };
+    auto button = [&](Uint32 type, Uint8 which) {
+        SDL_Event e{};
+        e.type = type;
+        e.cbutton.button = which;
+        push(e);
+    };
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    axis(SDL_CONTROLLER_AXIS_LEFTY, -30000);  // pushed up
+    button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A);
+    rt.frames(1);
+    EXPECT_EQ(rt->input().axisRaw("Horizontal"), 1);
+    EXPECT_EQ(rt->input().axisRaw("Vertical"), 1);
+    EXPECT_TRUE(rt->input().keyDown(Key::Space));
+
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -3000);  // inside the dead zone: at rest
+    button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A);
+    button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    rt.frames(1);
+    EXPECT_FALSE(rt->input().key(Key::Space));
+    EXPECT_EQ(rt->input().axisRaw("Horizontal"), -1) << "the D-pad walks like the arrow keys";
+    button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    rt.frames(1);
+    EXPECT_EQ(rt->input().axisRaw("Horizontal"), 0);
+}
+
+TEST(GamepadMapping, StickReadingsAndButtons) {
+    EXPECT_EQ(gamepadAxisValue(0), 0);
+    EXPECT_EQ(gamepadAxisValue(6000), 0);
+    EXPECT_EQ(gamepadAxisValue(32767), 1);
+    EXPECT_EQ(gamepadAxisValue(-32768), -1);
+    EXPECT_FLOAT_EQ(gamepadAxisValue(16384), 0.5f);
+    EXPECT_EQ(gamepadAxisValue(16384), gamepadAxisValue(16500)) << "jitter gives the same value";
+    EXPECT_EQ(keyFromGamepadButton(SDL_CONTROLLER_BUTTON_START), Key::Escape);
+    EXPECT_EQ(keyFromGamepadButton(SDL_CONTROLLER_BUTTON_X), Key::Unknown);
+}
+
 }  // namespace
