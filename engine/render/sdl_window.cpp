@@ -115,8 +115,14 @@ void SdlWindow::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: m_runtime.quit(); break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat)
-                if (Key k = keyFromSdl(e.key.keysym.sym); k != Key::Unknown) in.pressKey(k);
+            if (e.key.repeat) break;
+            // F11 or Alt+Enter: the desktop's usual full-screen switch.
+            if (e.key.keysym.sym == SDLK_F11 ||
+                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+                setFullscreen(!fullscreen());
+                break;
+            }
+            if (Key k = keyFromSdl(e.key.keysym.sym); k != Key::Unknown) in.pressKey(k);
             break;
         case SDL_KEYUP:
             if (Key k = keyFromSdl(e.key.keysym.sym); k != Key::Unknown) in.releaseKey(k);

@@ -131,6 +131,19 @@ TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsStandForKeys) {
     EXPECT_EQ(rt->input().axisRaw("Horizontal"), 0);
 }
 
+TEST_F(WindowFixture, F11AndAltEnterSwitchFullScreen) {
+    ASSERT_FALSE(window->fullscreen());
+    push(key(SDL_KEYDOWN, SDLK_F11));
+    rt.frames(1);
+    EXPECT_TRUE(window->fullscreen());
+    SDL_Event altEnter = key(SDL_KEYDOWN, SDLK_RETURN);
+    altEnter.key.keysym.mod = KMOD_LALT;
+    push(altEnter);
+    rt.frames(1);
+    EXPECT_FALSE(window->fullscreen());
+    EXPECT_FALSE(rt->input().keyDown(Key::Return)) << "the switch is not also a key press";
+}
+
 TEST(GamepadMapping, StickReadingsAndButtons) {
     EXPECT_EQ(gamepadAxisValue(0), 0);
     EXPECT_EQ(gamepadAxisValue(6000), 0);
