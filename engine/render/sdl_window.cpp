@@ -205,6 +205,13 @@ Vec2 SdlWindow::pointerScale() const {
     return {static_cast<float>(out.width) / static_cast<float>(w), static_cast<float>(out.height) / static_cast<float>(h)};
 }
 
+int SdlWindow::refreshRate() const {
+    SDL_DisplayMode mode{};
+    if (m_window && SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0)
+        return std::clamp(mode.refresh_rate, 30, 360);
+    return 60;
+}
+
 void SdlWindow::present() {
     if (m_renderer) SDL_RenderPresent(m_renderer);
 }

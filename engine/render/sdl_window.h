@@ -59,6 +59,9 @@ public:
     std::vector<Resolution2D> supportedResolutions() const override;
     void setSleepTimeout(int seconds) override;
 
+    // The display's refresh rate in Hz (60 when it does not say): the pace for frames.
+    int refreshRate() const;
+
     // True when SDL can open a display here.
     static bool displayAvailable();
 

@@ -4,8 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-
-#include <SDL.h>
+#include <thread>
 
 #include "engine/audio/audio_runtime.h"
 #include "engine/content/scene_loader.h"
@@ -157,6 +156,10 @@ int runSeedling(const LaunchOptions& options) {
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    // Frames no faster than the display shows them: vsync usually waits already, but not
+    // with a software renderer or a minimised window, which would otherwise spin a core.
+    const auto framePace = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / (window ? window->refreshRate() : 60)));
     unsigned long long frame = 0;
     while (!runtime.quitRequested() && (!options.frames || frame < *options.frames)) {
         if (!headless) {
@@ -166,7 +169,7 @@ int runSeedling(const LaunchOptions& options) {
         }
         runtime.step();
         ++frame;
-        if (!headless) SDL_Delay(1);
+        if (!headless) std::this_thread::sleep_until(last + framePace - std::chrono::microseconds(500));
     }
     if (!options.screenshotFile.empty()) {
         // The state after the last frame, drawn once more and written before quitting.
