@@ -94,7 +94,8 @@ std::vector<TextSpan> parseRichText(std::string_view text, Color baseColor, floa
                 else if (tag == "/i" && !italic.empty()) italic.pop_back();
                 else if (tag.starts_with("color=")) {
                     Color c;
-                    if (parseColor(tag.substr(6), c)) colors.push_back(c);
+                    // The label's own alpha still applies, so a fading label fades its coloured words too.
+                    if (parseColor(tag.substr(6), c)) colors.push_back({c.r, c.g, c.b, c.a * baseColor.a});
                     else handled = false;
                 } else if (tag == "/color" && colors.size() > 1) colors.pop_back();
                 else if (tag.starts_with("size=")) {

@@ -3,8 +3,9 @@
 // to cached textures. Sizes given to layout are screen pixels (design size x canvas scale).
 //
 // Tags: <b>...</b>, <i>...</i>, <color=#rrggbb[aa]>...</color> (or a name: red, green,
-// blue, white, black, yellow, grey), <size=N>...</size> (N design pixels). A tag that does
-// not parse is shown as written.
+// blue, white, black, yellow, grey), <size=N>...</size> (N design pixels). A colour tag
+// keeps the base colour's alpha (multiplied with its own). A tag that does not parse is
+// shown as written.
 
 #include <cstdint>
 #include <string>

@@ -16,13 +16,21 @@ public:
 
     bool isOn() const { return m_on; }
     void setIsOn(bool on) {
+        m_stateGiven = true;
         if (on == m_on) return;
         m_on = on;
         onValueChanged.emit(m_on);
     }
-    void setIsOnWithoutNotify(bool on) { m_on = on; }
+    void setIsOnWithoutNotify(bool on) {
+        m_on = on;
+        m_stateGiven = true;
+    }
+    // Scene setting, applied without notifying when the toggle first wakes, unless code has
+    // set the state before then (a stored choice put on a toggle in a panel that starts hidden).
     bool initialOn = false;
-    void onCreate() override { m_on = initialOn; }
+    void onCreate() override {
+        if (!m_stateGiven) m_on = initialOn;
+    }
 
     void onPointerClick(const PointerEvent&) override {
         if (interactable) setIsOn(!m_on);
@@ -31,6 +39,7 @@ public:
 
 private:
     bool m_on = false;
+    bool m_stateGiven = false;
 };
 
 }  // namespace engine

@@ -38,6 +38,50 @@ std::string readVerticalAlign(Label& l, const nlohmann::json& j, ReferenceResolv
     return {};
 }
 
+// A picture's parts: [{"shape": "polygon", "points": [[x, y], ...], "color": ...},
+// {"shape": "ellipse", "area": [x, y, w, h], ...}], in fractions of the image's rectangle.
+std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResolver& r) {
+    static const char* kind = "a list of parts {shape, area, points, cornerRadius, color}";
+    if (!j.is_array()) return detail::expect(kind, j);
+    std::vector<ImagePart> parts;
+    for (size_t i = 0; i < j.size(); ++i) {
+        const nlohmann::json& pj = j[i];
+        if (!pj.is_object()) return detail::expect(kind, pj);
+        ImagePart part;
+        std::string at = "part " + std::to_string(i) + ": ";
+        for (auto& [key, v] : pj.items()) {
+            std::string e;
+            if (key == "shape") {
+                if (v != "rect" && v != "rounded" && v != "ellipse" && v != "polygon")
+                    e = detail::expect("\"rect\", \"rounded\", \"ellipse\" or \"polygon\"", v);
+                else part.shape = v.get<std::string>();
+            } else if (key == "area") {
+                float a[4] = {0, 0, 1, 1};
+                e = detail::readFloats(v, a, 4, 4, "[x, y, w, h]");
+                part.area = {a[0], a[1], a[2], a[3]};
+            } else if (key == "points") {
+                if (!v.is_array()) e = detail::expect("[[x, y], ...]", v);
+                for (size_t k = 0; e.empty() && k < v.size(); ++k) {
+                    float p[2] = {0, 0};
+                    e = detail::readFloats(v[k], p, 2, 2, "[x, y]");
+                    part.points.push_back({p[0], p[1]});
+                }
+            } else if (key == "cornerRadius") {
+                e = FieldReader<float>::read(v, part.cornerRadius, r);
+            } else if (key == "color") {
+                e = FieldReader<Color>::read(v, part.color, r);
+            } else {
+                e = "unknown field \"" + key + "\"";
+            }
+            if (!e.empty()) return at + e;
+        }
+        if (part.shape == "polygon" && part.points.size() < 3) return at + "a polygon needs at least 3 points";
+        parts.push_back(std::move(part));
+    }
+    image.parts = std::move(parts);
+    return {};
+}
+
 template <class T>
 void labelFields(ComponentTypeBuilder<T>&& b) {
     b.field("text", &Label::text)
@@ -78,7 +122,8 @@ void registerUiComponents(ComponentRegistry& registry) {
         .field("color", &Image::color)
         .field("shape", &Image::shape)
         .field("cornerRadius", &Image::cornerRadius)
-        .field("raycastTarget", &Image::raycastTarget);
+        .field("raycastTarget", &Image::raycastTarget)
+        .custom("parts", "a list of parts {shape, area, points, cornerRadius, color}", readImageParts);
     {
         auto b = registry.add<Button>("Button");
         selectableFields(b);

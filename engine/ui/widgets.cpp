@@ -50,6 +50,13 @@ void drawPlainText(UiDrawContext& ctx, const void* owner, const std::string& tex
     drawText(ctx, l, px, align, TextVerticalAlign::Middle, false);
 }
 
+void fillShape(UiDrawContext& ctx, const std::string& shape, const RectF& rect, float cornerRadius, Color c) {
+    RectF px = ctx.view.toScreen(rect);
+    if (shape == "ellipse") ctx.painter.fillEllipse(px.center(), {px.w * 0.5f, px.h * 0.5f}, c);
+    else if (shape == "rounded") ctx.painter.fillRoundedRect(px, cornerRadius * ctx.view.scale, c);
+    else ctx.painter.fillRect(px, c);
+}
+
 }  // namespace
 
 void Label::drawWidget(UiDrawContext& ctx, const RectF& rect) {
@@ -69,10 +76,26 @@ void Image::drawWidget(UiDrawContext& ctx, const RectF& rect) {
     if (auto* s = getComponent<Selectable>()) c = c * s->stateTint();
     c = withAlpha(c, ctx.alpha);
     if (c.a <= 0) return;
-    RectF px = ctx.view.toScreen(rect);
-    if (shape == "ellipse") ctx.painter.fillEllipse(px.center(), {px.w * 0.5f, px.h * 0.5f}, c);
-    else if (shape == "rounded") ctx.painter.fillRoundedRect(px, cornerRadius * ctx.view.scale, c);
-    else ctx.painter.fillRect(px, c);
+    if (parts.empty()) {
+        fillShape(ctx, shape, rect, cornerRadius, c);
+        return;
+    }
+    std::vector<Vec2> outline;
+    for (const ImagePart& part : parts) {
+        Color pc = part.color * c;
+        if (pc.a <= 0) continue;
+        if (part.shape == "polygon") {
+            outline.clear();
+            for (Vec2 p : part.points)
+                outline.push_back(ctx.view.toScreen(Vec2{rect.x + p.x * rect.w, rect.y + p.y * rect.h}));
+            std::vector<uint16_t> triangles = triangulate(outline);
+            if (!triangles.empty()) ctx.painter.fillTriangles(outline, triangles, pc);
+            continue;
+        }
+        RectF area{rect.x + part.area.x * rect.w, rect.y + part.area.y * rect.h, part.area.w * rect.w,
+                   part.area.h * rect.h};
+        fillShape(ctx, part.shape, area, part.cornerRadius, pc);
+    }
 }
 
 void Toggle::drawWidget(UiDrawContext& ctx, const RectF& rect) {

@@ -2,6 +2,10 @@
 
 #include <SDL_ttf.h>
 
+#include <functional>
+
+#include "engine/content/component_registry.h"
+#include "engine/content/scene_loader.h"
 #include "engine/platform/joystick.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -189,6 +193,44 @@ TEST(CanvasDrawing, RichTextTagsChangeColourAndStyle) {
     EXPECT_GT(red, 500) << "the colour tag did not colour the text";
 }
 
+// Fading a label by its colour's alpha must fade the words a colour tag names as well.
+TEST(CanvasDrawing, ColourTagsKeepTheLabelsAlpha) {
+    struct Case {
+        const char* text;
+        float baseAlpha;
+        Color expect;
+    } cases[] = {
+        {"<color=#ff0000>x</color>", 0.5f, {1, 0, 0, 0.5f}},
+        {"<color=#ff000080>x</color>", 0.5f, {1, 0, 0, 0.5f * 128 / 255.0f}},
+        {"<color=red>x</color>", 0.0f, {1, 0, 0, 0}},
+        {"<color=red>x</color>", 1.0f, {1, 0, 0, 1}},
+    };
+    for (auto& c : cases) {
+        auto spans = parseRichText(c.text, {0, 0, 0, c.baseAlpha}, 20);
+        ASSERT_EQ(spans.size(), 1u) << c.text;
+        EXPECT_NEAR(spans[0].color.a, c.expect.a, 1e-3) << c.text << " at alpha " << c.baseAlpha;
+        EXPECT_EQ(spans[0].color.r, c.expect.r) << c.text;
+    }
+
+    UiFixture f;
+    auto* bg = f.place("Background", {667, 375}, {1334, 750});
+    bg->addComponent<Image>()->color = Color::white();
+    auto* l = f.place("Rich", {667, 375}, {1000, 200})->addComponent<RichLabel>();
+    l->fontSize = 80;
+    l->text = "<color=#ff0000>XXXX</color>";
+    l->color = {0, 0, 0, 0.5f};
+    auto p = f.draw();
+    int opaqueRed = 0, halfRed = 0;
+    for (int y = 275; y < 475; ++y)
+        for (int x = 167; x < 1167; ++x) {
+            Color px = p.at(x, y);
+            opaqueRed += px.r > 0.9f && px.g < 0.1f;
+            halfRed += sameColor(px, {1, 0.5f, 0.5f, 1}, 0.06f);
+        }
+    EXPECT_EQ(opaqueRed, 0) << "the tagged words ignored the label's alpha";
+    EXPECT_GT(halfRed, 500);
+}
+
 TEST(CanvasDrawing, LongTextWrapsInsideItsRectangle) {
     UiFixture f;
     TextRenderer& text = f.renderer->ui().text();
@@ -207,6 +249,79 @@ TEST(CanvasDrawing, LongTextWrapsInsideItsRectangle) {
     TextLayout breaks;
     text.layout({{"one\ntwo\n\nfour", 0, Color::black(), 32}}, {}, breaks);
     EXPECT_EQ(breaks.lines, 4);
+}
+
+// A picture made of parts takes the image's colour as a multiplier: white shows the parts'
+// own colours, black a silhouette, and the rest of the rectangle stays uncovered.
+TEST(CanvasDrawing, ImagePartsScaleWithTheRectangleAndTakeTheImagesColour) {
+    UiFixture f(667, 375);  // half size: parts must follow the canvas scale too
+    auto* bg = f.place("Background", {667, 375}, {1334, 750});
+    bg->addComponent<Image>()->color = {0, 0, 1, 1};
+    auto* picture = f.place("Picture", {400, 400}, {400, 200})->addComponent<Image>();
+    ImagePart stem;  // a triangle over the left half, pointing up
+    stem.shape = "polygon";
+    stem.points = {{0, 0}, {0.5f, 0}, {0.25f, 1}};
+    stem.color = {0, 1, 0, 1};
+    ImagePart bloom;
+    bloom.shape = "ellipse";
+    bloom.area = {0.5f, 0.5f, 0.5f, 0.5f};
+    bloom.color = {1, 0, 0, 1};
+    picture->parts = {stem, bloom};
+    // Design points: the picture spans x 200..600, y 300..500.
+    const Vec2 inStem{300, 320}, inBloom{500, 450}, uncovered{550, 320}, stemTipSide{210, 480};
+    auto colourAt = [&](const PixelBuffer& p, Vec2 design) {
+        Vec2 s = f.screenOf(design);
+        return p.at(static_cast<int>(s.x), static_cast<int>(s.y));
+    };
+    auto p = f.draw();
+    EXPECT_TRUE(sameColor(colourAt(p, inStem), {0, 1, 0, 1}));
+    EXPECT_TRUE(sameColor(colourAt(p, inBloom), {1, 0, 0, 1}));
+    EXPECT_TRUE(sameColor(colourAt(p, uncovered), {0, 0, 1, 1})) << "parts replace the filled rectangle";
+    EXPECT_TRUE(sameColor(colourAt(p, stemTipSide), {0, 0, 1, 1})) << "the polygon keeps its outline";
+    picture->color = Color::black();
+    p = f.draw();
+    EXPECT_TRUE(sameColor(colourAt(p, inStem), Color::black()));
+    EXPECT_TRUE(sameColor(colourAt(p, inBloom), Color::black()));
+    EXPECT_TRUE(sameColor(colourAt(p, uncovered), {0, 0, 1, 1}));
+}
+
+TEST(ImageParts, SceneFilesSetThemAndBadPartsNameTheirFault) {
+    testing_support::TestRuntime rt;
+    auto load = [&](const std::string& parts) {
+        SceneLoader loader(*rt, ComponentRegistry::global());
+        return loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"name": "Picture", "components": [
+            {"type": "Image", "color": "#000000", "parts": )" + parts + "}]}]}"),
+                                    "test.json");
+    };
+    auto ok = load(R"([{"shape": "polygon", "points": [[0, 0], [1, 0], [0.5, 1]], "color": "#00ff00"},
+                       {"shape": "rounded", "area": [0.1, 0.2, 0.3, 0.4], "cornerRadius": 5}])");
+    ASSERT_TRUE(ok.ok) << (ok.errors.empty() ? "" : ok.errors[0]);
+    auto* image = rt->findObject("Picture")->getComponent<Image>();
+    ASSERT_EQ(image->parts.size(), 2u);
+    EXPECT_EQ(image->parts[0].points.size(), 3u);
+    EXPECT_EQ(image->parts[0].color, (Color{0, 1, 0, 1}));
+    EXPECT_EQ(image->parts[1].area, (RectF{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(image->parts[1].cornerRadius, 5);
+    EXPECT_EQ(image->parts[1].color, Color::white()) << "an omitted field keeps its initial value";
+
+    struct Bad {
+        const char* parts;
+        const char* mention;
+    } bad[] = {
+        {R"({"shape": "rect"})", "list of parts"},
+        {R"([{"shape": "star"}])", "polygon"},
+        {R"([{"shape": "polygon", "points": [[0, 0], [1, 1]]}])", "at least 3 points"},
+        {R"([{"area": [0, 0, 1]}])", "[x, y, w, h]"},
+        {R"([{"colour": "#ff0000"}])", "unknown field \"colour\""},
+        {R"([{}, {"points": [[0, 0], "x"]}])", "part 1"},
+    };
+    for (auto& b : bad) {
+        auto r = load(b.parts);
+        ASSERT_FALSE(r.ok) << b.parts;
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_NE(r.errors[0].find(b.mention), std::string::npos) << r.errors[0];
+        EXPECT_NE(r.errors[0].find("Picture"), std::string::npos) << r.errors[0];
+    }
 }
 
 TEST(Pointer, ClickReachesTheButtonOnTopAndNotTheOneUnder) {
@@ -311,6 +426,46 @@ TEST(Pointer, ButtonLooksChangeWithHoverAndPress) {
     f.rt.frames(1);
     EXPECT_FALSE(button->hovered());
     EXPECT_TRUE(sameColor(colourNow(), Color::white()));
+}
+
+// Modal popups pause the game (time scale 0) and must still take clicks. A confirm button
+// whose action opens the next popup at the same place and closes its own: the release that
+// clicked the first must not also click the second, and nothing under them is reached.
+TEST(Pointer, PopupsWorkWhileTheGameIsPausedAndOneOpenedByAClickWaitsForTheNextClick) {
+    UiFixture f;
+    auto* under = f.place("Under", {667, 300}, {300, 120});
+    under->addComponent<Image>();
+    int underClicks = 0;
+    under->addComponent<Button>()->onClick.add([&] { ++underClicks; });
+    std::vector<std::string> log;
+    std::function<SceneObject*(const char*, std::function<void()>)> open = [&](const char* name,
+                                                                               std::function<void()> action) {
+        auto* popup = f.place(name, {667, 375}, {1334, 750});
+        popup->addComponent<Image>()->color = {0, 0, 0, 0.4f};  // the modal backdrop
+        auto* yes = f.place("Yes", {667, 300}, {200, 80}, popup);
+        yes->addComponent<Image>();
+        yes->addComponent<Button>()->onClick.add([&, name, popup, action] {
+            log.push_back(name);
+            if (action) action();
+            f.rt->destroy(popup);
+            f.rt->clock().setTimeScale(1);
+        });
+        f.rt->clock().setTimeScale(0);
+        return popup;
+    };
+    open("First", [&] { open("Thanks", nullptr); });
+    f.rt.frames(1);
+    f.click({667, 300});
+    EXPECT_EQ(log, std::vector<std::string>{"First"});
+    EXPECT_EQ(f.rt->findObject("First"), nullptr);
+    ASSERT_NE(f.rt->findObject("Thanks"), nullptr) << "the popup the action opened stays";
+    EXPECT_EQ(f.rt->clock().timeScale(), 1) << "closing the first popup unpaused the game";
+    f.rt->clock().setTimeScale(0);
+    f.click({667, 300});
+    EXPECT_EQ(log, (std::vector<std::string>{"First", "Thanks"}));
+    EXPECT_EQ(underClicks, 0) << "the backdrops kept the clicks from the button under them";
+    f.click({667, 300});
+    EXPECT_EQ(underClicks, 1);
 }
 
 TEST(Pointer, ClicksLandWhereTheLetterboxedCanvasShowsTheButton) {
@@ -443,4 +598,21 @@ TEST(SliderValue, ASceneValueAppliesOnWakeUnlessCodeSetOneFirst) {
     panel->setActive(true);
     EXPECT_FLOAT_EQ(given->value(), 0.3f);
     EXPECT_FLOAT_EQ(untouched->value(), 1);
+}
+
+TEST(ToggleState, ASceneStateAppliesOnWakeUnlessCodeSetOneFirst) {
+    testing_support::TestRuntime rt;
+    auto* panel = rt->createObject("Panel");
+    panel->setActive(false);
+    auto* given = rt->createObject("Given", panel)->addComponent<Toggle>();
+    auto* untouched = rt->createObject("Untouched", panel)->addComponent<Toggle>();
+    given->initialOn = untouched->initialOn = true;
+    int notified = 0;
+    given->onValueChanged.add([&](bool) { ++notified; });
+    untouched->onValueChanged.add([&](bool) { ++notified; });
+    given->setIsOnWithoutNotify(false);
+    panel->setActive(true);
+    EXPECT_FALSE(given->isOn());
+    EXPECT_TRUE(untouched->isOn());
+    EXPECT_EQ(notified, 0) << "waking applies the scene's state silently";
 }
