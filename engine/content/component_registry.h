@@ -1,14 +1,18 @@
 #pragma once
-// The component types that scene files can name, with their field descriptions.
+// The component types that scene files can name, with their field descriptions and the
+// operations that scene files may wire to buttons.
 //
 //   registry.add<PlayerMovement>("PlayerMovement")
 //       .field("runSpeed", &PlayerMovement::runSpeed)
-//       .field("spawnPoints", &PlayerMovement::spawnPoints);
+//       .field("spawnPoints", &PlayerMovement::spawnPoints)
+//       .operation("suicide", &PlayerMovement::suicide);
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "engine/content/field.h"
@@ -16,13 +20,28 @@
 
 namespace engine {
 
+// An operation that scene files may wire to a widget ("call openSetting on @Canvas/Settings").
+// `bind` checks the argument against the operation's parameter and returns the call, bound to
+// that component and argument, or sets `error`. The call does nothing once the component is gone.
+struct OperationDesc {
+    std::string name;
+    std::string kind;  // what the argument must be: "nothing" or a field kind
+    std::function<std::function<void()>(Component&, const nlohmann::json& argument, std::string& error)> bind;
+};
+
 struct ComponentType {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldDesc> fields;
+    std::vector<OperationDesc> operations;
     const FieldDesc* field(std::string_view fieldName) const {
         for (auto& f : fields)
             if (f.name == fieldName) return &f;
+        return nullptr;
+    }
+    const OperationDesc* operation(std::string_view opName) const {
+        for (auto& o : operations)
+            if (o.name == opName) return &o;
         return nullptr;
     }
 };
@@ -48,6 +67,43 @@ public:
                                  [fn](Component& c, const nlohmann::json& j, ReferenceResolver& r) {
                                      return fn(static_cast<T&>(c), j, r);
                                  }});
+        return *this;
+    }
+
+    // A public operation with no parameter or one of a field type (int, float, bool, string...).
+    template <class Owner, class... Args>
+    ComponentTypeBuilder& operation(std::string name, void (Owner::*fn)(Args...)) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        static_assert(sizeof...(Args) <= 1, "scene-wired operations take at most one argument");
+        OperationDesc op;
+        op.name = std::move(name);
+        if constexpr (sizeof...(Args) == 0) {
+            op.kind = "nothing";
+            op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
+                if (!arg.is_null()) {
+                    error = detail::expect("no argument", arg);
+                    return {};
+                }
+                Ref<T> target(&static_cast<T&>(c));
+                return [target, fn] {
+                    if (T* t = target.get()) (t->*fn)();
+                };
+            };
+        } else {
+            using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<Args...>>>;
+            op.kind = FieldReader<Arg>::kind;
+            op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
+                Arg value{};
+                ReferenceResolver none;
+                error = FieldReader<Arg>::read(arg, value, none);
+                if (!error.empty()) return {};
+                Ref<T> target(&static_cast<T&>(c));
+                return [target, fn, value] {
+                    if (T* t = target.get()) (t->*fn)(value);
+                };
+            };
+        }
+        m_type.operations.push_back(std::move(op));
         return *this;
     }
 

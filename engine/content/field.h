@@ -25,6 +25,7 @@
 namespace engine {
 
 class Component;
+class ComponentRegistry;
 
 // Looks up the target of a reference path; set by the loader for the file being read.
 struct ReferenceResolver {
@@ -32,6 +33,8 @@ struct ReferenceResolver {
     std::function<SceneObject*(std::string_view path)> findObject;
     // Deferred work: run after the whole file is built; returns an error text or "".
     std::vector<std::function<std::string()>>* deferred = nullptr;
+    // The component types of the load, for fields that name operations.
+    const ComponentRegistry* registry = nullptr;
 };
 
 // Reads a value of the member's type from JSON; returns an error text or "".

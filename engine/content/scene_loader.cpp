@@ -264,6 +264,7 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
     }
     ReferenceResolver resolver;
     resolver.deferred = &ctx.deferred;
+    resolver.registry = &m_registry;
     Runtime* rt = &m_runtime;
     const Context* c = &ctx;  // outlives the deferred lookups, which run before it ends
     resolver.findObject = [rt, c](std::string_view p) { return c->find(*rt, p); };

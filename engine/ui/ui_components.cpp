@@ -82,6 +82,57 @@ std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResol
     return {};
 }
 
+// What a click does, wired in the scene file:
+//   "onClick": [{"target": "@Canvas/Settings", "call": "setActive", "argument": true},
+//               {"target": "@Canvas#SettingsController", "call": "openSetting"},
+//               {"target": "@Canvas", "call": "selectLanguage", "argument": 0}]
+// "setActive" shows or hides the target object; any other call is an operation that the
+// target's component type lists (the first component that has it, or the one after '#').
+std::string readButtonCalls(Button& button, const nlohmann::json& j, ReferenceResolver& r) {
+    static const char* kind = "a list of calls {target, call, argument}";
+    if (!j.is_array()) return detail::expect(kind, j);
+    button.sceneCalls.assign(j.size(), {});
+    for (size_t i = 0; i < j.size(); ++i) {
+        const nlohmann::json& cj = j[i];
+        const std::string at = "call " + std::to_string(i) + ": ";
+        if (!cj.is_object() || !cj.contains("target") || !cj.contains("call") || !cj["call"].is_string())
+            return at + detail::expect(kind, cj);
+        for (auto& [key, v] : cj.items())
+            if (key != "target" && key != "call" && key != "argument") return at + "unknown field \"" + key + "\"";
+        std::string path, type;
+        if (!detail::splitReference(cj["target"], path, type))
+            return at + detail::expect("a reference \"@Path/To/Object[#Type]\"", cj["target"]);
+        std::string call = cj["call"].get<std::string>();
+        nlohmann::json argument = cj.value("argument", nlohmann::json());
+        // Slots are sized up front: the deferred binding writes into its own.
+        const ComponentRegistry* registry = r.registry ? r.registry : &ComponentRegistry::global();
+        r.deferred->push_back([slot = &button.sceneCalls[i], find = r.findObject, registry, at, path, type, call,
+                               argument]() -> std::string {
+            SceneObject* o = find(path);
+            if (!o) return at + "dangling reference @" + path;
+            if (call == "setActive") {
+                if (!argument.is_boolean()) return at + "setActive " + detail::expect("true or false", argument);
+                Ref<SceneObject> target(o);
+                *slot = [target, on = argument.get<bool>()] {
+                    if (SceneObject* t = target.get()) t->setActive(on);
+                };
+                return {};
+            }
+            for (auto& c : o->components()) {
+                if (c->isDestroying() || (!type.empty() && c->typeName() != type)) continue;
+                const ComponentType* ct = registry->find(c->typeName());
+                const OperationDesc* op = ct ? ct->operation(call) : nullptr;
+                if (!op) continue;
+                std::string error;
+                *slot = op->bind(*c, argument, error);
+                return error.empty() ? std::string() : at + call + " takes " + op->kind + ": " + error;
+            }
+            return at + "@" + path + (type.empty() ? std::string() : "#" + type) + " has no operation " + call;
+        });
+    }
+    return {};
+}
+
 template <class T>
 void labelFields(ComponentTypeBuilder<T>&& b) {
     b.field("text", &Label::text)
@@ -126,7 +177,7 @@ void registerUiComponents(ComponentRegistry& registry) {
         .custom("parts", "a list of parts {shape, area, points, cornerRadius, color}", readImageParts);
     {
         auto b = registry.add<Button>("Button");
-        selectableFields(b);
+        selectableFields(b).custom("onClick", "a list of calls {target, call, argument}", readButtonCalls);
     }
     {
         auto b = registry.add<Slider>("Slider");

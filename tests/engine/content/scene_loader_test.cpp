@@ -7,6 +7,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "tests/support/test_runtime.h"
 
@@ -27,8 +28,21 @@ struct Settings : Component {
     std::vector<Ref<SceneObject>> points;
 };
 
+// Operations a scene can wire to a button.
+struct Menu : Component {
+    std::vector<std::string> calls;
+    void open() { calls.push_back("open"); }
+    void select(int index) { calls.push_back("select " + std::to_string(index)); }
+    void rename(const std::string& to) { calls.push_back("rename " + to); }
+};
+
 struct SceneLoaderTest : ::testing::Test {
     static void SetUpTestSuite() {
+        ComponentRegistry::global()
+            .add<Menu>("Menu")
+            .operation("open", &Menu::open)
+            .operation("select", &Menu::select)
+            .operation("rename", &Menu::rename);
         ComponentRegistry::global()
             .add<Settings>("Settings")
             .field("speed", &Settings::speed)
@@ -98,6 +112,62 @@ TEST_F(SceneLoaderTest, EachFaultGivesOneErrorLineWithFileAndPathAndStrictLoadin
         EXPECT_EQ(rt.logs.lines().size(), 1u);
         rt.frames(1);
         EXPECT_EQ(rt->findPath("A"), nullptr) << "strict load left objects behind: " << c.scene;
+    }
+}
+
+// A button wired in the file shows a panel and calls operations, in the file's order, before
+// the listeners added in code; those can be removed without losing the wiring.
+TEST_F(SceneLoaderTest, ButtonsCallWhatTheSceneWiresToThem) {
+    auto r = load(R"({"objects": [
+      {"name": "Controller", "components": [{"type": "Menu"}]},
+      {"name": "Canvas", "children": [
+        {"name": "Settings", "active": false},
+        {"name": "Gear", "components": [{"type": "Button", "onClick": [
+          {"target": "@Canvas/Settings", "call": "setActive", "argument": true},
+          {"target": "@Controller", "call": "open"},
+          {"target": "@Controller#Menu", "call": "select", "argument": -1},
+          {"target": "@Controller", "call": "rename", "argument": "中文"}]}]}]}]})");
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    auto* menu = rt->findPath("Controller")->getComponent<Menu>();
+    auto* settings = rt->findPath("Canvas/Settings");
+    auto* button = rt->findPath("Canvas/Gear")->getComponent<Button>();
+    button->onClick.add([&] { menu->calls.push_back("listener"); });
+    button->click();
+    EXPECT_TRUE(settings->activeSelf());
+    EXPECT_EQ(menu->calls, (std::vector<std::string>{"open", "select -1", "rename 中文", "listener"}));
+    button->onClick.removeAll();
+    menu->calls.clear();
+    button->click();
+    EXPECT_EQ(menu->calls, (std::vector<std::string>{"open", "select -1", "rename 中文"}));
+
+    // With the controller gone its calls do nothing; the rest still work.
+    rt->destroy(&menu->object());
+    settings->setActive(false);
+    rt.frames(1);
+    button->click();
+    EXPECT_TRUE(settings->activeSelf());
+
+    struct Case {
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"target": "@Panel", "call": "fly"})", "@Panel has no operation fly"},
+        {R"({"target": "@Panel#Label", "call": "open"})", "@Panel#Label has no operation open"},
+        {R"({"target": "@Panel", "call": "select", "argument": "two"})", "select takes an integer"},
+        {R"({"target": "@Panel", "call": "open", "argument": 1})", "open takes nothing"},
+        {R"({"target": "@Panel", "call": "setActive"})", "setActive expected true or false"},
+        {R"({"target": "@Nowhere", "call": "open"})", "dangling reference @Nowhere"},
+        {R"({"target": "Panel", "call": "open"})", "expected a reference"},
+        {R"({"target": "@Panel", "call": "open", "when": 1})", "unknown field \"when\""},
+    };
+    for (const Case& c : cases) {
+        auto bad = load(std::string(R"({"objects": [{"name": "Panel", "components": [{"type": "Menu"}, {"type": "Button", "onClick": [)") +
+                        c.call + "]}]}]}");
+        ASSERT_EQ(bad.errors.size(), 1u) << c.call;
+        EXPECT_NE(bad.errors[0].find(c.expected), std::string::npos) << bad.errors[0];
+        EXPECT_NE(bad.errors[0].find("test.json: /Panel#Button.onClick: call 0: "), std::string::npos) << bad.errors[0];
+        rt.frames(1);
     }
 }
 
