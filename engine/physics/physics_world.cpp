@@ -166,6 +166,8 @@ void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
     if (!m_world) return;  // still reading the project
     for (Collider* c : m_colliders)
         for (b2Fixture* f : c->m_fixtures) f->Refilter();  // contacts are re-filtered next step
+    // Pairs that may touch now are only tested for bodies that are awake.
+    for (RigidBody* b : m_bodies) b->m_body->SetAwake(true);
 }
 
 LayerMask PhysicsWorld::collisionMask(int layer) const {
@@ -280,6 +282,33 @@ void PhysicsWorld::destroyFixtures(Collider& c) {
     if (owner)
         for (b2Fixture* f : c.m_fixtures) owner->DestroyFixture(f);
     c.m_fixtures.clear();
+}
+
+// Box2D tests a pair only while one of its bodies is awake, so a body at rest would never
+// hear of an area (or a solid) that appears, moves, grows or changes layer around it, nor
+// of one that moves away. Wake the bodies such a change of `c` concerns: its own, or, for
+// a bodiless collider, those it touches or may now touch.
+void PhysicsWorld::wakeAround(Collider& c) {
+    if (c.m_attachedBody) {
+        if (b2Body* b = c.m_attachedBody->m_body) b->SetAwake(true);
+        return;
+    }
+    if (!c.m_ownBody) return;
+    for (b2ContactEdge* e = c.m_ownBody->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    struct Query : b2QueryCallback {
+        b2Body* self = nullptr;
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody() != self) f->GetBody()->SetAwake(true);  // static bodies ignore it
+            return true;
+        }
+    } q;
+    q.self = c.m_ownBody;
+    for (b2Fixture* f : c.m_fixtures)
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, c.m_ownBody->GetTransform(), i);
+            m_world->QueryAABB(&q, box);
+        }
 }
 
 void PhysicsWorld::buildCollider(Collider& c) {
@@ -405,6 +434,7 @@ void PhysicsWorld::buildCollider(Collider& c) {
     }
     if (body) body->applyMassData();
     if (oldBody && oldBody != body) oldBody->applyMassData();
+    wakeAround(c);
 }
 
 void PhysicsWorld::flush() {
@@ -514,14 +544,17 @@ void PhysicsWorld::syncFromTransforms() {
         if (o.layer() != c->m_builtLayer) {
             c->m_builtLayer = o.layer();
             for (b2Fixture* f : c->m_fixtures) f->Refilter();
+            wakeAround(*c);
         }
         if (c->m_ownBody) {
             Vec3 p = o.position();
             float r = o.rotation();
             if (!near(p.xy(), c->m_writtenPosition) || r != c->m_writtenRotation) {
+                wakeAround(*c);  // those it leaves
                 c->m_ownBody->SetTransform({p.x, p.y}, r * kDegToRad);
                 c->m_writtenPosition = p.xy();
                 c->m_writtenRotation = r;
+                wakeAround(*c);  // those it reaches
             }
             if (!near(o.lossyScale(), c->m_builtScale)) colliderChanged(*c);
         } else if (c->m_attachedBody && &c->m_attachedBody->object() != &o) {

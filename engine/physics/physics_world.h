@@ -89,6 +89,7 @@ private:
     struct Pair;
     void buildCollider(Collider& c);
     void destroyFixtures(Collider& c);
+    void wakeAround(Collider& c);
     void syncFromTransforms();
     void writeTransforms();
     void collectPairs();

@@ -86,16 +86,25 @@ void RigidBody::setBullet(bool on) {
 
 void RigidBody::setSimulated(bool on) {
     m_simulated = on;
-    if (m_body) m_body->SetEnabled(on);
+    if (!m_body) return;
+    m_body->SetEnabled(on);
+    // A body that slept before would stay asleep: no gravity and no new contacts.
+    if (on) m_body->SetAwake(true);
 }
 
 Vec2 RigidBody::position() const {
-    if (!m_body) return object().position().xy();
-    b2Vec2 p = m_body->GetPosition();
-    return {p.x, p.y};
+    Vec2 t = object().position().xy();
+    // The transform moved since the body last wrote or read it: the body goes there at the
+    // start of the next step, so that is where it is as far as callers are concerned.
+    if (!m_body || (t - m_writtenPosition).lengthSquared() > 1e-12f) return t;
+    return fromB2(m_body->GetPosition());
 }
 
-float RigidBody::rotation() const { return m_body ? m_body->GetAngle() / kDegToRad : object().rotation(); }
+float RigidBody::rotation() const {
+    float r = object().rotation();
+    if (!m_body || r != m_writtenRotation) return r;
+    return m_body->GetAngle() / kDegToRad;
+}
 
 void RigidBody::setPosition(Vec2 p) {
     Vec3 cur = object().position();

@@ -45,11 +45,14 @@ public:
     // Continuous collision detection against fast tunnelling (dynamic bodies).
     bool bullet() const { return m_bullet; }
     void setBullet(bool on);
-    // A body that is not simulated keeps its place and takes part in no contact or query.
+    // A body that is not simulated keeps its place and takes part in no contact or query;
+    // switched on again it wakes.
     bool simulated() const { return m_simulated; }
     void setSimulated(bool on);
 
-    // The body's pose in the world (the transform, until it has entered the world).
+    // The body's pose in the world: the transform's until it has entered the world, and
+    // also right after the object was moved, before the step that carries the body there
+    // (so a move-to-position computed from it starts at the new place).
     Vec2 position() const;
     float rotation() const;  // degrees
     // Teleports the body now (and its object).

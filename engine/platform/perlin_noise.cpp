@@ -48,9 +48,12 @@ float fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 float perlinNoise(float x, float y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     float fx = std::floor(x), fy = std::floor(y);
-    // Wrap in double: large inputs must not overflow the int conversion.
-    int xi = static_cast<int>(static_cast<int64_t>(fx) & 255);
-    int yi = static_cast<int>(static_cast<int64_t>(fy) & 255);
+    // Wrap before converting: a large input would overflow any integer type.
+    auto wrap = [](float f) {
+        double w = std::fmod(static_cast<double>(f), 256.0);
+        return static_cast<int>(w < 0 ? w + 256.0 : w) & 255;
+    };
+    int xi = wrap(fx), yi = wrap(fy);
     float dx = x - fx, dy = y - fy;
     float u = fade(dx), v = fade(dy);
     int aa = kPerm[kPerm[xi] + yi], ab = kPerm[kPerm[xi] + yi + 1];

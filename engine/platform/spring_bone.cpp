@@ -106,7 +106,8 @@ void SpringBone::substep(float h) {
     }
 }
 
-std::vector<SpringBone*> SpringBoneManager::bones() const {
+std::vector<SpringBone*> SpringBoneManager::bones() {
+    findBones();
     std::vector<SpringBone*> out;
     for (const auto& r : springBones)
         if (SpringBone* b = r.get()) out.push_back(b);
@@ -117,7 +118,9 @@ void SpringBoneManager::setSpringForce(Vec3 force) {
     for (SpringBone* b : bones()) b->springForce = force;
 }
 
-void SpringBoneManager::onStart() {
+void SpringBoneManager::findBones() {
+    if (m_searched) return;
+    m_searched = true;
     if (!springBones.empty()) return;
     std::vector<SceneObject*> stack{&object()};
     while (!stack.empty()) {

@@ -58,11 +58,17 @@ class SpringBoneManager : public Component {
 public:
     std::vector<Ref<SpringBone>> springBones;
 
-    // The bones still alive.
-    std::vector<SpringBone*> bones() const;
+    // The bones still alive. With none given, those on its object and its children are
+    // found by the first call or the start step, whichever comes first (a neighbour may
+    // ask in its own start step, before this one's).
+    std::vector<SpringBone*> bones();
     // Sets every bone's spring force.
     void setSpringForce(Vec3 force);
-    void onStart() override;
+    void onStart() override { findBones(); }
+
+private:
+    void findBones();
+    bool m_searched = false;
 };
 
 void registerSpringBoneComponents(ComponentRegistry& registry);

@@ -3,6 +3,7 @@
 // bodies following their objects in and out of the world.
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ public:
     std::vector<std::string> log;
 };
 
-struct PhysicsTest : ::testing::Test {
+// A runtime with its world and helpers to put things in it.
+struct Playground {
     TestRuntime rt;
     PhysicsWorld& world = PhysicsWorld::of(*rt);
 
@@ -68,6 +70,8 @@ struct PhysicsTest : ::testing::Test {
     }
     float y(SceneObject* o) { return o->position().y; }
 };
+
+struct PhysicsTest : ::testing::Test, Playground {};
 
 TEST_F(PhysicsTest, AreaEnterAndExitComeOncePerVisitAndStayOnEveryStepInside) {
     SceneObject* area = object("Area", {0, 0});
@@ -288,6 +292,24 @@ TEST_F(PhysicsTest, MoveToPositionReachesTheTargetUnlessAWallStopsIt) {
     EXPECT_GT(walker->position().x, 0.5f);
 }
 
+TEST_F(PhysicsTest, ATeleportShowsInThePositionAtOnceSoAMoveFromItStartsThere) {
+    SceneObject* o = object("Seed", {0, 0});
+    RigidBody* rb = body(o, {0.5f, 0.5f}, 0);
+    steps(1);
+    // Put somewhere else through the transform (a tunnel mouth does this), then moved on
+    // from where it now is within the same step.
+    o->setPosition({10, 3, 0});
+    o->setRotation(30);
+    EXPECT_NEAR(rb->position().x, 10, 1e-5);
+    EXPECT_NEAR(rb->position().y, 3, 1e-5);
+    EXPECT_NEAR(rb->rotation(), 30, 1e-4);
+    rb->movePosition(rb->position() + Vec2{0.1f, 0});
+    steps(1);
+    EXPECT_NEAR(o->position().x, 10.1f, 1e-4);
+    EXPECT_NEAR(o->position().y, 3, 1e-4);
+    EXPECT_NEAR(rb->position().x, 10.1f, 1e-4) << "after the step the body's own pose again";
+}
+
 TEST_F(PhysicsTest, AContinuousForceForOneStepAddsForceTimesStepOverMass) {
     struct Case {
         float mass;
@@ -327,6 +349,85 @@ TEST_F(PhysicsTest, GravityScaleScalesTheFall) {
     EXPECT_EQ(c->velocity().y, 0);
     EXPECT_EQ(y(floating), 0);
     EXPECT_LT(y(normal), y(light));
+}
+
+// A body that has rested a while sleeps; what changes around it must still reach it.
+TEST_F(PhysicsTest, ARestingBodyHearsOfAreasThatAppearMoveOrSwitchOnAroundIt) {
+    struct Case {
+        const char* name;
+        // Changes the world around the resting `seed` (which has a switched-off child collider
+        // `spare`), returns the area whose calls are counted.
+        std::function<Hits*(Playground&, SceneObject* seed, Collider* spare)> change;
+        int enter, exit;
+    };
+    auto area = [](Playground& t, Vec2 at, Vec2 size) {
+        SceneObject* a = t.object("Area", at);
+        t.box(a, size, true);
+        return a;
+    };
+    const Case cases[] = {
+        {"an area made where it rests",
+         [&](Playground& t, SceneObject*, Collider*) { return area(t, {0, 1}, {3, 3})->addComponent<Hits>(); }, 1, 0},
+        {"an inactive area switched on",
+         [&](Playground& t, SceneObject*, Collider*) {
+             SceneObject* a = area(t, {0, 1}, {3, 3});
+             a->setActive(false);
+             auto* h = a->addComponent<Hits>();
+             t.steps(2);
+             a->setActive(true);
+             return h;
+         }, 1, 0},
+        {"an area moved onto it and away again",
+         [&](Playground& t, SceneObject*, Collider*) {
+             SceneObject* a = area(t, {8, 8}, {3, 3});
+             auto* h = a->addComponent<Hits>();
+             t.steps(2);
+             a->setPosition({0, 1, 0});
+             t.steps(2);
+             a->setPosition({8, 8, 0});
+             return h;
+         }, 1, 1},
+        {"its own collider switched on inside an area",
+         [&](Playground& t, SceneObject*, Collider* spare) {
+             auto* h = area(t, {0, 3}, {1, 1})->addComponent<Hits>();
+             t.steps(2);
+             spare->setEnabled(true);
+             return h;
+         }, 1, 0},
+        {"an area made while it floats unsimulated, then simulated again",
+         [&](Playground& t, SceneObject* seed, Collider*) {
+             // Floating without contacts, it falls asleep again before it is switched off.
+             RigidBody* rb = seed->getComponent<RigidBody>();
+             rb->setGravityScale(0);
+             t.rt->findObject("Ground")->getComponent<BoxCollider>()->setEnabled(false);
+             t.steps(100);
+             rb->setSimulated(false);
+             auto* h = area(t, {0, 1}, {3, 3})->addComponent<Hits>();
+             t.steps(2);
+             rb->setSimulated(true);
+             return h;
+         }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Playground t;  // a world of its own
+        SceneObject* ground = t.object("Ground", {0, 0});
+        t.box(ground, {10, 1});
+        SceneObject* seed = t.object("Seed", {0, 1.0f});
+        t.body(seed);
+        SceneObject* top = t.rt->createObject("Top", seed);
+        top->setLocalPosition({0, 2, 0});
+        auto* spare = top->addComponent<CircleCollider>();
+        spare->setRadius(0.2f);
+        spare->setTrigger(true);
+        spare->setEnabled(false);
+        t.steps(100);  // two seconds at rest
+        Hits* hits = c.change(t, seed, spare);
+        t.steps(3);
+        EXPECT_EQ(hits->enter, c.enter);
+        EXPECT_EQ(hits->exit, c.exit);
+        EXPECT_NEAR(seed->position().y, 1.0f, 0.02f) << "it still rests where it was";
+    }
 }
 
 TEST_F(PhysicsTest, OverlapCircleHonoursTheMaskExcludesItsOwnObjectAndKeepsAStableOrder) {

@@ -120,6 +120,23 @@ TEST_F(SpringBoneTest, TheManagerFindsItsBonesAndSetsTheirForce) {
     EXPECT_EQ(manager->bones().size(), 1u);
 }
 
+// A wind on the same object, listed before the manager, takes the bones in its start step.
+TEST_F(SpringBoneTest, ANeighbourAskingInItsStartStepBeforeTheManagersGetsTheBones) {
+    struct Wind : Component {
+        std::vector<SpringBone*> bones;
+        void onStart() override { bones = object().getComponent<SpringBoneManager>()->bones(); }
+    };
+    SceneObject* plant = rt->createObject("Plant");
+    auto* wind = plant->addComponent<Wind>();
+    auto* manager = plant->addComponent<SpringBoneManager>();
+    auto* own = plant->addComponent<SpringBone>();
+    rt->createObject("Leaf", plant)->addComponent<SpringBone>();
+    rt.frames(1);
+    ASSERT_EQ(wind->bones.size(), 2u);
+    EXPECT_EQ(wind->bones[0], own);
+    EXPECT_EQ(manager->bones().size(), 2u) << "found once, not twice";
+}
+
 TEST(PerlinNoise, StaysInRangeIsSmoothZeroOnTheLatticeAndRepeatsExactly) {
     float lo = 1, hi = -1;
     float maxJump = 0;
