@@ -59,4 +59,24 @@ inline float moveTowards(float current, float target, float maxDelta) {
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
+// Critically damped ease-in/ease-out towards `target` (the smoothing of Game Programming
+// Gems 4), without a speed limit. `velocity` is the caller's state between calls; reaching
+// or passing the target lands on it and clears the state, so it never overshoots.
+inline Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float dt) {
+    const float t = smoothTime > 0.0001f ? smoothTime : 0.0001f;
+    const float omega = 2.0f / t;
+    const float x = omega * dt;
+    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const Vec3 change = current - target;
+    const Vec3 step = (velocity + change * omega) * dt;
+    velocity = (velocity - step * omega) * k;
+    Vec3 result = target + (change + step) * k;
+    const Vec3 toTarget = target - current, past = result - target;
+    if (toTarget.x * past.x + toTarget.y * past.y + toTarget.z * past.z > 0) {
+        result = target;
+        velocity = {};
+    }
+    return result;
+}
+
 }  // namespace engine
