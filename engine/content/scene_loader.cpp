@@ -241,7 +241,8 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         else
             obj->setPersistent(j["persistent"].get<bool>());
     }
-    if (j.contains("components") && !applyComponents(j["components"], *obj, ctx, path)) return obj;
+    // A bad component list (lenient loading) still leaves the children and the active flag.
+    if (j.contains("components")) applyComponents(j["components"], *obj, ctx, path);
     if (j.contains("children")) {
         if (!j["children"].is_array())
             ctx.fail(path, "\"children\" must be a list", m_mode);

@@ -98,6 +98,7 @@ private:
     bool m_started = false;
     bool m_enabledCalled = false;  // onEnable ran without a matching onDisable
     bool m_destroying = false;
+    bool m_destroyed = false;  // destruction hooks ran; they never run twice
     bool m_startQueued = false;
     unsigned m_tickMask = TickFrame | TickLate | TickPhysics;
     unsigned m_tickListed = 0;  // which tick lists hold this component

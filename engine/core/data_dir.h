@@ -1,6 +1,6 @@
 #pragma once
 // Where the player's data lives: --data-dir, else $SEEDLING_DATA_DIR, else
-// $XDG_DATA_HOME/seedling, else ~/.local/share/seedling.
+// $XDG_DATA_HOME/seedling (when absolute), else ~/.local/share/seedling.
 
 #include <filesystem>
 #include <string>

@@ -66,6 +66,7 @@ void Preferences::set(std::string_view key, Value v) {
     if (it != m_values.end() && it->second == v) return;
     m_values.insert_or_assign(std::string(key), std::move(v));
     m_dirty = true;
+    m_writeFailed = false;
 }
 
 void Preferences::setInt(std::string_view key, int value) { set(key, value); }
@@ -77,12 +78,14 @@ void Preferences::deleteKey(std::string_view key) {
     if (it == m_values.end()) return;
     m_values.erase(it);
     m_dirty = true;
+    m_writeFailed = false;
 }
 
 void Preferences::deleteAll() {
     if (m_values.empty()) return;
     m_values.clear();
     m_dirty = true;
+    m_writeFailed = false;
 }
 
 bool Preferences::flush() {
@@ -103,10 +106,16 @@ bool Preferences::flush() {
     std::string err = writeFileAtomic(m_file, j.dump(2) + "\n");
     if (!err.empty()) {
         log::error("preferences: " + err);
+        m_writeFailed = true;
         return false;
     }
     m_dirty = false;
+    m_writeFailed = false;
     return true;
+}
+
+void Preferences::flushChanges() {
+    if (m_dirty && !m_writeFailed) flush();
 }
 
 }  // namespace engine

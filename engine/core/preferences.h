@@ -33,6 +33,9 @@ public:
 
     // Writes pending changes now; false (and a logged error) when the write failed.
     bool flush();
+    // The runtime's end-of-frame write: like flush, but after a failed write it waits for the
+    // next change rather than trying (and logging) again every frame.
+    void flushChanges();
     bool dirty() const { return m_dirty; }
     const std::filesystem::path& file() const { return m_file; }
 
@@ -42,6 +45,7 @@ private:
     std::filesystem::path m_file;
     std::map<std::string, Value, std::less<>> m_values;
     bool m_dirty = false;
+    bool m_writeFailed = false;  // the last write failed and nothing changed since
 };
 
 }  // namespace engine

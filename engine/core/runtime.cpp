@@ -77,6 +77,7 @@ SceneObject* Runtime::createObject(std::string name, SceneObject* parent) {
 
 void Runtime::destroy(SceneObject* object) {
     if (!object || object->m_destroying) return;
+    object->m_destroyQueued = true;
     m_destroyObjects.emplace_back(object);
     // Mark the subtree at once, so queries stop finding it this frame.
     std::vector<SceneObject*> stack{object};
@@ -307,8 +308,24 @@ void Runtime::runRoutines() {
             case WaitKind::GameTime: ready = frame > p.suspendFrame && now + kTimeEpsilon >= p.until; break;
             case WaitKind::RealTime: ready = frame > p.suspendFrame && realNow + kTimeEpsilon >= p.until; break;
             case WaitKind::Frame: ready = frame > p.suspendFrame; break;
-            case WaitKind::Until: ready = !p.predicate || p.predicate(); break;
+            case WaitKind::Until:
+                // The condition is game code: if it throws, the routine cannot go on; if it
+                // stops the routine, the frame is destroyed only once the call has returned.
+                e.running = true;
+                try {
+                    ready = !p.predicate || p.predicate();
+                } catch (const std::exception& ex) {
+                    log::error("routine of '" + e.owner->object().path() + "' failed: " + ex.what());
+                    e.cancelled = true;
+                }
+                e.running = false;
+                break;
             case WaitKind::Child: ready = false; break;
+        }
+        if (e.cancelled) {
+            e.handle.destroy();
+            e.handle = {};
+            continue;
         }
         if (!ready) continue;
         Component& owner = *e.owner;
@@ -330,6 +347,9 @@ void Runtime::sweepRoutines() {
 // ---- destruction and scenes ------------------------------------------------------------
 
 void Runtime::destroyComponentNow(Component& c) {
+    // A component asked for on its own and again with its object is destroyed once.
+    if (c.m_destroyed) return;
+    c.m_destroyed = true;
     disableComponent(c);
     stopRoutines(c);
     if (c.m_created) guarded(c, "onDestroy", [&] { c.onDestroy(); });
@@ -337,6 +357,8 @@ void Runtime::destroyComponentNow(Component& c) {
 
 void Runtime::destroyNow(SceneObject& o) {
     // Parents before children, each object's components in order.
+    if (o.m_destroyed) return;
+    o.m_destroyed = true;
     bool wasActive = o.m_activeInHierarchy;
     o.m_activeInHierarchy = false;
     for (size_t i = 0; i < o.m_components.size(); ++i) {
@@ -368,7 +390,11 @@ void Runtime::processDestruction() {
             }
         for (auto& r : objs)
             if (SceneObject* o = r.get()) {
-                destroyNow(*o);
+                // Under an object still waiting for destruction, it goes with that one, after it.
+                bool withAncestor = false;
+                for (SceneObject* p = o->m_parent; p && !withAncestor; p = p->m_parent)
+                    withAncestor = p->m_destroyQueued && !p->m_destroyed;
+                if (!withAncestor) destroyNow(*o);
                 objects.push_back(r);
             }
     }
@@ -498,7 +524,7 @@ void Runtime::step() {
         std::erase_if(m_tickPhysics, gone);
         m_tickListsDirty = false;
     }
-    m_prefs->flush();
+    m_prefs->flushChanges();
     for (auto& s : m_systems) s->endFrame();
     m_clock.endFrame();
     g_current = previous ? previous : this;

@@ -119,7 +119,8 @@ public:
     void setAppPaused(bool paused);
 
     // Messages to named objects: every enabled component of the first active object with
-    // that name is offered it. False (and a warning) when nobody took it.
+    // that name is offered it. False (and a warning) when nobody took it. Game thread only:
+    // another thread posts the call (see post).
     bool sendMessage(std::string_view objectName, std::string_view method, std::string_view argument = {});
     // Work from any thread, run on the game thread at the start of the next frame.
     void post(std::function<void()> work);

@@ -97,7 +97,9 @@ private:
     bool m_activeInHierarchy = false;  // set when the object enters the world
     bool m_inWorld = false;
     bool m_persistent = false;
-    bool m_destroying = false;
+    bool m_destroying = false;     // asked for, or under an object that was
+    bool m_destroyQueued = false;  // named in a destroy() call of its own
+    bool m_destroyed = false;      // destruction hooks ran
     int m_layer = 0;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;

@@ -193,13 +193,19 @@ TEST_F(SceneLoaderTest, IntegerFieldsTakeNegativesAndRefuseWhatDoesNotFit) {
 
 TEST_F(SceneLoaderTest, LenientLoadingSkipsTheFaultAndBuildsTheRest) {
     auto r = load(R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}, {"type": "Settings", "count": "x"}]},
-                                   {"name": "B"}]})",
+                                   {"name": "B"},
+                                   {"name": "C", "active": false, "components": {"type": "Settings"},
+                                    "children": [{"name": "Kid"}]}]})",
                   LoadMode::Lenient);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errors.size(), 2u);
+    EXPECT_EQ(r.errors.size(), 3u);
     ASSERT_NE(rt->findPath("A"), nullptr);
     EXPECT_EQ(rt->findPath("A")->getComponent<Settings>()->count, 2);
     EXPECT_NE(rt->findPath("B"), nullptr);
+    // A bad component list loses the components only, not the children or the active flag.
+    ASSERT_NE(rt->findPath("C"), nullptr);
+    EXPECT_FALSE(rt->findPath("C")->activeSelf());
+    EXPECT_NE(rt->findPath("C/Kid"), nullptr);
 }
 
 TEST_F(SceneLoaderTest, BadJsonFileNamesTheFile) {

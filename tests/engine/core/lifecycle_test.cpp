@@ -1,5 +1,6 @@
 // The runtime's lifecycle contract: hook order, deferred destruction, Refs, scene loads.
 
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -33,9 +34,13 @@ public:
         if (logFrames) note("physics");
     }
     void onDisable() override { note("disable"); }
-    void onDestroy() override { note("destroy"); }
+    void onDestroy() override {
+        note("destroy");
+        if (destroyObjectOnDestroy) runtime().destroy(&object());
+    }
     int frames = 0, steps = 0;
     bool logFrames = false;
+    bool destroyObjectOnDestroy = false;
 };
 
 struct LifecycleTest : ::testing::Test {
@@ -125,6 +130,71 @@ TEST_F(LifecycleTest, DestructionTakesEffectAtTheEndOfTheFrameAndRefsThenReadEmp
     EXPECT_FALSE(cref);
     EXPECT_EQ(rt->findPath("Doomed"), nullptr);
     EXPECT_EQ(events.back(), "Kid.destroy");
+}
+
+// However destruction is asked for (a loop over a query that destroys components and their
+// objects, a child before its parent, a destroy from onDestroy), each component is destroyed
+// once, and an object goes before its children.
+TEST_F(LifecycleTest, EachComponentIsDestroyedOnceWhateverOrderDestructionIsAskedIn) {
+    struct Tree {
+        SceneObject *parent, *child;
+        Recorder *parentRec, *childRec;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&, Tree&)> ask;
+        std::vector<std::string> expected;
+        bool parentGoes;
+    };
+    const Case cases[] = {
+        {"child, then parent",
+         [](Runtime& r, Tree& t) {
+             r.destroy(t.child);
+             r.destroy(t.parent);
+         },
+         {"P.destroy", "C.destroy"}, true},
+        {"component, its object, then the parent",
+         [](Runtime& r, Tree& t) {
+             r.destroy(t.childRec);
+             r.destroy(t.child);
+             r.destroy(t.parent);
+         },
+         {"C.destroy", "P.destroy"}, true},
+        {"each component and object of a query",
+         [](Runtime& r, Tree&) {
+             for (Recorder* rec : r.findAll<Recorder>()) {
+                 r.destroy(rec);
+                 r.destroy(&rec->object());
+             }
+         },
+         {"P.destroy", "C.destroy"}, true},
+        {"a component that destroys its own object from onDestroy",
+         [](Runtime& r, Tree& t) {
+             t.childRec->destroyObjectOnDestroy = true;
+             r.destroy(t.childRec);
+         },
+         {"C.destroy"}, false},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        t.parent = rt->createObject("P");
+        t.child = rt->createObject("C", t.parent);
+        t.parentRec = t.parent->addComponent<Recorder>();
+        t.childRec = t.child->addComponent<Recorder>();
+        Ref<SceneObject> parent(t.parent), child(t.child);
+        rt.frames(1);
+        events.clear();
+        c.ask(*rt, t);
+        rt.frames(1);
+        std::vector<std::string> destroyed;
+        for (auto& e : events)
+            if (e.ends_with(".destroy")) destroyed.push_back(e);
+        EXPECT_EQ(destroyed, c.expected) << c.name;
+        EXPECT_FALSE(child) << c.name;
+        EXPECT_EQ(static_cast<bool>(parent), !c.parentGoes) << c.name;
+        if (parent) rt->destroy(parent.get());
+        rt.frames(1);
+    }
 }
 
 TEST_F(LifecycleTest, SceneLoadKeepsOnlyPersistentObjects) {

@@ -42,6 +42,11 @@ TEST(DataDirectory, CommandLineBeatsEnvironmentWhichBeatsXdgWhichBeatsHome) {
         EXPECT_EQ(resolveDataDirectory(), "/xdg/seedling");
     }
     {
+        // A relative XDG_DATA_HOME is invalid; saves must not follow the working directory.
+        EnvGuard a("SEEDLING_DATA_DIR", nullptr), b("XDG_DATA_HOME", "xdg");
+        EXPECT_EQ(resolveDataDirectory(), "/home/p/.local/share/seedling");
+    }
+    {
         EnvGuard a("SEEDLING_DATA_DIR", "/env"), b("XDG_DATA_HOME", "/xdg");
         EXPECT_EQ(resolveDataDirectory(), "/env");
         EXPECT_EQ(resolveDataDirectory("/cli"), "/cli");

@@ -9,6 +9,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/preferences.h"
+#include "engine/core/runtime.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -84,6 +85,27 @@ TEST(FileIo, AtomicWriteIntoAnUnwritablePlaceFailsAndKeepsTheOldFile) {
         EXPECT_NE(err, "");  // root may write anyway
     }
     EXPECT_EQ(*readFile(file), err.empty() ? "new" : "old");
+}
+
+// A data directory that cannot hold files (here a path through a regular file, which fails
+// for root too) gives one error per change, not one every frame, and the game goes on.
+TEST(Preferences, AFailingWriteIsRetriedAtTheNextChangeNotEveryFrame) {
+    TempDir dir;
+    std::ofstream(dir.path() / "blocker") << "a file, not a directory";
+    LogCapture logs;
+    RuntimeDef def;
+    def.dataDirectory = dir.path() / "blocker";
+    def.assetRoot = testing_support::realAssetRoot();
+    Runtime rt(def);
+    rt.prefs().setInt("a", 1);
+    rt.run(30);
+    EXPECT_EQ(logs.count("preferences: cannot create"), 1u);
+    rt.prefs().setInt("a", 2);
+    rt.run(30);
+    EXPECT_EQ(logs.count("preferences: cannot create"), 2u);
+    EXPECT_FALSE(rt.prefs().flush());  // an explicit flush still tries
+    EXPECT_EQ(logs.count("preferences: cannot create"), 3u);
+    EXPECT_EQ(rt.prefs().getInt("a"), 2);
 }
 
 TEST(Preferences, RuntimeFlushesChangesAtTheEndOfTheFrame) {

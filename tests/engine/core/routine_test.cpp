@@ -42,6 +42,17 @@ struct Owner : Component {
         co_await nextFrame();
         throw std::runtime_error("routine broke");
     }
+    Routine failingCondition() {
+        co_await waitUntil([]() -> bool { throw std::runtime_error("condition broke"); });
+        log.push_back("never");
+    }
+    Routine stoppedByItsCondition() {
+        co_await waitUntil([this] {
+            stopAllRoutines();
+            return true;
+        });
+        log.push_back("never");
+    }
 };
 
 struct RoutineTest : ::testing::Test {
@@ -102,10 +113,21 @@ TEST_F(RoutineTest, InvokeLaterAndStopRoutine) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(RoutineTest, AnExceptionEndsTheRoutineWithALogLine) {
+// The body and the wait condition are game code: a throw ends that routine, not the frame.
+TEST_F(RoutineTest, AnExceptionInTheRoutineOrItsConditionEndsTheRoutineWithALogLine) {
     owner->startRoutine(owner->failing());
-    rt.frames(2);
+    owner->startRoutine(owner->failingCondition());
+    ASSERT_NO_THROW(rt.frames(2));
     EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "routine broke"));
+    EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "condition broke"));
+    EXPECT_TRUE(owner->log.empty());
+    EXPECT_EQ(rt->routineCount(), 0u);
+}
+
+TEST_F(RoutineTest, AConditionThatStopsItsOwnRoutineEndsItWithoutResuming) {
+    owner->startRoutine(owner->stoppedByItsCondition());
+    rt.frames(2);
+    EXPECT_TRUE(owner->log.empty());
     EXPECT_EQ(rt->routineCount(), 0u);
 }
 
