@@ -4,12 +4,12 @@
 
 namespace engine {
 
-float GameClock::beginFrame(float realDelta) {
+float GameClock::beginFrame(float realDelta, float maxDelta) {
     realDelta = std::max(0.0f, realDelta);
     ++m_frameSerial;
-    m_unscaledDeltaTime = realDelta;
     m_unscaledTime += realDelta;
-    m_deltaTime = realDelta * m_timeScale;
+    m_unscaledDeltaTime = std::min(realDelta, maxDelta);
+    m_deltaTime = m_unscaledDeltaTime * m_timeScale;
     m_time += m_deltaTime;
     m_accumulator += m_deltaTime;
     return m_deltaTime;

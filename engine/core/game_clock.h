@@ -13,9 +13,11 @@ public:
 
     // Seconds of game time since start; during a physics step, the time of that step.
     double time() const { return m_inFixedStep ? m_fixedTime : m_time; }
+    // Real seconds since start.
     double unscaledTime() const { return m_unscaledTime; }
     // This frame's duration in game time (the fixed step inside a physics step).
     float deltaTime() const { return m_inFixedStep ? m_fixedDeltaTime : m_deltaTime; }
+    // This frame's real duration, capped as deltaTime is (a stall is one long frame, not many).
     float unscaledDeltaTime() const { return m_unscaledDeltaTime; }
     float fixedDeltaTime() const { return m_fixedDeltaTime; }
     void setFixedDeltaTime(float dt) { m_fixedDeltaTime = dt > 0 ? dt : m_fixedDeltaTime; }
@@ -24,8 +26,10 @@ public:
     uint64_t frameSerial() const { return m_frameSerial; }
     bool inFixedStep() const { return m_inFixedStep; }
 
-    // Runtime side: start a frame of `realDelta` seconds; returns the scaled delta.
-    float beginFrame(float realDelta);
+    // Runtime side: start a frame that took `realDelta` seconds, counted as at most
+    // `maxDelta` for every per-frame step; returns the scaled delta. Unscaled time itself
+    // follows the real seconds, so real-time waits end on time even across a stall.
+    float beginFrame(float realDelta, float maxDelta);
     // Runtime side: how many fixed steps this frame owes (at most `maxSteps`).
     int takeFixedSteps(int maxSteps);
     void beginFixedStep();

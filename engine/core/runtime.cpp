@@ -477,8 +477,7 @@ void Runtime::tick(std::vector<Component*>& list, unsigned bit, const char* hook
 void Runtime::step() {
     Runtime* previous = g_current;
     g_current = this;
-    float dt = std::min(m_realFrameTime, m_def.maxFrameTime);
-    m_clock.beginFrame(dt);
+    m_clock.beginFrame(m_realFrameTime, m_def.maxFrameTime);
     for (auto& s : m_systems) s->beginFrame();
     m_input.beginFrame(m_clock.frameCount());
     {

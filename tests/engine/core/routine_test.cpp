@@ -74,6 +74,22 @@ TEST_F(RoutineTest, GameTimeWaitStandsStillAtTimeScaleZeroButRealTimeWaitGoesOn)
     EXPECT_EQ(owner->log, (std::vector<std::string>{"real", "game"}));
 }
 
+// A stalled frame (a long load, a dragged window) counts as at most 0.1 s of game time,
+// but real-time waits follow the real clock and end on time.
+TEST_F(RoutineTest, AStallCountsAsOneShortFrameOfGameTimeButFullRealTime) {
+    owner->startRoutine(owner->waitGame(0.5f));
+    owner->startRoutine(owner->waitReal(0.5f));
+    rt.frames(1);
+    rt->setRealFrameTime(2.0f);
+    rt.frames(1);
+    rt->setRealFrameTime(1.0f / 60.0f);
+    rt.frames(1);
+    EXPECT_EQ(owner->log, std::vector<std::string>{"real"});
+    EXPECT_NEAR(rt->clock().time(), 0.1 + 2.0 / 60, 1e-6);
+    EXPECT_NEAR(rt->clock().unscaledTime(), 2.0 + 2.0 / 60, 1e-6);
+    EXPECT_FLOAT_EQ(rt->clock().unscaledDeltaTime(), 1.0f / 60.0f);
+}
+
 TEST_F(RoutineTest, WaitEndsAfterTheRightNumberOfFrames) {
     owner->startRoutine(owner->waitGame(1.5f));
     rt.frames(89);
