@@ -1,5 +1,6 @@
 #include "engine/audio/audio_project.h"
 
+#include <cmath>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -103,6 +104,8 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
             def.max = p.value("max", 1.0f);
             def.initial = p.value("initial", def.min);
             def.seekSpeed = p.value("seekSpeed", 0.0f);
+            for (float v : {def.min, def.max, def.initial, def.seekSpeed})
+                if (!std::isfinite(v)) return where + "parameter \"" + def.name + "\" has a value out of range";
             if (!(def.max > def.min)) return where + "parameter \"" + def.name + "\" needs max > min";
             if (def.seekSpeed < 0) return where + "parameter \"" + def.name + "\" has a negative seek speed";
             if (d.parameterIndex(def.name) >= 0) return where + "parameter \"" + def.name + "\" declared twice";

@@ -90,7 +90,9 @@ AudioResult EventInstance::stop(StopMode mode) {
 }
 
 PlaybackState EventInstance::playbackState() const {
-    if (!m_play) return m_state ? PlaybackState::Idle : PlaybackState::Stopped;
+    // Once the system is gone so is every voice, whatever the last word from the mixer was.
+    if (!m_state || m_core.expired()) return PlaybackState::Stopped;
+    if (!m_play) return PlaybackState::Idle;
     return m_play->state.load(std::memory_order_acquire);
 }
 

@@ -13,6 +13,9 @@ void EventEmitter::play() {
                      (event.isNull() ? std::string("(empty reference)") : event.toString()) + "; nothing plays");
         return;
     }
+    // A sound that never ends by itself would play on out of reach once the handle moves to
+    // the new play: it gives way instead of doubling up.
+    if (m_instance.isValid() && m_instance.description()->sound.kind == RecipeKind::Music) stop();
     m_instance = audio.createInstance(std::move(description));
     for (const auto& [name, value] : parameters) m_instance.setParameter(name, value, true);
     m_instance.setPosition(object().position());

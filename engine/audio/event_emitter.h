@@ -2,7 +2,8 @@
 // A component that plays one authored event from its object's position.
 //
 // Each play makes a new instance, so quick plays of a one-shot overlap; the last one is the
-// emitter's current sound, which parameter changes and stop() act on. Parameter values set on
+// emitter's current sound, which parameter changes and stop() act on. A looping sound (music)
+// is stopped by the next play rather than left running beside it. Parameter values set on
 // the emitter are remembered and given to every later play as well.
 
 #include <string>

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/audio/audio_project.h"
 #include "engine/audio/dsp.h"
@@ -14,12 +19,51 @@ constexpr float kImmediateStopSeconds = 0.002f;  // "at once", but without a cli
 constexpr float kStealSeconds = 0.005f;
 
 // Transparent below 0.8, then bends smoothly towards 1 so an unlucky pile-up never hard-clips.
+// A NaN that got this far becomes silence rather than whatever the sound card makes of it.
 inline float softClip(float x) {
     float a = std::fabs(x);
     if (a <= 0.8f) return x;
+    if (a != a) return 0.0f;
     float bent = 0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f);
     return x < 0 ? -bent : bent;
 }
+
+// True when no sample is NaN or infinite (exponent bits all set). Integer work only, so the
+// loop vectorises; it runs once per voice and block.
+inline bool allFinite(const float* x, int n) {
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        bad |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    }
+    return bad == 0;
+}
+
+// Denormals (the tails of filters, echoes and releases decaying towards zero) cost a hundred
+// times a normal operation on most CPUs and would make the audio thread miss its deadline:
+// flush them to zero while mixing, and leave the caller's floating-point mode as it was.
+class FlushDenormals {
+public:
+#if defined(__SSE__) || defined(__x86_64__)
+    FlushDenormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | 0x8040u); }  // FTZ | DAZ
+    ~FlushDenormals() { _mm_setcsr(m_saved); }
+
+private:
+    unsigned m_saved;
+#elif defined(__aarch64__)
+    FlushDenormals() {
+        asm volatile("mrs %0, fpcr" : "=r"(m_saved));
+        asm volatile("msr fpcr, %0" : : "r"(m_saved | (1ull << 24)));  // FZ
+    }
+    ~FlushDenormals() { asm volatile("msr fpcr, %0" : : "r"(m_saved)); }
+
+private:
+    unsigned long long m_saved;
+#else
+    FlushDenormals() {}
+#endif
+};
 
 }  // namespace
 
@@ -84,6 +128,7 @@ void Mixer::collect() {
 }
 
 void Mixer::render(float* out, int frames) {
+    FlushDenormals flush;
     while (frames > 0) {
         int n = std::min(frames, kMaxBlockFrames);
         renderBlock(out, n);
@@ -93,7 +138,9 @@ void Mixer::render(float* out, int frames) {
 }
 
 void Mixer::beginStop(Voice& v, float seconds) {
-    float step = seconds > 0 ? 1.0f / (seconds * static_cast<float>(m_config.sampleRate)) : 1.0f;
+    // Even an event without a fade-out time ends over a few milliseconds: a cut would click.
+    seconds = std::max(seconds, kImmediateStopSeconds);
+    float step = 1.0f / (seconds * static_cast<float>(m_config.sampleRate));
     if (!v.stopping || step > v.fadeStep) v.fadeStep = step;
     if (!v.stopping) {
         v.stopping = true;
@@ -169,6 +216,12 @@ void Mixer::renderVoice(Voice& v, int frames) {
 
     std::fill(m_scratch.begin(), m_scratch.begin() + 2 * frames, 0.0f);
     v.generator->render(m_scratch.data(), frames, v.params.data());
+    if (!allFinite(m_scratch.data(), 2 * frames)) {
+        // A generator whose state has blown up (a recipe pushed beyond what its filters
+        // survive) stays broken: end that voice before it poisons its bus.
+        v.done = true;
+        return;
+    }
 
     float target = v.instance->volume.load(std::memory_order_relaxed) * ev.gain;
     float g0 = v.gain < 0 ? target : v.gain;

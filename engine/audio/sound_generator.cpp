@@ -539,8 +539,11 @@ public:
         m_released = true;
         for (ToneVoice& v : m_pool) v.release();
     }
+    // Over once the notes have rung out and so has the echo: ending with the last note would cut
+    // the echo off mid-tail (and skip the fade-out that a stop allows).
     bool finished() const override {
-        return m_released && std::none_of(m_pool.begin(), m_pool.end(), [](const ToneVoice& v) { return v.active(); });
+        return m_released && m_tailPeak < 1e-5f &&
+               std::none_of(m_pool.begin(), m_pool.end(), [](const ToneVoice& v) { return v.active(); });
     }
 
 private:
@@ -681,6 +684,11 @@ private:
             out[2 * s] += mixL[s] * g;
             out[2 * s + 1] += mixR[s] * g;
         }
+        if (m_released) {
+            float peak = 0;
+            for (int s = 0; s < frames; ++s) peak = std::max(peak, std::max(std::fabs(mixL[s]), std::fabs(mixR[s])));
+            m_tailPeak = peak * std::max(g0, gainTarget);
+        }
     }
 
     const MusicRecipe& m_recipe;
@@ -698,6 +706,7 @@ private:
     float m_dampL = 0, m_dampR = 0, m_dampCoef = 0.3f;
     dsp::Svf m_lpL, m_lpR;
     float m_masterGain = -1, m_cutoffNow = -1, m_cutoffSet = -1;
+    float m_tailPeak = 0;  // loudest sample of the last block, kept once released
     int64_t m_step = 0;
     double m_position = 0, m_nextStepAt = 0;
     bool m_released = false;

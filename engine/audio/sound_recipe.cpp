@@ -1,5 +1,6 @@
 #include "engine/audio/sound_recipe.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,10 @@ float num(const json& j, const char* key, float fallback, const std::string& whe
     auto it = j.find(key);
     if (it == j.end()) return fallback;
     if (!it->is_number()) fail(where, std::string("\"") + key + "\" must be a number");
-    return it->get<float>();
+    // A value past the float range (1e39) would arrive as infinity and poison the synthesis.
+    float v = it->get<float>();
+    if (!std::isfinite(v)) fail(where, std::string("\"") + key + "\" is out of range");
+    return v;
 }
 
 int integer(const json& j, const char* key, int fallback, int lo, int hi, const std::string& where) {
@@ -49,6 +53,7 @@ void pair(const json& j, const char* key, float out[2], const std::string& where
         fail(where, std::string("\"") + key + "\" must be a pair of numbers");
     out[0] = (*it)[0].get<float>();
     out[1] = (*it)[1].get<float>();
+    if (!std::isfinite(out[0]) || !std::isfinite(out[1])) fail(where, std::string("\"") + key + "\" is out of range");
 }
 
 dsp::Wave parseWave(const std::string& s, const std::string& where) {
@@ -171,6 +176,8 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
     m.echoDamp = num(j, "echoDamp", m.echoDamp, where);
     if (m.echoBeats <= 0 || m.echoBeats * 60.0f / m.tempo > 2.0f) fail(where, "the echo must be within 2 seconds");
     if (m.echoFeedback < 0 || m.echoFeedback >= 0.95f) fail(where, "\"echoFeedback\" must be within 0..0.95");
+    // The echo's damping is a one-pole low-pass: at or below 0 Hz it no longer decays but grows.
+    if (!(m.echoDamp > 0)) fail(where, "\"echoDamp\" must be a positive frequency");
     m.mods = parseMods(j, params, where);
 
     auto chords = j.find("chords");

@@ -19,13 +19,17 @@ void put32(std::ofstream& f, uint32_t v) {
 
 }  // namespace
 
+WavWriter::WavWriter(uint64_t maxDataBytes) : m_maxDataBytes(std::min(maxDataBytes, kMaxDataBytes)) {}
+
 WavWriter::~WavWriter() { close(); }
 
 std::string WavWriter::open(const std::filesystem::path& path, int sampleRate, int channels) {
     close();
+    if (channels < 1) return path.string() + ": needs at least one channel";
     m_path = path;
     m_channels = channels;
     m_frames = 0;
+    m_full = false;
     m_file.open(path, std::ios::binary | std::ios::trunc);
     if (!m_file) return path.string() + ": cannot be written";
     m_file.write("RIFF", 4);
@@ -45,6 +49,12 @@ std::string WavWriter::open(const std::filesystem::path& path, int sampleRate, i
 
 void WavWriter::write(const float* interleaved, int frames) {
     if (!m_file.is_open() || frames <= 0) return;
+    const uint64_t room = m_maxDataBytes / (static_cast<uint64_t>(m_channels) * 2) - m_frames;
+    if (static_cast<uint64_t>(frames) > room) {
+        frames = static_cast<int>(room);
+        m_full = true;
+        if (frames == 0) return;
+    }
     std::vector<char> bytes(static_cast<size_t>(frames * m_channels) * 2);
     for (size_t i = 0; i < static_cast<size_t>(frames * m_channels); ++i) {
         float v = std::clamp(interleaved[i], -1.0f, 1.0f);
@@ -58,17 +68,18 @@ void WavWriter::write(const float* interleaved, int frames) {
 
 std::string WavWriter::close() {
     if (!m_file.is_open()) return {};
-    uint64_t dataBytes = m_frames * static_cast<uint64_t>(m_channels) * 2;
-    // RIFF sizes are 32-bit; a longer capture keeps its samples but saturates the header.
-    auto clamp32 = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFull)); };
+    // write() keeps the data within the cap, so both sizes fit their 32 bits exactly.
+    const auto dataBytes = static_cast<uint32_t>(m_frames * static_cast<uint64_t>(m_channels) * 2);
     m_file.seekp(4);
-    put32(m_file, clamp32(36 + dataBytes));
+    put32(m_file, 36 + dataBytes);
     m_file.seekp(40);
-    put32(m_file, clamp32(dataBytes));
+    put32(m_file, dataBytes);
     m_file.flush();
     bool ok = static_cast<bool>(m_file);
     m_file.close();
-    return ok ? std::string() : m_path.string() + ": writing failed";
+    if (!ok) return m_path.string() + ": writing failed";
+    if (m_full) return m_path.string() + ": reached the largest size a WAV file can hold; the rest was not written";
+    return {};
 }
 
 }  // namespace engine

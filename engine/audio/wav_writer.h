@@ -10,7 +10,12 @@ namespace engine {
 
 class WavWriter {
 public:
-    WavWriter() = default;
+    // RIFF sizes are 32-bit: the data chunk may hold this much at most (about 6 hours of
+    // 48 kHz stereo). A capture that runs longer ends its file there, still valid.
+    static constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+
+    // `maxDataBytes` lowers the cap (never raises it); whole frames only.
+    explicit WavWriter(uint64_t maxDataBytes = kMaxDataBytes);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -19,7 +24,8 @@ public:
     std::string open(const std::filesystem::path& path, int sampleRate, int channels = 2);
     // Samples are clamped to [-1, 1] and rounded to 16 bits.
     void write(const float* interleaved, int frames);
-    // Finishes the header. Returns an error text, or empty on success.
+    // Finishes the header. Returns an error text, or empty on success; a capture cut short by
+    // the size cap says so.
     std::string close();
     bool isOpen() const { return m_file.is_open(); }
     uint64_t framesWritten() const { return m_frames; }
@@ -29,6 +35,8 @@ private:
     std::filesystem::path m_path;
     int m_channels = 2;
     uint64_t m_frames = 0;
+    uint64_t m_maxDataBytes;
+    bool m_full = false;
 };
 
 }  // namespace engine

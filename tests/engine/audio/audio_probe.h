@@ -65,6 +65,7 @@ inline void renderSeconds(engine::AudioSystem& audio, double seconds) {
 // A small project whose sounds are plain tones, so levels are predictable:
 //   Beep   SFX, 1 kHz for 0.3 s          Pair  SFX, at most 2 at once, 1 s
 //   Hum    Music, 220 Hz until stopped, fade-out 0.5 s, "Level" 0..1 scales it at 1 per second
+//   Buzz   SFX, 440 Hz until stopped, no fade-out time
 inline const char* kFixtureProject = R"({"banks": [{"name": "Master",
   "buses": ["bus:/", "bus:/Music", "bus:/SFX"],
   "events": [
@@ -80,7 +81,11 @@ inline const char* kFixtureProject = R"({"banks": [{"name": "Master",
      "parameters": [{"name": "Level", "min": 0, "max": 1, "initial": 1, "seekSpeed": 1}],
      "sound": {"layers": [{"wave": "sine", "freq": 220, "gain": 0.5, "attack": 0.001, "sustain": 1,
                            "hold": 60, "decay": 0.01, "release": 1.0,
-                           "follow": [{"param": "Level", "gain": [0, 1]}]}]}}
+                           "follow": [{"param": "Level", "gain": [0, 1]}]}]}},
+    {"path": "event:/SFX/Buzz", "guid": "{00000000-0000-0000-0000-000000000004}", "bus": "bus:/SFX",
+     "fadeOut": 0,
+     "sound": {"layers": [{"wave": "sine", "freq": 440, "gain": 0.5, "attack": 0.001, "sustain": 1,
+                           "hold": 60, "decay": 0.01, "release": 0.01}]}}
   ]}]})";
 
 inline std::filesystem::path writeProject(const std::filesystem::path& dir, const std::string& text = kFixtureProject) {

@@ -87,6 +87,13 @@ TEST(AudioProject, MalformedProjectsGiveAClearErrorNamingFileAndEvent) {
         {"music without chords",
          bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"type": "music", "layers": []}})"),
          "\"chords\" must be a non-empty array"},
+        {"a number past the float range",
+         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"fmIndex": 1e39}]}})"),
+         "\"fmIndex\" is out of range"},
+        {"an echo that would grow instead of dying away",
+         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"type": "music", "echoDamp": -100,
+                  "chords": [{"notes": [60]}], "layers": []}})"),
+         "\"echoDamp\" must be a positive frequency"},
         {"negative time", bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"decay": -1}]}})"),
          "times must be within"},
     };

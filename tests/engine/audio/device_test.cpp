@@ -9,6 +9,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_runtime.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/file_io.h"
 #include "tests/engine/audio/audio_probe.h"
@@ -101,6 +102,24 @@ TEST(AudioDevice, AWavCaptureIsAValidFileOfTheRenderedLength) {
     for (size_t i = 44; i + 1 < bytes->size(); i += 2)
         peak = std::max<int16_t>(peak, static_cast<int16_t>(static_cast<unsigned char>((*bytes)[i]) | (*bytes)[i + 1] << 8));
     EXPECT_NEAR(peak, 16384, 600);
+}
+
+// RIFF sizes are 32-bit: a capture longer than a WAV can hold (about 6 hours) must end a valid
+// file at the cap, not write past sizes its header cannot state. Shown with a lowered cap.
+TEST(AudioDevice, AWavFileStopsValidAtItsSizeCap) {
+    TempDir dir;
+    auto wav = dir.path() / "long.wav";
+    WavWriter writer(1003);  // 250 whole stereo frames and 3 bytes to spare
+    ASSERT_EQ(writer.open(wav, kRate), "");
+    std::vector<float> block(2 * 100, 0.25f);
+    for (int i = 0; i < 4; ++i) writer.write(block.data(), 100);
+    EXPECT_EQ(writer.framesWritten(), 250u);
+    EXPECT_NE(writer.close().find("largest size a WAV file can hold"), std::string::npos);
+    auto bytes = readFile(wav);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 44u + 1000u);
+    EXPECT_EQ(le32(*bytes, 4), bytes->size() - 8);
+    EXPECT_EQ(le32(*bytes, 40), 1000u);
 }
 
 TEST(AudioDevice, AnUnwritableWavFileIsLoggedAndTheRunGoesOn) {

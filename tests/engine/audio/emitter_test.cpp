@@ -77,4 +77,19 @@ TEST_F(EmitterTest, DestroyingTheObjectStopsItsSound) {
     EXPECT_EQ(playing.playbackState(), PlaybackState::Stopped);
 }
 
+TEST_F(EmitterTest, PlayingALoopAgainReplacesItInsteadOfLeavingItOutOfReach) {
+    steps->event = EventReference::parse("event:/Music/Music");
+    steps->allowFadeOut = false;
+    steps->play();
+    rt.frames(2);
+    EventInstance first = steps->instance();
+    steps->play();  // say, an emitter that plays on enable, switched off and on again
+    rt.frames(2);
+    EXPECT_EQ(first.playbackState(), PlaybackState::Stopped);
+    EXPECT_EQ(audio.mixer().playingVoices(), 1);
+    steps->stop();
+    rt.frames(2);
+    EXPECT_EQ(audio.mixer().playingVoices(), 0);  // nothing plays on that no handle reaches
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // Rendered sound through buses: routing, volumes, overlap, voice limits, stops and parameter seeks.
 
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -27,6 +30,16 @@ struct MixerTest : ::testing::Test {
     const std::vector<float>& out() { return audio.capture()->samples(); }
     double now() { return static_cast<double>(out().size()) / 2 / kRate; }
 };
+
+// Largest bend (second difference) of either channel from `from` seconds on. A sine of
+// amplitude A at f Hz bends by A*(2*pi*f/48000)^2 a sample (0.002 for 0.5 at 440 Hz), a ramp
+// over n samples by A/n at its ends; a cut or a jump in gain by up to A.
+double largestBend(const std::vector<float>& s, double from) {
+    double worst = 0;
+    for (size_t i = static_cast<size_t>(from * kRate) * 2 + 4; i < s.size(); ++i)
+        worst = std::max(worst, static_cast<double>(std::fabs(s[i] - 2 * s[i - 2] + s[i - 4])));
+    return worst;
+}
 
 TEST_F(MixerTest, AOneShotRaisesTheEnergyOfItsBusAndOfNoOther) {
     double silentSfx = busMeanSquare(sfx, [&] { renderSeconds(audio, 0.1); });
@@ -132,6 +145,103 @@ TEST_F(MixerTest, StopWithFadeOutFadesAndStopWithoutEndsAtOnce) {
     EXPECT_EQ(b.playbackState(), PlaybackState::Playing);
 }
 
+// Every way a sound begins, ends or changes level ramps rather than jumps. Each change is tried
+// at a few moments, so it cannot happen to land on a zero crossing.
+TEST_F(MixerTest, StartsStopsStealsAndLevelChangesDoNotClick) {
+    EventInstance buzz;
+    struct Case {
+        const char* what;
+        std::function<void()> before, act;
+    };
+    const Case cases[] = {
+        {"a start", [] {}, [&] { buzz.start(); }},
+        {"a stop allowing a fade-out, of an event without a fade-out time", [&] { buzz.start(); },
+         [&] { buzz.stop(StopMode::AllowFadeOut); }},
+        {"a stop at once", [&] { buzz.start(); }, [&] { buzz.stop(StopMode::Immediate); }},
+        {"an instance's volume to 0", [&] { buzz.start(); }, [&] { buzz.setVolume(0); }},
+        {"a bus's volume to 0", [&] { buzz.start(); }, [&] { sfx.setVolume(0); }},
+        {"a voice stolen by the event's limit",
+         [&] {
+             audio.playOneShot("event:/SFX/Pair");
+             audio.playOneShot("event:/SFX/Pair");
+         },
+         [&] { audio.playOneShot("event:/SFX/Pair"); }},
+    };
+    for (const Case& c : cases)
+        for (double offset : {0.0, 0.0011, 0.0023, 0.0031}) {
+            SCOPED_TRACE(testing::Message() << c.what << " after " << 0.2 + offset << " s");
+            buzz = audio.createInstance("event:/SFX/Buzz");
+            c.before();
+            renderSeconds(audio, 0.2 + offset);
+            audio.capture()->clear();
+            renderSeconds(audio, 0.01);
+            c.act();
+            renderSeconds(audio, 0.1);
+            EXPECT_LT(largestBend(out(), 0), 0.02);
+            buzz.stop(StopMode::Immediate);
+            sfx.setVolume(1);
+            renderSeconds(audio, 1.2);  // everything has ended
+            ASSERT_EQ(audio.mixer().playingVoices(), 0);
+        }
+}
+
+// A generator whose state has blown up: from its second block on every sample is NaN.
+class BrokenGenerator final : public SoundGenerator {
+public:
+    void render(float* out, int frames, const float*) override {
+        float v = m_blocks++ ? std::numeric_limits<float>::quiet_NaN() : 0.1f;
+        for (int i = 0; i < 2 * frames; ++i) out[i] += v;
+    }
+    void release() override {}
+    bool finished() const override { return false; }
+
+private:
+    int m_blocks = 0;
+};
+
+TEST_F(MixerTest, AVoiceGoneNaNIsEndedAndTheRestPlaysOn) {
+    EventInstance hum = audio.createInstance("event:/Music/Hum");
+    hum.start();
+    auto voice = std::make_unique<Voice>();
+    voice->generator = std::make_unique<BrokenGenerator>();
+    voice->instance = std::make_shared<InstanceState>();
+    voice->control = std::make_shared<PlayControl>();
+    voice->event = audio.findEvent(std::string_view("event:/SFX/Beep"));
+    std::shared_ptr<PlayControl> control = voice->control;
+    ASSERT_TRUE(audio.mixer().startVoice(std::move(voice)));
+    renderSeconds(audio, 0.5);
+    size_t bad = 0;
+    for (float v : out()) bad += std::isfinite(v) ? 0 : 1;
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(control->state.load(), PlaybackState::Stopped);
+    EXPECT_EQ(audio.mixer().playingVoices(), 1);
+    EXPECT_GT(meanSquare(out(), 0.1, 0.5), 0.05);  // the hum, untouched
+}
+
+// When a piece falls silent its echo and low-pass decay towards zero through the denormal
+// range, where every operation costs a hundred normal ones; the mixer flushes them to zero.
+TEST(MixerOutput, SoundDyingAwayLeavesNoDenormals) {
+    TempDir dir;
+    AudioSystem audio(captureDef(writeProject(dir.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/"],
+      "events": [{"path": "event:/Music/Fading", "guid": "{00000000-0000-0000-0000-000000000005}",
+        "parameters": [{"name": "On", "initial": 1}],
+        "sound": {"type": "music", "tempo": 120, "echoFeedback": 0, "chords": [{"notes": [60, 64, 67]}],
+                  "layers": [{"play": "chord", "echoSend": 0.5,
+                              "instrument": {"wave": "saw", "filter": "lowpass", "cutoff": 800, "release": 0.05},
+                              "follow": [{"param": "On", "gain": [0, 1]}]}]}}]}]})")));
+    EventInstance music = audio.createInstance("event:/Music/Fading");
+    music.start();
+    renderSeconds(audio, 0.5);
+    music.setParameter("On", 0, true);
+    renderSeconds(audio, 2.0);
+    const auto& s = audio.capture()->samples();
+    EXPECT_GT(meanSquare(s, 0.1, 0.5), 1e-3);  // it did sound
+    size_t denormals = 0;
+    for (float v : s) denormals += std::fpclassify(v) == FP_SUBNORMAL ? 1 : 0;
+    EXPECT_EQ(denormals, 0u);
+    EXPECT_EQ(meanSquare(s, 2.0, 2.5), 0.0);  // and is silent now, exactly
+}
+
 TEST_F(MixerTest, ParametersSeekAtTheirSpeedUnlessToldToJump) {
     EventInstance hum = audio.createInstance("event:/Music/Hum");
     hum.setParameter("Level", 0.0f, true);
@@ -202,6 +312,7 @@ TEST_F(MixerTest, HandlesOutlivingTheSystemAreInert) {
         bus = other.getBus("bus:/Music");
         hum.start();
     }
+    EXPECT_EQ(hum.playbackState(), PlaybackState::Stopped);  // its voice went with the system
     EXPECT_EQ(hum.start(), AudioResult::InvalidHandle);
     EXPECT_EQ(hum.stop(StopMode::Immediate), AudioResult::InvalidHandle);
     EXPECT_FALSE(bus.isValid());

@@ -95,4 +95,27 @@ TEST(Music, ParameterChangesSeekRatherThanJump) {
     EXPECT_GT(during, after);
 }
 
+// A stop that allows a fade-out lets the piece's echo ring on under the fade, however short its
+// notes; ending with the last note would cut the echo mid-tail, with a click.
+TEST(Music, AStopWithFadeOutFadesTheEchoRatherThanCuttingIt) {
+    testing_support::TempDir dir;
+    AudioSystem audio(captureDef(writeProject(dir.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/"],
+      "events": [{"path": "event:/Music/Short", "guid": "{00000000-0000-0000-0000-000000000006}", "fadeOut": 1.5,
+        "sound": {"type": "music", "tempo": 120, "echoFeedback": 0.8, "echoMix": 0.5, "chords": [{"notes": [60, 64, 67]}],
+                  "layers": [{"play": "chord", "echoSend": 1, "instrument": {"release": 0.05}}]}}]}]})")));
+    EventInstance music = audio.createInstance("event:/Music/Short");
+    music.start();
+    renderSeconds(audio, 1.0);
+    music.stop(StopMode::AllowFadeOut);
+    renderSeconds(audio, 2.0);
+    const auto& s = audio.capture()->samples();
+    EXPECT_GT(meanSquare(s, 1.3, 1.6), 1e-4);  // the notes are over, their echo is not
+    EXPECT_EQ(meanSquare(s, 2.6, 3.0), 0.0);   // gone by the end of the fade
+    // Sines under 400 Hz bend by under 0.003 of their amplitude a sample; a cut by all of it.
+    double bend = 0;
+    for (size_t i = 2 * kRate + 4; i < s.size(); ++i) bend = std::max(bend, static_cast<double>(std::fabs(s[i] - 2 * s[i - 2] + s[i - 4])));
+    EXPECT_LT(bend, 0.005);
+    EXPECT_EQ(music.playbackState(), PlaybackState::Stopped);
+}
+
 }  // namespace
