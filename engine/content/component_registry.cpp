@@ -15,6 +15,16 @@ std::vector<std::string> ComponentRegistry::names() const {
     return out;
 }
 
+std::string ComponentRegistry::describe() const {
+    std::string out;
+    for (auto& [name, type] : m_types) {
+        out += name + "\n";
+        for (const FieldDesc& f : type->fields) out += "  " + f.name + ": " + f.kind + "\n";
+        for (const OperationDesc& op : type->operations) out += "  call " + op.name + "(" + op.kind + ")\n";
+    }
+    return out;
+}
+
 namespace detail {
 Component* findComponentByTypeName(SceneObject& o, const std::string& type) {
     for (auto& c : o.components())

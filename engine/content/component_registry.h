@@ -129,6 +129,9 @@ public:
         return it == m_types.end() ? nullptr : it->second.get();
     }
     std::vector<std::string> names() const;
+    // Every type with its fields and operations, one per line, for level designers:
+    // "Type", "  field: kind", "  call operation(kind)".
+    std::string describe() const;
 
 private:
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> m_types;

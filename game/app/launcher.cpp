@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/audio/audio_runtime.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/data_dir.h"
 #include "engine/core/file_io.h"
@@ -37,6 +38,7 @@ std::string launchUsage() {
            "  --audio-out FILE    write the sound of the run to a WAV file\n"
            "  --fullscreen        start in full screen\n"
            "  --lenient           keep running past errors in scene files\n"
+           "  --components        list the component types scene files can use, with their fields\n"
            "  --help, --version\n";
 }
 
@@ -56,6 +58,7 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         if (a == "--headless") o.headless = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
+        else if (a == "--components") o.listComponents = true;
         else if (a == "--lenient") o.lenient = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--frames") {
@@ -99,6 +102,11 @@ int runSeedling(const LaunchOptions& options) {
     }
     if (options.version) {
         std::printf("seedling %s\n", SEEDLING_VERSION);
+        return 0;
+    }
+    if (options.listComponents) {
+        registerAllComponents();
+        std::fputs(engine::ComponentRegistry::global().describe().c_str(), stdout);
         return 0;
     }
     bool headless = options.headless;

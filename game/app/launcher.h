@@ -20,6 +20,7 @@ struct LaunchOptions {
     bool fullscreen = false;
     bool help = false;
     bool version = false;
+    bool listComponents = false;  // print what scene files can use, then exit
 };
 
 // Parses the command line; on error returns nullopt and sets `error`.
