@@ -305,8 +305,15 @@ std::string Animator::configure(const nlohmann::json& config) {
 void registerAnimComponents(ComponentRegistry& registry) {
     // The whole state machine reads as one unit; its keys are listed above the class.
     auto type = registry.add<Animator>("Animator");
-    for (const char* key : {"parameters", "states", "defaultState", "transitions", "speed"})
-        type.custom(key, "see animator.h", [key](Animator& a, const nlohmann::json& j, ReferenceResolver& r) {
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"parameters", "{name: number | boolean | \"trigger\", ...}"},
+        {"states", "[{name, look: {tint, scale, shape, rotation, offset, pulse, visible}}, ...]"},
+        {"defaultState", "a state's name (else the first state)"},
+        {"transitions", "[{from: state | \"*\", to, when: [conditions], exitTime, duration}, ...]"},
+        {"speed", "a number"},
+    };
+    for (const auto& [key, kind] : kKeys)
+        type.custom(key, kind, [key](Animator& a, const nlohmann::json& j, ReferenceResolver& r) {
             if (!r.deferred) {  // applied on its own, outside a file
                 nlohmann::json one = nlohmann::json::object();
                 one[key] = j;

@@ -54,7 +54,7 @@ public:
     ComponentTypeBuilder& field(std::string name, M Owner::*member) {
         static_assert(std::is_base_of_v<Owner, T>);
         m_type.fields.push_back(
-            {std::move(name), FieldReader<M>::kind,
+            {std::move(name), FieldKind<M>::text(),
              [member](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
                  return FieldReader<M>::read(j, static_cast<T&>(c).*member, r);
              }});
@@ -91,7 +91,7 @@ public:
             };
         } else {
             using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<Args...>>>;
-            op.kind = FieldReader<Arg>::kind;
+            op.kind = FieldKind<Arg>::text();
             op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
                 Arg value{};
                 ReferenceResolver none;

@@ -219,6 +219,16 @@ struct FieldReader<std::vector<T>> {
 };
 
 // One settable field of a component class.
+// The kind of value a field takes, as tools and messages show it ("a list, each a number").
+template <class M>
+struct FieldKind {
+    static std::string text() { return FieldReader<M>::kind; }
+};
+template <class T>
+struct FieldKind<std::vector<T>> {
+    static std::string text() { return "a list, each " + FieldKind<T>::text(); }
+};
+
 struct FieldDesc {
     std::string name;
     std::string kind;  // for messages and tools

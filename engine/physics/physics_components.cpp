@@ -15,7 +15,7 @@ template <class T, class Owner, class V>
 void setter(ComponentTypeBuilder<T>& type, std::string name, void (Owner::*set)(V)) {
     static_assert(std::is_base_of_v<Owner, T>);
     using Value = std::decay_t<V>;
-    type.custom(std::move(name), FieldReader<Value>::kind,
+    type.custom(std::move(name), FieldKind<Value>::text(),
                 [set](T& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
                     Value v{};
                     auto e = FieldReader<Value>::read(j, v, r);
