@@ -267,21 +267,26 @@ void Runtime::stopRoutines(Component& owner) {
     }
 }
 
+namespace {
+void logRoutineFailure(const Component& owner, std::exception_ptr error) {
+    std::string what;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& ex) {
+        what = std::string(": ") + ex.what();
+    } catch (...) {
+    }
+    log::error("routine of '" + owner.object().path() + "' failed" + what);
+}
+}  // namespace
+
 bool Runtime::resumeRoutine(RoutineEntry& e) {
     e.running = true;
     Routine::Handle h = e.handle;
     while (h.promise().child) h = h.promise().child;
     h.resume();
     while (h.done()) {
-        if (h.promise().error && !h.promise().parent) {
-            try {
-                std::rethrow_exception(h.promise().error);
-            } catch (const std::exception& ex) {
-                log::error("routine of '" + e.owner->object().path() + "' failed: " + ex.what());
-            } catch (...) {
-                log::error("routine of '" + e.owner->object().path() + "' failed");
-            }
-        }
+        if (h.promise().error && !h.promise().parent) logRoutineFailure(*e.owner, h.promise().error);
         Routine::Handle parent = h.promise().parent;
         if (!parent || e.cancelled) break;
         parent.promise().child = {};
@@ -314,8 +319,8 @@ void Runtime::runRoutines() {
                 e.running = true;
                 try {
                     ready = !p.predicate || p.predicate();
-                } catch (const std::exception& ex) {
-                    log::error("routine of '" + e.owner->object().path() + "' failed: " + ex.what());
+                } catch (...) {
+                    logRoutineFailure(*e.owner, std::current_exception());
                     e.cancelled = true;
                 }
                 e.running = false;
