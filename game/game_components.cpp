@@ -1,6 +1,7 @@
 #include "game/game_components.h"
 
 #include "engine/content/component_registry.h"
+#include "engine/register/engine_components.h"
 #include "game/audio/audio_components.h"
 #include "game/core/event_pool.h"
 #include "game/core/info_pool.h"

@@ -30,8 +30,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/anim/sprite_look.h"
 #include "engine/core/component.h"
+#include "engine/render/sprite_look.h"
 
 namespace engine {
 
@@ -59,7 +59,7 @@ struct AnimatorState {
     SpriteLook look;
 };
 
-class Animator : public Component {
+class Animator : public Component, public SpriteLookSource {
 public:
     Animator();
     ~Animator() override;
@@ -87,6 +87,7 @@ public:
     float stateTime() const { return m_stateTime; }  // seconds in the current state
     // The look to draw with now (blended during a transition, the pulse applied).
     const SpriteLook& look() const { return m_look; }
+    const SpriteLook* spriteLook() const override { return enabled() ? &m_look : nullptr; }
 
     // Back to the default state with every parameter at its default, then evaluates at once
     // with a zero time step, so this frame already shows the default pose.

@@ -137,7 +137,4 @@ private:
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> m_types;
 };
 
-// Registers the runtime's own component types (widgets, physics, rendering, audio...).
-void registerEngineComponents(ComponentRegistry& registry);
-
 }  // namespace engine

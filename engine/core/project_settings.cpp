@@ -1,5 +1,7 @@
 #include "engine/core/project_settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/file_io.h"
 
 namespace engine {
@@ -12,15 +14,16 @@ std::optional<ProjectSettings> ProjectSettings::load(const std::filesystem::path
     auto text = readFile(file, 4u << 20);
     if (!text) return fail("cannot read the file");
     ProjectSettings s;
+    auto raw = std::make_shared<nlohmann::json>();
     try {
-        s.raw = nlohmann::json::parse(*text);
+        *raw = nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {
         return fail(std::string("bad JSON: ") + e.what());
     }
-    if (!s.raw.is_object()) return fail("expected an object");
+    if (!raw->is_object()) return fail("expected an object");
     auto stringList = [&](const char* key, std::vector<std::string>& out) -> bool {
-        if (!s.raw.contains(key)) return true;
-        const auto& a = s.raw[key];
+        if (!raw->contains(key)) return true;
+        const auto& a = (*raw)[key];
         if (!a.is_array()) return false;
         for (auto& v : a) {
             if (!v.is_string()) return false;
@@ -32,7 +35,14 @@ std::optional<ProjectSettings> ProjectSettings::load(const std::filesystem::path
     if (!stringList("layers", s.layers)) return fail("\"layers\" must be a list of names");
     if (s.layers.size() > 32) return fail("at most 32 layers");
     if (s.layers.empty()) s.layers.push_back("Default");
+    s.m_raw = std::move(raw);
     return s;
+}
+
+const nlohmann::json* ProjectSettings::section(std::string_view key) const {
+    if (!m_raw) return nullptr;
+    auto it = m_raw->find(key);
+    return it == m_raw->end() ? nullptr : &*it;
 }
 
 int ProjectSettings::layerIndex(std::string_view name) const {

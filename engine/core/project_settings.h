@@ -8,19 +8,26 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 
 struct ProjectSettings {
     std::vector<std::string> scenes;  // build index -> path relative to the asset root
     std::vector<std::string> layers;  // layer index -> name (at most 32)
-    nlohmann::json raw = nlohmann::json::object();
+
+    // The file's object under `key` (e.g. "physics"), or nullptr when it has none.
+    const nlohmann::json* section(std::string_view key) const;
 
     // Reads the file; on error returns nullopt and sets `error`.
     static std::optional<ProjectSettings> load(const std::filesystem::path& file, std::string* error);
     // Layer index by name, or -1.
     int layerIndex(std::string_view name) const;
+
+private:
+    std::shared_ptr<const nlohmann::json> m_raw;  // the whole file, kept for the modules' sections
 };
 
 }  // namespace engine

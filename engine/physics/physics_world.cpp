@@ -97,9 +97,9 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : m_runtime(runtime), m_listener(st
     m_matrix.fill(0xFFFFFFFFu);
     Vec2 gravity{0, -9.81f};
     const ProjectSettings& project = runtime.project();
-    auto it = project.raw.find("physics");
-    if (it != project.raw.end() && it->is_object()) {
-        const auto& ph = *it;
+    const nlohmann::json* section = project.section("physics");
+    if (section && section->is_object()) {
+        const auto& ph = *section;
         if (auto g = ph.find("gravity"); g != ph.end()) {
             if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
                 gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};

@@ -1,7 +1,7 @@
 #include "engine/render/render_components.h"
 
 #include "engine/content/component_registry.h"
-#include "engine/platform/virtual_camera.h"
+#include "engine/render/virtual_camera.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/stalk_renderer.h"

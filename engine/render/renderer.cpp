@@ -8,29 +8,29 @@
 #include <SDL.h>
 
 #include "engine/core/log.h"
-#include "engine/platform/virtual_camera.h"
+#include "engine/render/virtual_camera.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawable.h"
 #include "engine/render/painter.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/text.h"
-#include "engine/ui/ui_layer.h"
+#include "engine/render/screen_overlay.h"
 
 namespace engine {
 
 Renderer::Renderer(Runtime& runtime, RenderBackend& backend)
-    : m_runtime(runtime), m_backend(&backend), m_ui(std::make_unique<UiLayer>()) {
+    : m_runtime(runtime), m_backend(&backend) {
     seedFromScene();
 }
 
 Renderer::Renderer(Runtime& runtime, std::unique_ptr<RenderBackend> backend)
-    : m_runtime(runtime), m_owned(std::move(backend)), m_backend(m_owned.get()), m_ui(std::make_unique<UiLayer>()) {
+    : m_runtime(runtime), m_owned(std::move(backend)), m_backend(m_owned.get()) {
     seedFromScene();
 }
 
 Renderer::~Renderer() = default;
 
 Renderer* Renderer::of(Runtime& runtime) { return runtime.system<Renderer>(); }
+
+ScreenOverlay* Renderer::overlay() const { return m_runtime.system<ScreenOverlay>(); }
 
 void Renderer::seedFromScene() {
     // Components enabled before the renderer existed registered with nobody.
@@ -40,8 +40,6 @@ void Renderer::seedFromScene() {
         if (d->isActiveAndEnabled()) add(d);
     for (VirtualCamera* v : m_runtime.findAll<VirtualCamera>())
         if (v->isActiveAndEnabled()) add(v);
-    for (Canvas* c : m_runtime.findAll<Canvas>())
-        if (c->isActiveAndEnabled()) m_ui->add(c);
 }
 
 template <class T>
@@ -69,8 +67,9 @@ void Renderer::lateFrame() {
     Resolution2D s = screenSize();
     Vec2 scale = m_backend->pointerScale();
     Vec2 p = m_runtime.input().pointerPosition();
-    m_ui->route(m_runtime.input(), {p.x * scale.x, p.y * scale.y}, static_cast<float>(s.width),
-                static_cast<float>(s.height));
+    if (ScreenOverlay* ui = overlay())
+        ui->routePointer(m_runtime.input(), {p.x * scale.x, p.y * scale.y}, static_cast<float>(s.width),
+                         static_cast<float>(s.height));
     if (m_runtime.input().keyDown(Key::F12)) {
         std::filesystem::path dir = m_shotDir.empty() ? m_runtime.dataDirectory() / "screenshots" : std::filesystem::path(m_shotDir);
         std::error_code ec;
@@ -114,10 +113,6 @@ void Renderer::drawCamera(Camera& camera, Resolution2D screen) {
 void Renderer::drawFrame() {
     SDL_Renderer* sdl = m_backend->renderer();
     if (!sdl) return;
-    if (sdl != m_lastSdl) {
-        m_ui->text().dropTextures();
-        m_lastSdl = sdl;
-    }
     Resolution2D screen = screenSize();
     Painter painter(sdl, m_backend->directSurface());
     painter.setClip(nullptr);
@@ -133,7 +128,7 @@ void Renderer::drawFrame() {
     std::vector<Ref<Camera>> refs(cams.begin(), cams.end());
     for (auto& c : refs)
         if (Camera* cam = c.get()) drawCamera(*cam, screen);
-    m_ui->draw(painter, static_cast<float>(screen.width), static_cast<float>(screen.height));
+    if (ScreenOverlay* ui = overlay()) ui->drawOverlay(painter, sw, sh);
 }
 
 void Renderer::render() {

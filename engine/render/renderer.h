@@ -1,7 +1,8 @@
 #pragma once
 // The renderer system: each frame it moves the cameras that virtual cameras drive, routes
-// the pointer to the widgets, then draws: the whole screen black (the bars outside a
-// camera's viewport stay so), every active camera by depth, the canvases on top.
+// the pointer to the screen overlay (the widgets, screen_overlay.h), then draws: the whole
+// screen black (the bars outside a camera's viewport stay so), every active camera by depth,
+// the overlay on top.
 // Screenshots (PNG) are taken from the drawn frame before it is presented.
 
 #include <memory>
@@ -16,9 +17,8 @@ namespace engine {
 
 class Camera;
 class Drawable;
-class Canvas;
+class ScreenOverlay;
 class VirtualCamera;
-class UiLayer;
 
 class Renderer : public RuntimeSystem {
 public:
@@ -35,7 +35,8 @@ public:
     RenderBackend& backend() const { return *m_backend; }
     Resolution2D screenSize() const { return m_backend->outputSize(); }
     CanvasView canvasView() const;
-    UiLayer& ui() const { return *m_ui; }
+    // The overlay among the runtime's systems, or nullptr.
+    ScreenOverlay* overlay() const;
 
     void lateFrame() override;
     void render() override;
@@ -65,14 +66,12 @@ private:
     Runtime& m_runtime;
     std::unique_ptr<RenderBackend> m_owned;
     RenderBackend* m_backend;
-    std::unique_ptr<UiLayer> m_ui;
     std::vector<Camera*> m_cameras;
     std::vector<Drawable*> m_drawables;
     std::vector<VirtualCamera*> m_rigs;
     std::vector<Drawable*> m_sorted;
     std::string m_pendingShot;
     std::string m_shotDir;
-    SDL_Renderer* m_lastSdl = nullptr;
 };
 
 }  // namespace engine

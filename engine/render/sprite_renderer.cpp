@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/painter.h"
 #include "engine/render/view.h"
@@ -40,6 +39,11 @@ void SpriteRenderer::localOutline(SpriteShape shape, std::vector<Vec2>& out, flo
     for (auto& p : out) p += shift;
 }
 
+const SpriteLook* SpriteRenderer::currentLook() const {
+    const auto* source = getComponent<SpriteLookSource>();
+    return source ? source->spriteLook() : nullptr;
+}
+
 void SpriteRenderer::worldOutline(std::vector<Vec2>& out, float ppm) const {
     const SceneObject& o = object();
     Vec3 pos = o.position();
@@ -47,13 +51,12 @@ void SpriteRenderer::worldOutline(std::vector<Vec2>& out, float ppm) const {
     float degrees = o.rotation();
     SpriteShape drawn = shape;
     Vec2 lookOffset{};
-    if (const Animator* anim = getComponent<Animator>(); anim && anim->enabled()) {
-        const SpriteLook& look = anim->look();
-        scale.x *= look.scale.x;
-        scale.y *= look.scale.y;
-        degrees += look.rotation;
-        lookOffset = look.offset;
-        if (!look.shape.empty()) spriteShapeFromName(look.shape, drawn);
+    if (const SpriteLook* look = currentLook()) {
+        scale.x *= look->scale.x;
+        scale.y *= look->scale.y;
+        degrees += look->rotation;
+        lookOffset = look->offset;
+        if (!look->shape.empty()) spriteShapeFromName(look->shape, drawn);
     }
     if (flipX) scale.x = -scale.x;
     if (flipY) scale.y = -scale.y;
@@ -69,9 +72,9 @@ void SpriteRenderer::worldOutline(std::vector<Vec2>& out, float ppm) const {
 
 void SpriteRenderer::draw(Painter& painter, const WorldView& view) {
     Color fill = color * tint;
-    if (const Animator* anim = getComponent<Animator>(); anim && anim->enabled()) {
-        if (!anim->look().visible) return;
-        fill = fill * anim->look().tint;
+    if (const SpriteLook* look = currentLook()) {
+        if (!look->visible) return;
+        fill = fill * look->tint;
     }
     if (fill.a <= 0) return;
     worldOutline(m_scratch, view.pixelsPerMetre);

@@ -1,8 +1,8 @@
 #pragma once
 // A sprite made from a procedural shape: rectangle, rounded rectangle, ellipse or polygon,
 // in the object's transform (a negative x scale mirrors it), filled with colour x tint.
-// An Animator on the same object changes its look (tint, scale, shape, rotation, offset,
-// visibility) each frame.
+// A SpriteLookSource on the same object (an animator) changes its look (tint, scale, shape,
+// rotation, offset, visibility) each frame.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/drawable.h"
+#include "engine/render/sprite_look.h"
 
 namespace engine {
 
@@ -36,6 +37,7 @@ public:
     void worldOutline(std::vector<Vec2>& out, float pixelsPerMetre = 100) const;
 
 private:
+    const SpriteLook* currentLook() const;
     void localOutline(SpriteShape shape, std::vector<Vec2>& out, float pixelsPerMetre) const;
     std::vector<Vec2> m_triangulated;  // points the cached triangles were made for
     std::vector<uint16_t> m_triangles;

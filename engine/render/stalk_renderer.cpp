@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
-#include "engine/platform/spring_bone.h"
+#include "engine/render/joint_chain.h"
 #include "engine/render/painter.h"
 #include "engine/render/view.h"
 
@@ -15,10 +15,8 @@ void StalkRenderer::joints(std::vector<Vec2>& out) const {
         jointSource(out);
         return;
     }
-    if (const SpringBone* bone = getComponent<SpringBone>(); bone && bone->enabled()) {
-        out = bone->joints();
-        return;
-    }
+    if (const auto* chain = getComponent<JointChainSource>(); chain && chain->chainJoints(out)) return;
+    out.clear();
     const SceneObject* o = &object();
     for (int i = 0; o && i < 256; ++i) {
         out.push_back(o->position().xy());

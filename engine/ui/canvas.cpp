@@ -1,16 +1,16 @@
 #include "engine/ui/canvas.h"
 
-#include "engine/render/renderer.h"
+#include "engine/core/runtime.h"
 #include "engine/ui/ui_layer.h"
 
 namespace engine {
 
 void Canvas::onEnable() {
-    if (Renderer* r = Renderer::of(runtime())) r->ui().add(this);
+    UiLayer::of(runtime()).add(this);
 }
 
 void Canvas::onDisable() {
-    if (Renderer* r = Renderer::of(runtime())) r->ui().remove(this);
+    if (auto* layer = runtime().system<UiLayer>()) layer->remove(this);
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #include "engine/ui/ui_components.h"
 
 #include "engine/content/component_registry.h"
-#include "engine/platform/joystick.h"
+#include "engine/ui/joystick.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

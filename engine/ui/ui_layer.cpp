@@ -41,6 +41,22 @@ UiLayer::UiLayer(FontDef fonts) : m_text(std::make_unique<TextRenderer>(std::mov
 
 UiLayer::~UiLayer() = default;
 
+UiLayer& UiLayer::of(Runtime& runtime) {
+    if (auto* layer = runtime.system<UiLayer>()) return *layer;
+    auto* layer = runtime.addSystem<UiLayer>();
+    for (Canvas* c : runtime.findAll<Canvas>())
+        if (c->isActiveAndEnabled()) layer->add(c);
+    return *layer;
+}
+
+void UiLayer::drawOverlay(Painter& painter, float screenWidth, float screenHeight) {
+    if (painter.sdl() != m_lastSdl) {
+        m_text->dropTextures();
+        m_lastSdl = painter.sdl();
+    }
+    draw(painter, screenWidth, screenHeight);
+}
+
 void UiLayer::add(Canvas* c) {
     if (std::find(m_canvases.begin(), m_canvases.end(), c) == m_canvases.end()) m_canvases.push_back(c);
 }

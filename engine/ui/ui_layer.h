@@ -1,12 +1,16 @@
 #pragma once
-// The widgets' side of the renderer: lays out every canvas, routes the pointer (mouse or
-// touch) to the topmost widget that takes it, and draws the widgets in hierarchy order.
+// The widgets' layer: a system of the runtime, made on first use (UiLayer::of), that the
+// renderer draws over its cameras as its screen overlay. It lays out every canvas, routes the
+// pointer (mouse or touch) to the topmost widget that takes it, and draws the widgets in
+// hierarchy order.
 
 #include <memory>
 #include <vector>
 
 #include "engine/core/input.h"
 #include "engine/core/ref.h"
+#include "engine/core/runtime.h"
+#include "engine/render/screen_overlay.h"
 #include "engine/render/view.h"
 #include "engine/ui/font_library.h"
 
@@ -26,8 +30,11 @@ struct UiNode {
     int canvas = 0;  // index into the layer's canvas views
 };
 
-class UiLayer {
+class UiLayer final : public RuntimeSystem, public ScreenOverlay {
 public:
+    // The runtime's layer, made on first use with the canvases already enabled in it.
+    static UiLayer& of(Runtime& runtime);
+
     explicit UiLayer(FontDef fonts = {});
     ~UiLayer();
     UiLayer(const UiLayer&) = delete;
@@ -45,6 +52,10 @@ public:
     // One frame of pointer input; `screen` is the pointer in output pixels.
     void route(const Input& input, Vec2 screen, float screenWidth, float screenHeight);
     void draw(Painter& painter, float screenWidth, float screenHeight);
+    void routePointer(const Input& input, Vec2 screen, float screenWidth, float screenHeight) override {
+        route(input, screen, screenWidth, screenHeight);
+    }
+    void drawOverlay(Painter& painter, float screenWidth, float screenHeight) override;
 
     Selectable* pressed() const { return m_pressed.get(); }
     Selectable* hovered() const { return m_hovered.get(); }
@@ -68,6 +79,7 @@ private:
     Ref<Selectable> m_hovered;
     Ref<Dropdown> m_listPress;
     int m_listOption = -1;
+    struct SDL_Renderer* m_lastSdl = nullptr;  // text textures belong to it
 };
 
 }  // namespace engine

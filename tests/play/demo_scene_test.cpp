@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/platform/spring_bone.h"
+#include "engine/anim/spring_bone.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"

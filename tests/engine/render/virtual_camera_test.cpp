@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/virtual_camera.h"
+#include "engine/render/virtual_camera.h"
 #include "tests/engine/render/render_fixture.h"
 
 using namespace engine;

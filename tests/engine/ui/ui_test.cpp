@@ -6,7 +6,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
-#include "engine/platform/joystick.h"
+#include "engine/ui/joystick.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
@@ -112,7 +112,7 @@ TEST(CanvasDrawing, ImagesFollowTheCanvasScaleAndHierarchyOrder) {
 
 TEST(CanvasDrawing, ChineseLabelDrawsRealGlyphsNotMissingBoxes) {
     UiFixture f;
-    FontLibrary& fonts = f.renderer->ui().text().fonts();
+    FontLibrary& fonts = UiLayer::of(*f.rt).text().fonts();
     ASSERT_TRUE(fonts.ok());
     ASSERT_TRUE(fonts.choice().coversChinese) << fonts.choice().path;
     TTF_Font* font = fonts.get(64, FontRegular);
@@ -233,7 +233,7 @@ TEST(CanvasDrawing, ColourTagsKeepTheLabelsAlpha) {
 
 TEST(CanvasDrawing, LongTextWrapsInsideItsRectangle) {
     UiFixture f;
-    TextRenderer& text = f.renderer->ui().text();
+    TextRenderer& text = UiLayer::of(*f.rt).text();
     TextLayoutDef def;
     def.maxWidth = 300;
     TextLayout one, wrapped, chinese;

@@ -1,4 +1,4 @@
-#include "engine/platform/spring_bone.h"
+#include "engine/anim/spring_bone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +48,12 @@ const std::vector<Vec2>& SpringBone::joints() const {
         m_velocity.assign(m_joints.size(), Vec2{});
     }
     return m_joints;
+}
+
+bool SpringBone::chainJoints(std::vector<Vec2>& out) const {
+    if (!enabled()) return false;
+    out = joints();
+    return true;
 }
 
 void SpringBone::simulate(float dt) {

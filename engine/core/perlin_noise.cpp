@@ -1,4 +1,4 @@
-#include "engine/platform/perlin_noise.h"
+#include "engine/core/perlin_noise.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/platform/virtual_camera.h"
+#include "engine/render/virtual_camera.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/perlin_noise.h"
-#include "engine/platform/spring_bone.h"
+#include "engine/core/perlin_noise.h"
+#include "engine/anim/spring_bone.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "engine/anim/sprite_look.h"
+#include "engine/render/sprite_look.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/joystick.h"
+#include "engine/ui/joystick.h"
 
 #include <algorithm>
 

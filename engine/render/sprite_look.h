@@ -1,6 +1,6 @@
 #pragma once
-// How an animator wants a sprite on the same object to look this frame. A sprite reads it
-// (Animator::look()) and draws with: colour = its own colour * tint; scale = its own scale
+// How something on the same object (an animator) wants a sprite to look this frame. A sprite
+// asks the object's SpriteLookSource and draws with: colour = its own colour * tint; scale = its own scale
 // * scale * (1 + pulse now); its shape replaced by `shape` when that is not empty; rotation
 // and offset added to its own. Shape names are the sprite's: "rectangle",
 // "rounded_rectangle", "ellipse", "polygon".
@@ -24,6 +24,16 @@ struct SpriteLook {
     // The scale factor of the pulse at `seconds` into the state (0 when there is none).
     float pulseAt(float seconds) const;
     bool operator==(const SpriteLook&) const = default;
+};
+
+// Implemented by a component above the renderer (the animator) that sets how the sprites of its
+// object look; the sprite finds it on its object. nullptr: draw with the sprite's own values.
+class SpriteLookSource {
+public:
+    virtual const SpriteLook* spriteLook() const = 0;
+
+protected:
+    ~SpriteLookSource() = default;
 };
 
 // Component-wise blend of two looks (t in 0..1); shape and visibility switch at t >= 0.5.

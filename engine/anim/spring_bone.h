@@ -15,12 +15,13 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/render/joint_chain.h"
 
 namespace engine {
 
 class ComponentRegistry;
 
-class SpringBone : public Component {
+class SpringBone : public Component, public JointChainSource {
 public:
     int jointCount = 4;            // joints after the root
     float segmentLength = 0.25f;   // metres between joints (times the object's scale)
@@ -35,6 +36,7 @@ public:
     // step. A teleport of the object carries the chain along; a quick move leaves the tip
     // trailing.
     const std::vector<Vec2>& joints() const;
+    bool chainJoints(std::vector<Vec2>& out) const override;
     // Where the joints would be at rest now.
     std::vector<Vec2> restPose() const;
     // Back to the rest pose with no motion.
