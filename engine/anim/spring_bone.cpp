@@ -93,7 +93,7 @@ void SpringBone::substep(float h) {
         float k = lerp(kRoot, kTip, t);
         Vec2 parent = m_joints[i - 1];
         // Each segment wants to go on in its parent segment's direction (the first one in
-        // the rest direction), so a bend adds up towards the tip like a stalk's.
+        // the rest direction), so a bend adds up towards the tip like a stem's.
         Vec2 along = i >= 2 ? (parent - m_joints[i - 2]).normalized() : dir;
         if (along.lengthSquared() == 0) along = dir;
         Vec2 rest = parent + along * len;

@@ -2,7 +2,7 @@
 // Spring bones: a chain of joints rooted at its object that bends under a force (wind, a
 // player brushing past) and springs back, damped. The simulation runs in fixed sub-steps
 // of game time, so it sways the same at any frame rate and stands still while paused.
-// The joint positions are for drawing the chain (a plant's stalk).
+// The joint positions are for drawing the chain (a tapered chain).
 //
 // Scene file:
 //   "SpringBone":        jointCount, segmentLength, direction [x, y], stiffness, tipStiffness,

@@ -4,7 +4,7 @@
 #include "engine/render/virtual_camera.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
-#include "engine/render/stalk_renderer.h"
+#include "engine/render/tapered_chain_renderer.h"
 
 namespace engine {
 
@@ -67,14 +67,14 @@ void registerRenderComponents(ComponentRegistry& registry) {
                 [](SpriteRenderer& s, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(s.sortingOrder, j); })
         .field("flipX", &SpriteRenderer::flipX)
         .field("flipY", &SpriteRenderer::flipY);
-    registry.add<StalkRenderer>("StalkRenderer")
-        .field("baseWidth", &StalkRenderer::baseWidth)
-        .field("tipWidth", &StalkRenderer::tipWidth)
-        .field("color", &StalkRenderer::color)
-        .field("budColor", &StalkRenderer::budColor)
-        .field("budRadius", &StalkRenderer::budRadius)
+    registry.add<TaperedChainRenderer>("TaperedChainRenderer")
+        .field("baseWidth", &TaperedChainRenderer::baseWidth)
+        .field("tipWidth", &TaperedChainRenderer::tipWidth)
+        .field("color", &TaperedChainRenderer::color)
+        .field("tipColor", &TaperedChainRenderer::tipColor)
+        .field("tipRadius", &TaperedChainRenderer::tipRadius)
         .custom("sortingOrder", "an integer",
-                [](StalkRenderer& s, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(s.sortingOrder, j); });
+                [](TaperedChainRenderer& s, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(s.sortingOrder, j); });
     registry.add<VirtualCamera>("VirtualCamera")
         .field("follow", &VirtualCamera::follow)
         .field("offset", &VirtualCamera::offset)

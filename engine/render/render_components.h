@@ -4,7 +4,7 @@
 //                     ("solid", "nothing"), depth, cullingMask, keepAspect, isMain
 //   "SpriteRenderer": shape ("rect", "rounded", "ellipse", "polygon"), size [w, h], pivot,
 //                     cornerRadius, points [[x, y], ...], color, tint, sortingOrder, flipX, flipY
-//   "StalkRenderer":  baseWidth, tipWidth, color, budColor, budRadius, sortingOrder
+//   "TaperedChainRenderer": baseWidth, tipWidth, color, tipColor, tipRadius, sortingOrder
 //   "VirtualCamera":  follow "@Path", offset, damping, orthographicSize, priority, blendTime,
 //                     camera "@Path#Camera"
 

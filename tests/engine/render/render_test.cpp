@@ -5,7 +5,7 @@
 
 #include "engine/render/screen.h"
 #include "engine/render/sprite_renderer.h"
-#include "engine/render/stalk_renderer.h"
+#include "engine/render/tapered_chain_renderer.h"
 #include "engine/render/view.h"
 #include "tests/engine/render/render_fixture.h"
 
@@ -196,17 +196,17 @@ TEST(Render, CamerasAndSpritesMadeBeforeTheRendererAreDrawn) {
     EXPECT_TRUE(sameColor(p.at(100, 50), kGreen));
 }
 
-TEST(Render, StalkDrawsThroughItsJointChain) {
+TEST(Render, TaperedChainDrawsThroughItsJointChain) {
     RenderFixture f;
     f.camera();
     auto* root = f.rt->createObject("Stalk");
     root->setPosition({0, -3, 0});
-    auto* stalk = root->addComponent<StalkRenderer>();
+    auto* stalk = root->addComponent<TaperedChainRenderer>();
     stalk->baseWidth = 0.3f;
     stalk->tipWidth = 0.3f;
     stalk->color = kGreen;
-    stalk->budColor = kRed;
-    stalk->budRadius = 0.3f;
+    stalk->tipColor = kRed;
+    stalk->tipRadius = 0.3f;
     // Joints: up 2 m, then bent 2 m to the right.
     auto* j1 = f.rt->createObject("J1", root);
     j1->setPosition({0, -1, 0});
@@ -218,7 +218,7 @@ TEST(Render, StalkDrawsThroughItsJointChain) {
     auto p = f.draw();
     EXPECT_TRUE(sameColor(p.at(px(0), py(-2.5f)), kGreen)) << "on the first segment";
     EXPECT_TRUE(sameColor(p.at(px(1), py(-1)), kGreen)) << "on the bent segment";
-    EXPECT_TRUE(sameColor(p.at(px(2), py(-1)), kRed)) << "the bud at the tip";
+    EXPECT_TRUE(sameColor(p.at(px(2), py(-1)), kRed)) << "the cap at the tip";
     EXPECT_TRUE(sameColor(p.at(px(1.5f), py(-2.5f)), kBlue)) << "inside the bend is empty";
 }
 

@@ -1,4 +1,4 @@
-#include "engine/render/stalk_renderer.h"
+#include "engine/render/tapered_chain_renderer.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 
 namespace engine {
 
-void StalkRenderer::joints(std::vector<Vec2>& out) const {
+void TaperedChainRenderer::joints(std::vector<Vec2>& out) const {
     out.clear();
     if (jointSource) {
         jointSource(out);
@@ -24,7 +24,7 @@ void StalkRenderer::joints(std::vector<Vec2>& out) const {
     }
 }
 
-void StalkRenderer::draw(Painter& painter, const WorldView& view) {
+void TaperedChainRenderer::draw(Painter& painter, const WorldView& view) {
     joints(m_joints);
     if (m_joints.size() < 2) return;
     // Catmull-Rom through the joints so a few bones still bend smoothly.
@@ -45,9 +45,9 @@ void StalkRenderer::draw(Painter& painter, const WorldView& view) {
     m_curve.push_back(view.toScreen(m_joints.back()));
     float ppm = view.pixelsPerMetre;
     painter.strokeTapered(m_curve, baseWidth * ppm, tipWidth * ppm, color * Color{1, 1, 1, 1});
-    if (budRadius > 0) {
-        float r = budRadius * ppm;
-        painter.fillEllipse(m_curve.back(), {r, r}, budColor);
+    if (tipRadius > 0) {
+        float r = tipRadius * ppm;
+        painter.fillEllipse(m_curve.back(), {r, r}, tipColor);
     }
 }
 

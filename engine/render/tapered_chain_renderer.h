@@ -1,8 +1,8 @@
 #pragma once
-// Draws a chain of joints as a plant stalk: a ribbon tapering from the base to the tip,
-// with a bud at the tip. The joints come from a SpringBone on the same object when there
-// is one (so the wind sways the stalk), else from this object and its chain of first
-// children; a joint source can supply them instead.
+// Draws a chain of joints as a ribbon tapering from the base to the tip, with a round cap
+// at the tip (a stem, a tail, a rope). The joints come from a joint chain source on the same
+// object when there is one (spring bones, so the wind sways it), else from this object and
+// its chain of first children; a joint source can supply them instead.
 
 #include <functional>
 #include <vector>
@@ -12,13 +12,13 @@
 
 namespace engine {
 
-class StalkRenderer : public Drawable {
+class TaperedChainRenderer : public Drawable {
 public:
     float baseWidth = 0.18f;   // metres
     float tipWidth = 0.05f;
     Color color{0.30f, 0.62f, 0.25f, 1};
-    Color budColor{0.95f, 0.75f, 0.30f, 1};
-    float budRadius = 0.14f;   // 0: no bud
+    Color tipColor{0.95f, 0.75f, 0.30f, 1};
+    float tipRadius = 0.14f;   // 0: no cap
     int smoothing = 3;         // extra points per segment (a curve through the joints)
     // When set, fills the joint positions (world metres, base first).
     std::function<void(std::vector<Vec2>&)> jointSource;
