@@ -21,7 +21,7 @@ using namespace engine;
 static void BM_OffscreenFrame500Sprites50Labels(benchmark::State& state) {
     log::setEcho(false);
     Runtime rt;
-    auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>(1334, 750));
+    auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
     auto* camObj = rt.createObject("Camera");
     camObj->setPosition({0, 0, -10});
     camObj->addComponent<Camera>()->orthographicSize = 5;

@@ -86,7 +86,7 @@ void OffscreenBackend::setResolution(int width, int height, bool fullscreen) {
 }
 
 std::vector<Resolution2D> OffscreenBackend::supportedResolutions() const {
-    std::vector<Resolution2D> list = {{800, 600}, {1280, 720}, {1334, 750}, {1920, 1080}, {2560, 1440}};
+    std::vector<Resolution2D> list = {{800, 600}, {1280, 720}, {kDesignPixelsWide, kDesignPixelsHigh}, {1920, 1080}, {2560, 1440}};
     if (std::find(list.begin(), list.end(), m_size) == list.end()) list.push_back(m_size);
     std::sort(list.begin(), list.end(), [](auto a, auto b) {
         return a.width != b.width ? a.width < b.width : a.height < b.height;

@@ -2,6 +2,7 @@
 // Frames drawn into a software surface: no display needed (headless runs, tests, CI).
 
 #include "engine/render/render_backend.h"
+#include "engine/render/view.h"
 
 struct SDL_Surface;
 
@@ -9,7 +10,7 @@ namespace engine {
 
 class OffscreenBackend : public RenderBackend {
 public:
-    explicit OffscreenBackend(int width = 1334, int height = 750);
+    explicit OffscreenBackend(int width = kDesignPixelsWide, int height = kDesignPixelsHigh);
     ~OffscreenBackend() override;
     OffscreenBackend(const OffscreenBackend&) = delete;
     OffscreenBackend& operator=(const OffscreenBackend&) = delete;

@@ -8,11 +8,11 @@
 #include <SDL.h>
 
 #include "engine/core/log.h"
-#include "engine/render/virtual_camera.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawable.h"
 #include "engine/render/painter.h"
 #include "engine/render/screen_overlay.h"
+#include "engine/render/virtual_camera.h"
 
 namespace engine {
 
@@ -49,10 +49,25 @@ static void addOnce(std::vector<T*>& list, T* item) {
 
 void Renderer::add(Camera* c) { addOnce(m_cameras, c); }
 void Renderer::remove(Camera* c) { std::erase(m_cameras, c); }
-void Renderer::add(Drawable* d) { addOnce(m_drawables, d); }
+void Renderer::add(Drawable* d) {
+    if (d->m_slot >= 0) return;
+    d->m_slot = static_cast<int32_t>(m_drawables.size());
+    d->m_registration = m_nextRegistration++;
+    m_drawables.push_back(d);
+}
+
 void Renderer::remove(Drawable* d) {
-    std::erase(m_drawables, d);
-    std::erase(m_sorted, d);
+    auto slot = static_cast<size_t>(d->m_slot);
+    if (d->m_slot < 0 || slot >= m_drawables.size() || m_drawables[slot] != d) return;
+    // Swap-remove: the list has no order; the draw order comes from the sort keys.
+    Drawable* last = m_drawables.back();
+    m_drawables[slot] = last;
+    last->m_slot = static_cast<int32_t>(slot);
+    m_drawables.pop_back();
+    d->m_slot = -1;
+    // A drawable gone mid-draw must not be drawn from the sorted list.
+    for (Entry& e : m_sorted)
+        if (e.drawable == d) e.drawable = nullptr;
 }
 void Renderer::add(VirtualCamera* v) { addOnce(m_rigs, v); }
 void Renderer::remove(VirtualCamera* v) { std::erase(m_rigs, v); }
@@ -62,8 +77,28 @@ CanvasView Renderer::canvasView() const {
     return CanvasView::fit(static_cast<float>(s.width), static_cast<float>(s.height));
 }
 
+void Renderer::updateViewBoxes() {
+    m_viewBoxes.clear();
+    Resolution2D s = screenSize();
+    for (Camera* c : m_cameras) {
+        if (!c->isActiveAndEnabled()) continue;
+        WorldView v = c->view(static_cast<float>(s.width), static_cast<float>(s.height));
+        Aabb box = v.worldBox();
+        m_viewBoxes.push_back(box.expanded(box.max - box.min));
+    }
+    m_viewsKnown = true;
+}
+
+bool Renderer::nearView(const Aabb& box) const {
+    if (!m_viewsKnown || m_viewBoxes.empty()) return true;
+    for (const Aabb& v : m_viewBoxes)
+        if (v.overlaps(box)) return true;
+    return false;
+}
+
 void Renderer::lateFrame() {
     VirtualCamera::driveCameras(m_rigs, m_runtime.clock().deltaTime());
+    updateViewBoxes();
     Resolution2D s = screenSize();
     Vec2 scale = m_backend->pointerScale();
     Vec2 p = m_runtime.input().pointerPosition();
@@ -95,24 +130,38 @@ void Renderer::drawCamera(Camera& camera, Resolution2D screen) {
         c.a = 1;
         painter.fillRect(view.pixels, c);
     }
+    const Aabb seen = view.worldBox();
     m_sorted.clear();
-    for (Drawable* d : m_drawables)
-        if ((camera.cullingMask >> (d->object().layer() & 31)) & 1u) m_sorted.push_back(d);
-    // Sorting order first, then farther (larger z) first; ties keep registration order.
-    std::stable_sort(m_sorted.begin(), m_sorted.end(), [](Drawable* a, Drawable* b) {
-        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-        return a->object().position().z > b->object().position().z;
+    for (Drawable* d : m_drawables) {
+        if (!((camera.cullingMask >> (d->object().layer() & 31)) & 1u)) continue;
+        Aabb bounds;
+        if (d->worldBounds(bounds) && !bounds.overlaps(seen)) {
+            ++m_stats.culled;
+            continue;
+        }
+        m_sorted.push_back({d, d->sortingOrder, d->object().position().z, d->m_registration});
+    }
+    // Sorting order first, then farther (larger z) first, then registration order.
+    std::sort(m_sorted.begin(), m_sorted.end(), [](const Entry& a, const Entry& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        if (a.z != b.z) return a.z > b.z;
+        return a.registration < b.registration;
     });
     for (size_t i = 0; i < m_sorted.size(); ++i) {
-        Drawable* d = m_sorted[i];
-        if (d && d->isActiveAndEnabled()) d->draw(painter, view);
+        Drawable* d = m_sorted[i].drawable;
+        if (d && d->isActiveAndEnabled()) {
+            d->draw(painter, view);
+            ++m_stats.drawn;
+        }
     }
+    m_sorted.clear();
     painter.setClip(nullptr);
 }
 
 void Renderer::drawFrame() {
     SDL_Renderer* sdl = m_backend->renderer();
     if (!sdl) return;
+    m_stats = {};
     Resolution2D screen = screenSize();
     Painter painter(sdl, m_backend->directSurface());
     painter.setClip(nullptr);
@@ -132,6 +181,7 @@ void Renderer::drawFrame() {
 }
 
 void Renderer::render() {
+    if (!m_drawing && m_pendingShot.empty()) return;
     drawFrame();
     if (!m_pendingShot.empty()) {
         PixelBuffer px;

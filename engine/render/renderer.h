@@ -4,6 +4,12 @@
 // screen black (the bars outside a camera's viewport stay so), every active camera by depth,
 // the overlay on top.
 // Screenshots (PNG) are taken from the drawn frame before it is presented.
+//
+// Each camera draws only the drawables whose world bounds touch its view, sorted by sorting
+// order, then farther z first, then registration order. Registration is O(1): a drawable
+// keeps its slot in the list, so teardown of thousands stays linear.
+// With drawing off (a headless run that takes no picture) the pointer is still routed and the
+// virtual cameras still move, so play is the same; only the pixels are skipped.
 
 #include <memory>
 #include <string>
@@ -22,6 +28,12 @@ class VirtualCamera;
 
 class Renderer : public RuntimeSystem {
 public:
+    // What the last drawFrame did, summed over its cameras.
+    struct FrameStats {
+        int drawn = 0;   // draw calls made
+        int culled = 0;  // drawables skipped as outside a camera's view
+    };
+
     // Draws through a backend owned elsewhere (the window), or one it owns (offscreen).
     Renderer(Runtime& runtime, RenderBackend& backend);
     Renderer(Runtime& runtime, std::unique_ptr<RenderBackend> backend);
@@ -42,6 +54,15 @@ public:
     void render() override;
     // Draws the current state without presenting it (screenshots, benchmarks).
     void drawFrame();
+    // Off: render() draws and presents nothing (unless F12 asked for a picture);
+    // saveScreenshot and drawFrame still draw.
+    void setDrawing(bool on) { m_drawing = on; }
+    bool drawing() const { return m_drawing; }
+    const FrameStats& lastFrameStats() const { return m_stats; }
+    // True when `box` (world metres) lies within one view size of some camera's view, as the
+    // cameras stood after the last late step; true too before the first one or with no
+    // camera (nothing to judge by). For things that may rest while far from every view.
+    bool nearView(const Aabb& box) const;
     // The pixels of the last drawn frame.
     bool capture(PixelBuffer& out) const { return m_backend->readPixels(out); }
     // Draws the current state and writes it as a PNG; returns "" or the error (also logged).
@@ -60,7 +81,14 @@ public:
     const std::vector<VirtualCamera*>& virtualCameras() const { return m_rigs; }
 
 private:
+    struct Entry {
+        Drawable* drawable;
+        int sortingOrder;
+        float z;
+        uint64_t registration;
+    };
     void seedFromScene();
+    void updateViewBoxes();
     void drawCamera(Camera& camera, Resolution2D screen);
 
     Runtime& m_runtime;
@@ -69,7 +97,12 @@ private:
     std::vector<Camera*> m_cameras;
     std::vector<Drawable*> m_drawables;
     std::vector<VirtualCamera*> m_rigs;
-    std::vector<Drawable*> m_sorted;
+    std::vector<Entry> m_sorted;
+    std::vector<Aabb> m_viewBoxes;  // each active camera's view, grown by its own size
+    bool m_viewsKnown = false;
+    uint64_t m_nextRegistration = 0;
+    FrameStats m_stats;
+    bool m_drawing = true;
     std::string m_pendingShot;
     std::string m_shotDir;
 };

@@ -10,6 +10,7 @@
 #include "engine/core/input.h"
 #include "engine/core/runtime.h"
 #include "engine/render/render_backend.h"
+#include "engine/render/view.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -29,8 +30,8 @@ float gamepadAxisValue(int raw);
 
 struct WindowDef {
     std::string title = "Seedling";
-    int width = 1334;
-    int height = 750;
+    int width = kDesignPixelsWide;
+    int height = kDesignPixelsHigh;
     bool fullscreen = false;
     bool resizable = true;
     bool vsync = true;

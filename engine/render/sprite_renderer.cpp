@@ -44,30 +44,54 @@ const SpriteLook* SpriteRenderer::currentLook() const {
     return source ? source->spriteLook() : nullptr;
 }
 
-void SpriteRenderer::worldOutline(std::vector<Vec2>& out, float ppm) const {
+SpriteRenderer::Placement SpriteRenderer::placement() const {
     const SceneObject& o = object();
-    Vec3 pos = o.position();
-    Vec3 scale = o.lossyScale();
-    float degrees = o.rotation();
-    SpriteShape drawn = shape;
-    Vec2 lookOffset{};
+    Placement p{o.position(), o.lossyScale(), o.rotation(), {}, shape};
     if (const SpriteLook* look = currentLook()) {
-        scale.x *= look->scale.x;
-        scale.y *= look->scale.y;
-        degrees += look->rotation;
-        lookOffset = look->offset;
-        if (!look->shape.empty()) spriteShapeFromName(look->shape, drawn);
+        p.scale.x *= look->scale.x;
+        p.scale.y *= look->scale.y;
+        p.degrees += look->rotation;
+        p.offset = look->offset;
+        if (!look->shape.empty()) spriteShapeFromName(look->shape, p.shape);
     }
-    if (flipX) scale.x = -scale.x;
-    if (flipY) scale.y = -scale.y;
-    float rad = degrees * std::numbers::pi_v<float> / 180.0f;
+    if (flipX) p.scale.x = -p.scale.x;
+    if (flipY) p.scale.y = -p.scale.y;
+    return p;
+}
+
+void SpriteRenderer::worldOutline(std::vector<Vec2>& out, float ppm) const {
+    Placement pl = placement();
+    float rad = pl.degrees * std::numbers::pi_v<float> / 180.0f;
     float c = std::cos(rad), s = std::sin(rad);
-    float maxScale = std::max(std::fabs(scale.x), std::fabs(scale.y));
-    localOutline(drawn, out, ppm * maxScale);
+    float maxScale = std::max(std::fabs(pl.scale.x), std::fabs(pl.scale.y));
+    localOutline(pl.shape, out, ppm * maxScale);
     for (auto& p : out) {
-        Vec2 q{(p.x + lookOffset.x) * scale.x, (p.y + lookOffset.y) * scale.y};
-        p = {pos.x + q.x * c - q.y * s, pos.y + q.x * s + q.y * c};
+        Vec2 q{(p.x + pl.offset.x) * pl.scale.x, (p.y + pl.offset.y) * pl.scale.y};
+        p = {pl.position.x + q.x * c - q.y * s, pl.position.y + q.x * s + q.y * c};
     }
+}
+
+bool SpriteRenderer::worldBounds(Aabb& out) const {
+    Placement pl = placement();
+    // Every outline lies inside its shape's local box (an ellipse's points are on it).
+    Aabb local;
+    if (pl.shape == SpriteShape::Polygon) {
+        for (Vec2 p : points) local.add(p);
+    } else {
+        Vec2 half = size * 0.5f;
+        Vec2 shift{(0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y};
+        local = {shift - half, shift + half};
+    }
+    out = {};
+    if (local.empty()) return true;
+    float rad = pl.degrees * std::numbers::pi_v<float> / 180.0f;
+    float c = std::cos(rad), s = std::sin(rad);
+    const Vec2 corners[4] = {local.min, {local.max.x, local.min.y}, local.max, {local.min.x, local.max.y}};
+    for (Vec2 p : corners) {
+        Vec2 q{(p.x + pl.offset.x) * pl.scale.x, (p.y + pl.offset.y) * pl.scale.y};
+        out.add({pl.position.x + q.x * c - q.y * s, pl.position.y + q.x * s + q.y * c});
+    }
+    return true;
 }
 
 void SpriteRenderer::draw(Painter& painter, const WorldView& view) {
@@ -79,17 +103,8 @@ void SpriteRenderer::draw(Painter& painter, const WorldView& view) {
     if (fill.a <= 0) return;
     worldOutline(m_scratch, view.pixelsPerMetre);
     if (m_scratch.size() < 3) return;
-    // Cheap cull: skip shapes wholly outside the camera's rect.
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (auto& p : m_scratch) {
-        p = view.toScreen(p);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const RectF& r = view.pixels;
-    if (maxX < r.x || minX > r.x + r.w || maxY < r.y || minY > r.y + r.h) return;
+    // The renderer culled by worldBounds already.
+    for (auto& p : m_scratch) p = view.toScreen(p);
     if (shape == SpriteShape::Polygon && m_scratch.size() == points.size()) {
         if (m_triangulated != points) {
             m_triangulated = points;

@@ -33,11 +33,23 @@ public:
     bool flipY = false;
 
     void draw(Painter& painter, const WorldView& view) override;
+    // The outline's box from the shape's local box: four corners, no tessellation.
+    bool worldBounds(Aabb& out) const override;
     // The outline in world metres (for tests and tools).
     void worldOutline(std::vector<Vec2>& out, float pixelsPerMetre = 100) const;
 
 private:
     const SpriteLook* currentLook() const;
+    // Position, scale (flips and the look's scale in it), rotation in degrees, look offset
+    // and shape: what the outline is placed with.
+    struct Placement {
+        Vec3 position;
+        Vec3 scale;
+        float degrees;
+        Vec2 offset;
+        SpriteShape shape;
+    };
+    Placement placement() const;
     void localOutline(SpriteShape shape, std::vector<Vec2>& out, float pixelsPerMetre) const;
     std::vector<Vec2> m_triangulated;  // points the cached triangles were made for
     std::vector<uint16_t> m_triangles;

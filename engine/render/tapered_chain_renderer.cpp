@@ -1,6 +1,7 @@
 #include "engine/render/tapered_chain_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/scene_object.h"
 #include "engine/render/joint_chain.h"
@@ -22,6 +23,27 @@ void TaperedChainRenderer::joints(std::vector<Vec2>& out) const {
         out.push_back(o->position().xy());
         o = o->childCount() > 0 && o->child(0)->activeInHierarchy() ? o->child(0) : nullptr;
     }
+}
+
+bool TaperedChainRenderer::worldBounds(Aabb& out) const {
+    joints(m_boundsJoints);
+    out = {};
+    const auto& j = m_boundsJoints;
+    size_t n = j.size();
+    if (n < 2) return true;  // nothing to draw
+    // Each Catmull-Rom piece is a cubic Bezier with inner points p1 + (p2 - p0) / 6 and
+    // p2 - (p3 - p1) / 6, and lies in their hull: the box of joints and inner points holds it.
+    for (size_t i = 0; i + 1 < n; ++i) {
+        Vec2 p0 = j[i == 0 ? 0 : i - 1], p1 = j[i], p2 = j[i + 1], p3 = j[std::min(i + 2, n - 1)];
+        out.add(p1);
+        out.add(p1 + (p2 - p0) * (1.0f / 6.0f));
+        out.add(p2 - (p3 - p1) * (1.0f / 6.0f));
+    }
+    out.add(j.back());
+    float pad = std::max({std::fabs(baseWidth), std::fabs(tipWidth)}) * 0.5f;
+    if (tipRadius > 0) pad = std::max(pad, tipRadius);
+    out = out.expanded({pad, pad});
+    return true;
 }
 
 void TaperedChainRenderer::draw(Painter& painter, const WorldView& view) {

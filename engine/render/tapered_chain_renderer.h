@@ -26,9 +26,12 @@ public:
     // The joints as drawn (world metres, base first).
     void joints(std::vector<Vec2>& out) const;
     void draw(Painter& painter, const WorldView& view) override;
+    // The joints' box, the curve's overshoot between them, half the widest width and the cap.
+    bool worldBounds(Aabb& out) const override;
 
 private:
     std::vector<Vec2> m_joints, m_curve;
+    mutable std::vector<Vec2> m_boundsJoints;
 };
 
 }  // namespace engine

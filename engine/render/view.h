@@ -18,9 +18,30 @@ struct RectF {
     constexpr bool operator==(const RectF&) const = default;
 };
 
-// The design resolution the scenes and the canvas are laid out for.
-inline constexpr float kDesignWidth = 1334;
-inline constexpr float kDesignHeight = 750;
+// The design resolution the scenes and the canvas are laid out for: the one place it is
+// written. Whole pixels for outputs (offscreen pictures, windows), floats for layout.
+inline constexpr int kDesignPixelsWide = 1334;
+inline constexpr int kDesignPixelsHigh = 750;
+inline constexpr float kDesignWidth = static_cast<float>(kDesignPixelsWide);
+inline constexpr float kDesignHeight = static_cast<float>(kDesignPixelsHigh);
+
+// An axis-aligned box in world metres (y up); empty when min > max.
+struct Aabb {
+    Vec2 min{1e30f, 1e30f};
+    Vec2 max{-1e30f, -1e30f};
+
+    constexpr bool empty() const { return min.x > max.x || min.y > max.y; }
+    constexpr void add(Vec2 p) {
+        min = {p.x < min.x ? p.x : min.x, p.y < min.y ? p.y : min.y};
+        max = {p.x > max.x ? p.x : max.x, p.y > max.y ? p.y : max.y};
+    }
+    // Grown by `by` on every side.
+    constexpr Aabb expanded(Vec2 by) const { return {{min.x - by.x, min.y - by.y}, {max.x + by.x, max.y + by.y}}; }
+    // Touching counts: a shape on the view's edge is drawn.
+    constexpr bool overlaps(const Aabb& o) const {
+        return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y;
+    }
+};
 
 // The largest rectangle of the given aspect (width / height) centred in `area`.
 RectF fitAspect(RectF area, float aspect);
@@ -38,6 +59,11 @@ struct WorldView {
     Vec2 toWorld(Vec2 screen) const {
         return {center.x + (screen.x - pixels.x - pixels.w * 0.5f) / pixelsPerMetre,
                 center.y - (screen.y - pixels.y - pixels.h * 0.5f) / pixelsPerMetre};
+    }
+    // The part of the world the pixel rect shows.
+    Aabb worldBox() const {
+        Vec2 half{pixels.w * 0.5f / pixelsPerMetre, pixels.h * 0.5f / pixelsPerMetre};
+        return {center - half, center + half};
     }
 };
 

@@ -151,8 +151,11 @@ int runSeedling(const LaunchOptions& options) {
     if (window) {
         renderer = runtime.addSystem<engine::Renderer>(runtime, *window);
     } else {
-        auto offscreen = std::make_unique<engine::OffscreenBackend>(1334, 750);
+        auto offscreen = std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh);
         if (offscreen->ok()) renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
+        // Nobody sees the frames of a run that takes no picture: the renderer still moves the
+        // cameras and routes the pointer, so play is the same, but paints nothing.
+        if (renderer && options.screenshotFile.empty()) renderer->setDrawing(false);
     }
 
     if (options.scene >= runtime.sceneCount()) {

@@ -15,7 +15,7 @@ using namespace engine;
 // The demo as `seedling --headless --scene 2` plays it.
 TEST(DemoScene, SeedWalksIntoTheAreaTheLabelChangesAndTheCameraFollows) {
     testing_support::TestRuntime rt;
-    rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>(1334, 750));
+    rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>());
     ASSERT_TRUE(rt->loadSceneNow(2));
     auto* seed = rt->findObject("Seed");
     auto* label = rt->findPath("Canvas/AreaLabel/Text")->getComponent<Label>();

@@ -13,7 +13,7 @@
 namespace testing_support {
 
 struct RenderFixture {
-    explicit RenderFixture(int width = 1334, int height = 750) {
+    explicit RenderFixture(int width = engine::kDesignPixelsWide, int height = engine::kDesignPixelsHigh) {
         renderer = rt->addSystem<engine::Renderer>(*rt, std::make_unique<engine::OffscreenBackend>(width, height));
     }
     // A camera at `at` showing 2 * size metres of height.

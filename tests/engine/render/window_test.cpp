@@ -26,7 +26,7 @@ struct WindowFixture : ::testing::Test {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
         WindowDef def;
-        def.width = 1334;
+        def.width = kDesignPixelsWide;
         def.height = 1000;  // taller than the design aspect: bars above and below
         def.vsync = false;
         window = rt->addSystem<SdlWindow>(*rt, def);
@@ -50,11 +50,11 @@ TEST_F(WindowFixture, DrawsTheCameraLetterboxedIntoTheWindow) {
     auto* o = rt->createObject("Camera");
     o->setPosition({0, 0, -10});
     o->addComponent<Camera>()->clearColor = {1, 0, 0, 1};
-    EXPECT_EQ(window->outputSize(), (Resolution2D{1334, 1000}));
+    EXPECT_EQ(window->outputSize(), (Resolution2D{kDesignPixelsWide, 1000}));
     renderer->drawFrame();
     PixelBuffer p;
     ASSERT_TRUE(renderer->capture(p));
-    ASSERT_EQ(p.width, 1334);
+    ASSERT_EQ(p.width, kDesignPixelsWide);
     EXPECT_TRUE(sameColor(p.at(667, 40), {0, 0, 0, 1}));
     EXPECT_TRUE(sameColor(p.at(667, 960), {0, 0, 0, 1}));
     EXPECT_TRUE(sameColor(p.at(667, 500), {1, 0, 0, 1}));

@@ -28,7 +28,7 @@ namespace {
 // A canvas over the whole design area, with helpers to place widgets on it. On the
 // default 1334 x 750 output a design pixel is a screen pixel, y flipped.
 struct UiFixture : RenderFixture {
-    explicit UiFixture(int w = 1334, int h = 750) : RenderFixture(w, h) {
+    explicit UiFixture(int w = kDesignPixelsWide, int h = kDesignPixelsHigh) : RenderFixture(w, h) {
         canvas = rt->createObject("Canvas");
         canvas->addComponent<Canvas>();
     }

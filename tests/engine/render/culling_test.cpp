@@ -1,0 +1,183 @@
+// What the renderer skips: drawables outside the view, and all drawing when switched off;
+// and the draw order its constant-time registration keeps.
+
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/tapered_chain_renderer.h"
+#include "engine/render/view.h"
+#include "engine/render/virtual_camera.h"
+#include "tests/engine/render/render_fixture.h"
+
+using namespace engine;
+using testing_support::RenderFixture;
+using testing_support::sameColor;
+
+namespace {
+
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1}, kBlack{0, 0, 0, 1};
+
+// The camera at the origin with size 5 on 1334 x 750 sees x in +-8.893 m, y in +-5 m.
+int px(float worldX) { return static_cast<int>(std::lround(667 + worldX * 75)); }
+int py(float worldY) { return static_cast<int>(std::lround(375 - worldY * 75)); }
+
+SpriteRenderer* sprite(RenderFixture& f, Vec3 at, Vec2 size, Color color) {
+    auto* o = f.rt->createObject("Sprite");
+    o->setPosition(at);
+    auto* s = o->addComponent<SpriteRenderer>();
+    s->size = size;
+    s->color = color;
+    return s;
+}
+
+}  // namespace
+
+TEST(Culling, SpritesOutsideTheViewAreSkippedAndThoseTouchingItDrawn) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        Vec2 size;
+        float degrees;
+        float scale;
+        bool polygonFarFromOrigin;  // points 12 m left of the object
+        int drawn;
+        Vec2 probe;  // a world point that shows red when drawn
+    } cases[] = {
+        {"in the middle", {0, 0, 0}, {1, 1}, 0, 1, false, 1, {0, 0}},
+        {"far right", {12, 0, 0}, {1, 1}, 0, 1, false, 0, {}},
+        {"far left", {-12, 0, 0}, {1, 1}, 0, 1, false, 0, {}},
+        {"above", {0, 6, 0}, {1, 1}, 0, 1, false, 0, {}},
+        {"below", {0, -6, 0}, {1, 1}, 0, 1, false, 0, {}},
+        {"straddling the right edge", {9.2f, 0, 0}, {1, 1}, 0, 1, false, 1, {8.85f, 0}},
+        {"straddling the top edge", {0, 5.3f, 0}, {1, 1}, 0, 1, false, 1, {0, 4.95f}},
+        {"outside unrotated, reaching in when turned", {0, 5.8f, 0}, {2, 0.2f}, 90, 1, false, 1, {0, 4.9f}},
+        {"outside at scale 1, reaching in at scale 4", {10.5f, 0, 0}, {1, 1}, 0, 4, false, 1, {8.8f, 0}},
+        {"origin outside, polygon inside", {12, 0, 0}, {1, 1}, 0, 1, true, 1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        RenderFixture f;
+        f.camera();
+        auto* s = sprite(f, c.at, c.size, kRed);
+        s->object().setLocalRotation(c.degrees);
+        s->object().setLocalScale({c.scale, c.scale, 1});
+        if (c.polygonFarFromOrigin) {
+            s->shape = SpriteShape::Polygon;
+            s->points = {{-12.5f, -0.5f}, {-11.5f, -0.5f}, {-11.5f, 0.5f}, {-12.5f, 0.5f}};
+        }
+        auto p = f.draw();
+        EXPECT_EQ(f.renderer->lastFrameStats().drawn, c.drawn) << c.what;
+        EXPECT_EQ(f.renderer->lastFrameStats().culled, 1 - c.drawn) << c.what;
+        if (c.drawn) {
+            EXPECT_TRUE(sameColor(p.at(px(c.probe.x), py(c.probe.y)), kRed)) << c.what;
+        }
+    }
+}
+
+TEST(Culling, TaperedChainsAreCulledByTheirJointsCurveAndCap) {
+    struct Case {
+        const char* what;
+        std::vector<Vec2> joints;
+        float tipRadius;
+        int drawn;
+        Vec2 probe;
+    } cases[] = {
+        {"wholly to the right", {{20, 0}, {20, 2}, {21, 3}}, 0.3f, 0, {}},
+        {"rooted below, growing into view", {{0, -7}, {0, -5.5f}, {0, -4.6f}}, 0.3f, 1, {0, -4.7f}},
+        // Only the round cap at the tip reaches over the bottom edge.
+        {"its cap alone in view", {{3, -8}, {3, -7}, {3, -5.2f}}, 0.5f, 1, {3, -4.85f}},
+        {"its cap out of view too", {{3, -8}, {3, -7}, {3, -5.6f}}, 0.5f, 0, {}},
+    };
+    for (const Case& c : cases) {
+        RenderFixture f;
+        f.camera();
+        auto* chain = f.rt->createObject("Chain")->addComponent<TaperedChainRenderer>();
+        chain->baseWidth = chain->tipWidth = 0.4f;
+        chain->color = chain->tipColor = kRed;
+        chain->tipRadius = c.tipRadius;
+        std::vector<Vec2> joints = c.joints;
+        chain->jointSource = [joints](std::vector<Vec2>& out) { out = joints; };
+        auto p = f.draw();
+        EXPECT_EQ(f.renderer->lastFrameStats().drawn, c.drawn) << c.what;
+        if (c.drawn) {
+            EXPECT_TRUE(sameColor(p.at(px(c.probe.x), py(c.probe.y)), kRed)) << c.what;
+        }
+    }
+}
+
+TEST(Culling, EachCameraCullsByItsOwnView) {
+    RenderFixture f;
+    auto* left = f.camera({}, 5, kBlue);
+    left->keepAspect = false;
+    left->viewport = {0, 0, 0.5f, 1};
+    auto* right = f.camera({100, 0}, 5, kBlue);
+    right->keepAspect = false;
+    right->viewport = {0.5f, 0, 0.5f, 1};
+    sprite(f, {0, 0, 0}, {1, 1}, kRed);
+    sprite(f, {100, 0, 0}, {1, 1}, kGreen);
+    auto p = f.draw();
+    EXPECT_EQ(f.renderer->lastFrameStats().drawn, 2);
+    EXPECT_EQ(f.renderer->lastFrameStats().culled, 2);
+    EXPECT_TRUE(sameColor(p.at(333, 375), kRed));
+    EXPECT_TRUE(sameColor(p.at(1000, 375), kGreen));
+}
+
+TEST(Registration, SwapRemovalKeepsTiesInRegistrationOrder) {
+    // Four sprites on one spot with equal sorting order and z: the one registered last is on top.
+    RenderFixture f;
+    f.camera();
+    auto* a = sprite(f, {0, 0, 0}, {1, 1}, kRed);
+    auto* b = sprite(f, {0, 0, 0}, {1, 1}, kGreen);
+    auto* c = sprite(f, {0, 0, 0}, {1, 1}, kWhite);
+    auto* d = sprite(f, {0, 0, 0}, {1, 1}, kBlack);
+    auto top = [&] { return f.draw().at(px(0), py(0)); };
+    EXPECT_TRUE(sameColor(top(), kBlack));
+    a->setEnabled(false);  // the last one moves into the first slot
+    EXPECT_TRUE(sameColor(top(), kBlack)) << "the moved sprite keeps its place in the order";
+    d->setEnabled(false);
+    EXPECT_TRUE(sameColor(top(), kWhite));
+    a->setEnabled(true);  // registers anew: now the latest
+    EXPECT_TRUE(sameColor(top(), kRed));
+    a->setEnabled(false);
+    c->object().setActive(false);
+    EXPECT_TRUE(sameColor(top(), kGreen));
+    f.rt->destroy(&b->object());
+    f.rt.frames(1);
+    EXPECT_TRUE(sameColor(top(), kBlue)) << "nothing left: the clear colour";
+    d->setEnabled(true);
+    c->object().setActive(true);
+    EXPECT_TRUE(sameColor(top(), kWhite)) << "c came back after d";
+    EXPECT_EQ(f.renderer->lastFrameStats().drawn, 2);
+}
+
+TEST(Drawing, OffPaintsNothingButCamerasMoveAndScreenshotsStillDraw) {
+    RenderFixture f(320, 180);
+    auto* cam = f.camera({}, 5, kRed);
+    auto* target = f.rt->createObject("Target");
+    target->setPosition({7, 3, 0});
+    auto* rig = f.rt->createObject("Rig")->addComponent<VirtualCamera>();
+    rig->follow = target;
+    rig->damping = 0;
+    f.renderer->setDrawing(false);
+    f.rt.frames(3);
+    PixelBuffer p;
+    ASSERT_TRUE(f.renderer->capture(p));
+    EXPECT_TRUE(sameColor(p.at(160, 90), kBlack)) << "no frame was drawn";
+    EXPECT_NEAR(cam->object().position().x, 7, 1e-4) << "the rig still drives the camera";
+
+    auto file = f.rt.dataDir.path() / "shot.png";
+    EXPECT_EQ(f.renderer->saveScreenshot(file.string()), "");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(f.renderer->capture(p));
+    EXPECT_TRUE(sameColor(p.at(160, 90), kRed)) << "a screenshot draws the frame";
+
+    // F12 asks for a picture: that frame is drawn even with drawing off.
+    f.rt->input().pressKey(Key::F12);
+    f.rt.frames(1);
+    int pngs = 0;
+    for (auto& e : std::filesystem::directory_iterator(f.rt.dataDir.path() / "screenshots"))
+        pngs += e.path().extension() == ".png";
+    EXPECT_EQ(pngs, 1);
+}
