@@ -6,6 +6,8 @@
 #include "engine/content/component_registry.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/renderer.h"
+#include "engine/render/view.h"
 
 namespace engine {
 namespace {
@@ -38,9 +40,43 @@ void SpringBone::reset() {
     m_accumulator = 0;
 }
 
-void SpringBone::onEnable() { reset(); }
+void SpringBone::onEnable() {
+    reset();
+    m_resting = false;
+    // Spread by place, not by some shared counter, so every run checks on the same frames.
+    Vec2 p = object().position().xy();
+    m_checkPhase = static_cast<uint64_t>(static_cast<int64_t>(std::floor(p.x * 7.0f + p.y * 13.0f))) % kRestCheckFrames;
+}
 
-void SpringBone::onFrame() { simulate(runtime().clock().deltaTime()); }
+bool SpringBone::farFromEveryView() const {
+    const Renderer* r = Renderer::of(runtime());
+    if (!r) return false;
+    const SceneObject& o = object();
+    Vec3 scale = o.lossyScale();
+    float reach = segmentLength * std::max(std::fabs(scale.x), std::fabs(scale.y)) * static_cast<float>(std::max(jointCount, 0));
+    Vec2 root = o.position().xy();
+    return !r->nearView(Aabb{root, root}.expanded({reach, reach}));
+}
+
+void SpringBone::wake() {
+    m_resting = false;
+    // Carried along if its object moved meanwhile; the sway goes on from the kept pose.
+    if (!m_joints.empty()) {
+        Vec2 shift = object().position().xy() - m_joints[0];
+        for (Vec2& p : m_joints) p += shift;
+    }
+    m_accumulator = 0;
+}
+
+void SpringBone::onFrame() {
+    if ((runtime().clock().frameCount() + m_checkPhase) % kRestCheckFrames == 0) {
+        bool far = farFromEveryView();
+        if (far && !m_resting) m_resting = true;
+        else if (!far && m_resting) wake();
+    }
+    if (m_resting) return;
+    simulate(runtime().clock().deltaTime());
+}
 
 const std::vector<Vec2>& SpringBone::joints() const {
     if (m_joints.size() != static_cast<size_t>(std::max(jointCount, 0)) + 1) {
@@ -53,6 +89,11 @@ const std::vector<Vec2>& SpringBone::joints() const {
 bool SpringBone::chainJoints(std::vector<Vec2>& out) const {
     if (!enabled()) return false;
     out = joints();
+    if (m_resting && !out.empty()) {
+        // Drawn (or culled) where its object is now, should that have moved while it rested.
+        Vec2 shift = object().position().xy() - out[0];
+        for (Vec2& p : out) p += shift;
+    }
     return true;
 }
 

@@ -4,12 +4,18 @@
 // of game time, so it sways the same at any frame rate and stands still while paused.
 // The joint positions are for drawing the chain (a tapered chain).
 //
+// Far from every camera (more than one view size outside each view) a bone rests: it stops
+// simulating and keeps its pose, and takes up its sway again from there once a camera comes
+// near. Nobody sees a resting bone, so resting changes nothing on screen; it is checked only
+// every few frames, against the view boxes the renderer keeps.
+//
 // Scene file:
 //   "SpringBone":        jointCount, segmentLength, direction [x, y], stiffness, tipStiffness,
 //                        damping, forceScale, springForce [x, y(, z)]
 //   "SpringBoneManager": springBones ["@Path#SpringBone", ...] (empty: those on its object
 //                        and its children, found at start)
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -46,13 +52,21 @@ public:
 
     void onEnable() override;
     void onFrame() override;
+    // Whether onFrame left it resting (far from every camera).
+    bool resting() const { return m_resting; }
 
     static constexpr float kSubStep = 1.0f / 120.0f;
+    // Frames between two looks at whether it is near a camera.
+    static constexpr uint64_t kRestCheckFrames = 4;
 
 private:
     void substep(float h);
+    bool farFromEveryView() const;
+    void wake();
     mutable std::vector<Vec2> m_joints, m_velocity;  // remade when jointCount changes
     float m_accumulator = 0;
+    bool m_resting = false;
+    uint64_t m_checkPhase = 0;  // spreads the bones' checks over the frames
 };
 
 // Holds the bones of one swaying thing (so that one wind component drives them all).

@@ -7,6 +7,7 @@
 
 #include "engine/core/perlin_noise.h"
 #include "engine/anim/spring_bone.h"
+#include "tests/engine/render/render_fixture.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -135,6 +136,58 @@ TEST_F(SpringBoneTest, ANeighbourAskingInItsStartStepBeforeTheManagersGetsTheBon
     ASSERT_EQ(wind->bones.size(), 2u);
     EXPECT_EQ(wind->bones[0], own);
     EXPECT_EQ(manager->bones().size(), 2u) << "found once, not twice";
+}
+
+TEST(SpringBoneRest, FarFromEveryCameraItRestsInItsPoseAndGoesOnFromItWhenOneComesNear) {
+    testing_support::RenderFixture f;
+    Camera* cam = f.camera();  // sees +-8.9 m by +-5 m; bones rest beyond one view size more
+    auto make = [&](Vec2 at) {
+        SceneObject* o = f.rt->createObject("Chain");
+        o->setPosition({at.x, at.y, 0});
+        auto* b = o->addComponent<SpringBone>();
+        b->jointCount = 5;
+        b->segmentLength = 0.2f;
+        b->springForce = {0.02f, 0, 0};
+        return b;
+    };
+    SpringBone* near = make({0, 0});
+    SpringBone* edge = make({20, 0});  // within the margin: sways
+    SpringBone* far = make({60, 0});
+    f.rt.frames(30);
+    EXPECT_FALSE(near->resting());
+    EXPECT_FALSE(edge->resting());
+    EXPECT_GT(near->joints().back().x, 0.05f);
+    EXPECT_GT(edge->joints().back().x, 20.05f);
+    EXPECT_TRUE(far->resting());
+    EXPECT_LT(far->joints().back().x, 60.01f) << "a resting bone does not sway";
+
+    // Its object moved while it rested: it is drawn (and culled) where its object is.
+    far->object().setPosition({61, 0, 0});
+    std::vector<Vec2> chain;
+    ASSERT_TRUE(far->chainJoints(chain));
+    EXPECT_EQ(chain[0], Vec2(61, 0));
+    EXPECT_NEAR(chain.back().x - 61, far->joints().back().x - 60, 1e-5) << "carried along, shape kept";
+
+    // The camera goes over to it: within a check period it wakes and sways on without a jump.
+    cam->object().setPosition({61, 0, -10});
+    std::vector<Vec2> before = far->joints();
+    for (uint64_t i = 0; i <= SpringBone::kRestCheckFrames && far->resting(); ++i) {
+        before = far->joints();
+        f.rt.frames(1);
+    }
+    ASSERT_FALSE(far->resting());
+    EXPECT_NEAR(far->joints()[0].x, 61, 1e-5);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_LT(Vec2::distance(far->joints()[i], before[i] + Vec2{1, 0}), 0.05f) << "joint " << i << " did not pop";
+    f.rt.frames(30);
+    EXPECT_GT(far->joints().back().x, 61.05f);
+
+    // The bone left behind now rests, holding the bend it had.
+    EXPECT_TRUE(near->resting());
+    std::vector<Vec2> held = near->joints();
+    EXPECT_GT(held.back().x, 0.05f);
+    f.rt.frames(10);
+    EXPECT_EQ(near->joints(), held);
 }
 
 TEST(PerlinNoise, StaysInRangeIsSmoothZeroOnTheLatticeAndRepeatsExactly) {
