@@ -1,27 +1,58 @@
-// An offscreen frame at the design resolution: 500 sprites of every shape under one camera
-// and 50 labels on a canvas, drawn the way a headless run draws them.
+// A frame at the design resolution: 500 sprites of every shape under one camera and 50
+// labels on a canvas, drawn the way a headless run draws them (our scanline fill into the
+// offscreen picture), through the SDL software renderer (as a window without a GPU draws),
+// and into a real window on SDL's dummy video driver. Also: a headless title-scene frame
+// with drawing off (as a run without --screenshot has it) and on, and the teardown of many
+// sprites (renderer registration).
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "engine/audio/audio_runtime.h"
+#include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sdl_window.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
+#include "game/game_components.h"
 
 using namespace engine;
 
-static void BM_OffscreenFrame500Sprites50Labels(benchmark::State& state) {
+namespace {
+
+enum class Path { Direct, SoftwareGeometry, DummyWindow };
+
+void frame500Sprites50Labels(benchmark::State& state, Path path) {
     log::setEcho(false);
     Runtime rt;
-    auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
+    Renderer* renderer = nullptr;
+    if (path == Path::DummyWindow) {
+        // A real window on SDL's dummy video driver: no GPU, so SDL draws in software.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        WindowDef def;
+        def.vsync = false;
+        auto* window = rt.addSystem<SdlWindow>(rt, def);
+        if (!window->ok()) {
+            state.SkipWithError("no dummy window");
+            return;
+        }
+        renderer = rt.addSystem<Renderer>(rt, *window);
+    } else {
+        auto backend = std::make_unique<OffscreenBackend>();
+        backend->setDirectDrawing(path == Path::Direct);
+        renderer = rt.addSystem<Renderer>(rt, std::move(backend));
+    }
     auto* camObj = rt.createObject("Camera");
     camObj->setPosition({0, 0, -10});
     camObj->addComponent<Camera>()->orthographicSize = 5;
@@ -54,7 +85,75 @@ static void BM_OffscreenFrame500Sprites50Labels(benchmark::State& state) {
     renderer->drawFrame();  // the first frame makes the text textures
     for (auto _ : state) {
         renderer->drawFrame();
+        // A window's renderer queues its work until present: make it draw now.
+        SDL_RenderFlush(renderer->backend().renderer());
         benchmark::ClobberMemory();
     }
 }
+
+}  // namespace
+
+static void BM_OffscreenFrame500Sprites50Labels(benchmark::State& state) { frame500Sprites50Labels(state, Path::Direct); }
+// The same frame through SDL_RenderGeometry on the software renderer.
+static void BM_SoftwareGeometryFrame(benchmark::State& state) { frame500Sprites50Labels(state, Path::SoftwareGeometry); }
+static void BM_GpulessWindowFrame(benchmark::State& state) { frame500Sprites50Labels(state, Path::DummyWindow); }
+BENCHMARK(BM_SoftwareGeometryFrame)->Args({500, 50})->Args({500, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpulessWindowFrame)->Args({500, 50})->Args({500, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffscreenFrame500Sprites50Labels)->Args({500, 50})->Args({0, 0})->Args({500, 0})->Args({0, 50})->Unit(benchmark::kMillisecond);
+
+// One frame of the title scene in a headless run, as the launcher sets it up; range(0) is
+// whether the renderer draws (off: a run that takes no screenshot).
+static void BM_HeadlessTitleFrame(benchmark::State& state) {
+    log::setEcho(false);
+    game::registerAllComponents();
+    RuntimeDef def;
+    def.dataDirectory = std::filesystem::temp_directory_path() / "seedling-bench-title";
+    Runtime rt(def);
+    installSceneBuilder(rt);
+    audioOf(rt);
+    auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
+    renderer->setDrawing(state.range(0) != 0);
+    if (!rt.loadSceneNow(0)) {
+        state.SkipWithError("the title scene did not load");
+        return;
+    }
+    rt.run(120);  // past the start steps and the first fades
+    for (auto _ : state) rt.step();
+}
+BENCHMARK(BM_HeadlessTitleFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Making and destroying N sprites (drawing off): each registers with the renderer when made
+// and unregisters when destroyed. Much of it is the runtime's own destruction.
+static void BM_CreateAndDestroySprites(benchmark::State& state) {
+    log::setEcho(false);
+    Runtime rt;
+    rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>())->setDrawing(false);
+    rt.createObject("Camera")->addComponent<Camera>();
+    int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<SceneObject*> made;
+        made.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            auto* o = rt.createObject("Sprite");
+            o->addComponent<SpriteRenderer>();
+            made.push_back(o);
+        }
+        for (SceneObject* o : made) rt.destroy(o);
+        rt.step();  // destruction happens at the end of the frame
+    }
+}
+BENCHMARK(BM_CreateAndDestroySprites)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Registration alone: N sprites switched off in the order they were made, then on again.
+static void BM_DisableAndEnableSprites(benchmark::State& state) {
+    log::setEcho(false);
+    Runtime rt;
+    rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
+    std::vector<SpriteRenderer*> sprites;
+    for (int i = 0; i < state.range(0); ++i) sprites.push_back(rt.createObject("Sprite")->addComponent<SpriteRenderer>());
+    for (auto _ : state) {
+        for (SpriteRenderer* s : sprites) s->setEnabled(false);
+        for (SpriteRenderer* s : sprites) s->setEnabled(true);
+    }
+}
+BENCHMARK(BM_DisableAndEnableSprites)->Arg(16000)->Unit(benchmark::kMillisecond);

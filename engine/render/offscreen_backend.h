@@ -17,7 +17,10 @@ public:
     bool ok() const { return m_renderer != nullptr; }
 
     SDL_Renderer* renderer() const override { return m_renderer; }
-    SDL_Surface* directSurface() const override { return m_surface; }
+    SDL_Surface* directSurface() const override { return m_direct ? m_surface : nullptr; }
+    // Off: shapes go through the SDL software renderer's geometry, as they do in a window
+    // without a GPU (benchmarks and tests of that path).
+    void setDirectDrawing(bool on) { m_direct = on; }
     Resolution2D outputSize() const override { return m_size; }
     void present() override {}
     bool readPixels(PixelBuffer& out) const override;
@@ -33,6 +36,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     Resolution2D m_size;
     bool m_fullscreen = false;
+    bool m_direct = true;
 };
 
 }  // namespace engine

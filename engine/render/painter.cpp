@@ -105,7 +105,50 @@ Painter::Painter(SDL_Renderer* renderer, SDL_Surface* direct) : m_renderer(rende
     if (m_direct) {
         m_clip[2] = m_direct->w;
         m_clip[3] = m_direct->h;
+    } else if (m_renderer) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+            m_rows = SDL_GetRendererOutputSize(m_renderer, &m_clip[2], &m_clip[3]) == 0;
+        }
     }
+}
+
+Painter::~Painter() { flush(); }
+
+void Painter::flush() {
+    flushRows();
+    flushGeometry();
+}
+
+void Painter::beginRows(uint32_t argb, uint32_t alpha) {
+    if (m_direct) {
+        beginDirect();
+        return;
+    }
+    flushGeometry();
+    if (!m_pendingRows.empty() && (argb != m_rowArgb || alpha != m_rowAlpha)) flushRows();
+    m_rowArgb = argb;
+    m_rowAlpha = alpha;
+}
+
+void Painter::flushRows() {
+    if (m_pendingRows.empty()) return;
+    SDL_SetRenderDrawBlendMode(m_renderer, m_rowAlpha >= 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, static_cast<uint8_t>(m_rowArgb >> 16), static_cast<uint8_t>(m_rowArgb >> 8),
+                           static_cast<uint8_t>(m_rowArgb), static_cast<uint8_t>(m_rowAlpha));
+    SDL_RenderFillRects(m_renderer, m_pendingRows.data(), static_cast<int>(m_pendingRows.size()));
+    m_pendingRows.clear();
+    m_rendererDirty = true;
+}
+
+void Painter::flushGeometry() {
+    if (m_batchIndices.empty()) return;
+    SDL_SetRenderDrawBlendMode(m_renderer, m_batchBlended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(m_renderer, nullptr, m_batchVertices.data(), static_cast<int>(m_batchVertices.size()),
+                       m_batchIndices.data(), static_cast<int>(m_batchIndices.size()));
+    m_batchVertices.clear();
+    m_batchIndices.clear();
+    m_rendererDirty = true;
 }
 
 namespace {
@@ -127,6 +170,10 @@ void Painter::span(int y, int x0, int x1, uint32_t argb, uint32_t alpha) {
     x0 = std::max(x0, m_clip[0]);
     x1 = std::min(x1, m_clip[2]);
     if (x1 <= x0) return;
+    if (!m_direct) {
+        m_pendingRows.push_back(SDL_Rect{x0, y, x1 - x0, 1});
+        return;
+    }
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_direct->pixels) + static_cast<size_t>(y) * m_direct->pitch);
     if (alpha >= 255) {
         std::fill(row + x0, row + x1, argb);
@@ -206,6 +253,7 @@ void Painter::rasterConvex(std::span<const Vec2> pts, uint32_t argb, uint32_t al
 }
 
 void Painter::clear(Color c) {
+    flush();
     if (m_direct) {
         beginDirect();
         SDL_FillRect(m_direct, nullptr, packArgb(c));
@@ -216,16 +264,24 @@ void Painter::clear(Color c) {
 }
 
 void Painter::setClip(const RectF* r) {
-    if (m_direct) {
+    flush();
+    if (scanlines()) {
+        int w = 0, h = 0;
+        if (m_direct) {
+            w = m_direct->w;
+            h = m_direct->h;
+        } else {
+            SDL_GetRendererOutputSize(m_renderer, &w, &h);
+        }
         if (r) {
-            m_clip[0] = std::clamp(static_cast<int>(std::lround(r->x)), 0, m_direct->w);
-            m_clip[1] = std::clamp(static_cast<int>(std::lround(r->y)), 0, m_direct->h);
-            m_clip[2] = std::clamp(static_cast<int>(std::lround(r->x + r->w)), 0, m_direct->w);
-            m_clip[3] = std::clamp(static_cast<int>(std::lround(r->y + r->h)), 0, m_direct->h);
+            m_clip[0] = std::clamp(static_cast<int>(std::lround(r->x)), 0, w);
+            m_clip[1] = std::clamp(static_cast<int>(std::lround(r->y)), 0, h);
+            m_clip[2] = std::clamp(static_cast<int>(std::lround(r->x + r->w)), 0, w);
+            m_clip[3] = std::clamp(static_cast<int>(std::lround(r->y + r->h)), 0, h);
         } else {
             m_clip[0] = m_clip[1] = 0;
-            m_clip[2] = m_direct->w;
-            m_clip[3] = m_direct->h;
+            m_clip[2] = w;
+            m_clip[3] = h;
         }
     }
     if (!r) {
@@ -255,6 +311,7 @@ void Painter::fillRect(RectF r, Color c) {
         for (int y = y0; y < y1; ++y) span(y, x0, x1, packArgb(c), toByte(c.a));
         return;
     }
+    flush();
     SDL_SetRenderDrawBlendMode(m_renderer, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m_renderer, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
     SDL_FRect f{r.x, r.y, r.w, r.h};
@@ -263,9 +320,9 @@ void Painter::fillRect(RectF r, Color c) {
 
 void Painter::submit(std::span<const Vec2> points, std::span<const int> indices, Color c) {
     if (c.a <= 0 || points.size() < 3) return;
-    if (m_direct) {
-        beginDirect();
+    if (scanlines()) {
         uint32_t argb = packArgb(c), alpha = toByte(c.a);
+        beginRows(argb, alpha);
         for (size_t i = 0; i + 2 < indices.size(); i += 3) {
             size_t a = static_cast<size_t>(indices[i]), b = static_cast<size_t>(indices[i + 1]),
                    d = static_cast<size_t>(indices[i + 2]);
@@ -274,19 +331,26 @@ void Painter::submit(std::span<const Vec2> points, std::span<const int> indices,
         }
         return;
     }
+    // Vertices carry their colour, so shapes of any colour share a batch of one blend mode.
     SDL_Color col = sdlColor(c);
-    SDL_SetRenderDrawBlendMode(m_renderer, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    m_vertices.resize(points.size());
-    for (size_t i = 0; i < points.size(); ++i) m_vertices[i] = SDL_Vertex{{points[i].x, points[i].y}, col, {0, 0}};
-    SDL_RenderGeometry(m_renderer, nullptr, m_vertices.data(), static_cast<int>(m_vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    bool blended = c.a < 1;
+    if (blended != m_batchBlended) {
+        flushGeometry();
+        m_batchBlended = blended;
+    }
+    int base = static_cast<int>(m_batchVertices.size());
+    for (Vec2 p : points) m_batchVertices.push_back(SDL_Vertex{{p.x, p.y}, col, {0, 0}});
+    auto valid = [&](int i) { return i >= 0 && static_cast<size_t>(i) < points.size(); };
+    for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        if (valid(indices[i]) && valid(indices[i + 1]) && valid(indices[i + 2]))
+            m_batchIndices.insert(m_batchIndices.end(), {base + indices[i], base + indices[i + 1], base + indices[i + 2]});
 }
 
 void Painter::fillConvex(std::span<const Vec2> points, Color c) {
     if (points.size() < 3) return;
-    if (m_direct) {
+    if (scanlines()) {
         if (c.a <= 0) return;
-        beginDirect();
+        beginRows(packArgb(c), toByte(c.a));
         rasterConvex(points, packArgb(c), toByte(c.a));
         return;
     }
@@ -339,6 +403,7 @@ void Painter::strokeTapered(std::span<const Vec2> pts, float startWidth, float e
 
 void Painter::drawTexture(SDL_Texture* texture, RectF dst, Color tint) {
     if (!texture || tint.a <= 0) return;
+    flush();
     SDL_SetTextureColorMod(texture, toByte(tint.r), toByte(tint.g), toByte(tint.b));
     SDL_SetTextureAlphaMod(texture, toByte(tint.a));
     SDL_FRect f{dst.x, dst.y, dst.w, dst.h};

@@ -10,6 +10,7 @@
 #include "engine/core/math.h"
 #include "engine/render/view.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -30,10 +31,21 @@ int curveSegments(float radiusPixels);
 // With a direct surface (the offscreen backend's 32-bit ARGB picture) shapes are filled by
 // our own scanline code straight into its pixels: several times faster than the SDL
 // software renderer's per-pixel triangle setup. Textures still go through the renderer.
+// On an SDL software renderer without one (a window without a GPU) the same scanline code
+// hands the rows to SDL as rectangles, one call per run of one colour: SDL's triangles
+// test every pixel of each triangle's box, and a translucent one even makes and blends a
+// surface of its own. On a GPU renderer shapes are batched into one geometry call until a
+// texture, a clip change or a blend change comes between. Work is queued until the next
+// such change or the painter's end, so a painter lives for one frame's drawing.
 class Painter {
 public:
     explicit Painter(SDL_Renderer* renderer, SDL_Surface* direct = nullptr);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
     SDL_Renderer* sdl() const { return m_renderer; }
+    // Hands queued shapes to the renderer (before reading pixels or drawing around it).
+    void flush();
 
     void clear(Color c);
     // Clips every following draw to `r` (screen pixels); nullptr clears the clip.
@@ -57,13 +69,24 @@ private:
     void span(int y, int x0, int x1, uint32_t argb, uint32_t alpha);
     void rasterTriangle(Vec2 a, Vec2 b, Vec2 c, uint32_t argb, uint32_t alpha);
     void rasterConvex(std::span<const Vec2> points, uint32_t argb, uint32_t alpha);
+    // Scanline fills: into the direct surface, or as rows for the software renderer.
+    bool scanlines() const { return m_direct || m_rows; }
+    void beginRows(uint32_t argb, uint32_t alpha);
+    void flushRows();
+    void flushGeometry();
     SDL_Renderer* m_renderer;
     SDL_Surface* m_direct;
-    int m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 (exclusive) for direct drawing
+    bool m_rows = false;           // an SDL software renderer without a direct surface
+    int m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 (exclusive) for scanline drawing
     bool m_rendererDirty = false;  // the renderer has queued work not yet in the pixels
-    std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
     std::vector<Vec2> m_scratch;
+    // Queued rows of one colour, or queued triangles of one blend mode.
+    std::vector<SDL_Rect> m_pendingRows;
+    uint32_t m_rowArgb = 0, m_rowAlpha = 0;
+    std::vector<SDL_Vertex> m_batchVertices;
+    std::vector<int> m_batchIndices;
+    bool m_batchBlended = false;
 };
 
 // 0..1 float channel to a byte, clamped.

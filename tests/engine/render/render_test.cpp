@@ -279,3 +279,49 @@ TEST(View, FitAspectCentresTheLargestRectangle) {
     RectF same = fitAspect({0, 0, 1334, 750}, 1334.0f / 750.0f);
     EXPECT_EQ(same, (RectF{0, 0, 1334, 750}));
 }
+
+TEST(Render, TheSoftwareRendererPathPaintsWhatTheDirectFillPaints) {
+    // The same scene through our fill into the picture and through the SDL software renderer
+    // (a window without a GPU): opaque and translucent shapes, a chain, two clipped viewports.
+    auto paint = [](bool direct) {
+        testing_support::TestRuntime rt;
+        auto backend = std::make_unique<OffscreenBackend>(400, 240);
+        backend->setDirectDrawing(direct);
+        auto* r = rt->addSystem<Renderer>(*rt, std::move(backend));
+        for (int i = 0; i < 2; ++i) {
+            auto* o = rt->createObject("Camera");
+            o->setPosition({i * 1.5f, 0, -10});
+            auto* cam = o->addComponent<Camera>();
+            cam->keepAspect = false;
+            cam->viewport = {i * 0.5f, 0, 0.5f, 1};
+            cam->clearColor = {0.1f, 0.2f, 0.3f, 1};
+        }
+        const SpriteShape shapes[] = {SpriteShape::Rect, SpriteShape::RoundedRect, SpriteShape::Ellipse, SpriteShape::Polygon};
+        for (int i = 0; i < 12; ++i) {
+            auto* o = rt->createObject("Sprite");
+            o->setPosition({-2.5f + static_cast<float>(i % 4) * 1.7f, -2 + static_cast<float>(i / 4) * 1.8f, 0});
+            o->setLocalRotation(static_cast<float>(i * 23));
+            auto* s = o->addComponent<SpriteRenderer>();
+            s->shape = shapes[i % 4];
+            s->size = {2.2f, 1.4f};
+            s->points = {{-1, -0.7f}, {1, -0.7f}, {0.2f, 0}, {1, 0.7f}, {-1, 0.7f}};
+            s->color = {static_cast<float>(i % 3) / 2, 0.4f, 1 - static_cast<float>(i % 5) / 4, i % 3 ? 1.0f : 0.5f};
+        }
+        auto* chain = rt->createObject("Chain")->addComponent<TaperedChainRenderer>();
+        chain->jointSource = [](std::vector<Vec2>& out) { out = {{-3, -4}, {-1, -1}, {0.5f, 2}}; };
+        r->drawFrame();
+        PixelBuffer p;
+        EXPECT_TRUE(r->capture(p));
+        return p;
+    };
+    PixelBuffer direct = paint(true), software = paint(false);
+    ASSERT_EQ(direct.rgba.size(), software.rgba.size());
+    int differing = 0, painted = 0;
+    for (int y = 0; y < direct.height; ++y)
+        for (int x = 0; x < direct.width; ++x) {
+            differing += !sameColor(direct.at(x, y), software.at(x, y), 3.5f / 255);
+            painted += !sameColor(direct.at(x, y), {0.1f, 0.2f, 0.3f, 1});
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, direct.width * direct.height / 4) << "the scene is not empty";
+}
