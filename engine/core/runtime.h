@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -125,7 +126,16 @@ public:
     // Work from any thread, run on the game thread at the start of the next frame.
     void post(std::function<void()> work);
 
-    // Systems.
+    // Systems: the runtime's modules (physics, rendering, audio, widgets), at most one of each
+    // type, reached in one way:
+    //   system<T>()       the system that is a T (interfaces too), or nullptr; never makes one.
+    //   addSystem<T>(...) makes T from its arguments, by convention (runtime, definition) with
+    //                     the settings in the definition struct, and adds it. When a system of
+    //                     type T is there already, logs an error and returns that one.
+    //   systemOrAdd<T>()  system<T>(), or one made on first use as T(runtime): the system
+    //                     with its defaults for this runtime (physics from the project file,
+    //                     audio to the null device headless and to the sound card in a window).
+    // Systems live until the runtime goes, after every scene object.
     template <class T>
     T* system() const {
         for (auto& s : m_systems)
@@ -134,10 +144,19 @@ public:
     }
     template <class T, class... Args>
     T* addSystem(Args&&... args) {
+        if (T* existing = exactSystem<T>()) {
+            duplicateSystem(typeid(T).name());
+            return existing;
+        }
         auto s = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = s.get();
         m_systems.push_back(std::move(s));
         return raw;
+    }
+    template <class T>
+    T& systemOrAdd() {
+        if (T* existing = system<T>()) return *existing;
+        return *addSystem<T>(*this);
     }
 
     // Routines (used by Component).
@@ -149,6 +168,13 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    template <class T>
+    T* exactSystem() const {
+        for (auto& s : m_systems)
+            if (typeid(*s) == typeid(T)) return static_cast<T*>(s.get());
+        return nullptr;
+    }
+    void duplicateSystem(const char* typeName);
     struct RoutineEntry {
         RoutineId id;
         Component* owner;

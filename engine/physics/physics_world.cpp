@@ -72,59 +72,63 @@ struct PhysicsWorld::Pair {
 };
 
 namespace {
-template <class F>
-void guardedHook(Component& c, const char* hook, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        log::error(std::string("exception in ") + (c.typeName().empty() ? "component" : c.typeName()) + "." + hook +
-                   " on '" + c.object().path() + "': " + e.what());
-    }
-}
-
 uint64_t pairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
 bool near(Vec2 a, Vec2 b) { return (a - b).lengthSquared() <= 1e-12f; }
 bool near(Vec3 a, Vec3 b) { return (a - b).length() <= 1e-6f; }
 }  // namespace
 
-PhysicsWorld& PhysicsWorld::of(Runtime& runtime) {
-    if (auto* w = runtime.system<PhysicsWorld>()) return *w;
-    return *runtime.addSystem<PhysicsWorld>(runtime);
+void PhysicsWorldDef::setLayersCollide(int a, int b, bool collide) {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+    if (collide) {
+        collisionMatrix[a] |= 1u << b;
+        collisionMatrix[b] |= 1u << a;
+    } else {
+        collisionMatrix[a] &= ~(1u << b);
+        collisionMatrix[b] &= ~(1u << a);
+    }
 }
 
-PhysicsWorld::PhysicsWorld(Runtime& runtime) : m_runtime(runtime), m_listener(std::make_unique<Listener>()), m_filter(std::make_unique<Filter>()) {
-    m_matrix.fill(0xFFFFFFFFu);
-    Vec2 gravity{0, -9.81f};
-    const ProjectSettings& project = runtime.project();
+PhysicsWorldDef PhysicsWorldDef::fromProject(const ProjectSettings& project) {
+    PhysicsWorldDef def;
     const nlohmann::json* section = project.section("physics");
-    if (section && section->is_object()) {
-        const auto& ph = *section;
-        if (auto g = ph.find("gravity"); g != ph.end()) {
-            if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
-                gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};
-            else
-                log::warning("project physics: gravity must be [x, y], got " + g->dump());
-        }
-        if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean()) m_queriesHitTriggers = q->get<bool>();
-        if (auto ig = ph.find("ignoreCollisions"); ig != ph.end()) {
-            if (!ig->is_array()) log::warning("project physics: ignoreCollisions must be a list of [layer, layer]");
-            for (const auto& pair : ig->is_array() ? *ig : nlohmann::json::array()) {
-                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                    log::warning("project physics: ignoreCollisions entry is not [layer, layer]: " + pair.dump());
-                    continue;
-                }
-                int a = project.layerIndex(pair[0].get<std::string>());
-                int b = project.layerIndex(pair[1].get<std::string>());
-                if (a < 0 || b < 0) {
-                    log::warning("project physics: unknown layer in ignoreCollisions " + pair.dump());
-                    continue;
-                }
-                setLayersCollide(a, b, false);
+    if (!section || !section->is_object()) return def;
+    const auto& ph = *section;
+    if (auto g = ph.find("gravity"); g != ph.end()) {
+        if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
+            def.gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};
+        else
+            log::warning("project physics: gravity must be [x, y], got " + g->dump());
+    }
+    if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean()) def.queriesHitTriggers = q->get<bool>();
+    if (auto ig = ph.find("ignoreCollisions"); ig != ph.end()) {
+        if (!ig->is_array()) log::warning("project physics: ignoreCollisions must be a list of [layer, layer]");
+        for (const auto& pair : ig->is_array() ? *ig : nlohmann::json::array()) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                log::warning("project physics: ignoreCollisions entry is not [layer, layer]: " + pair.dump());
+                continue;
             }
+            int a = project.layerIndex(pair[0].get<std::string>());
+            int b = project.layerIndex(pair[1].get<std::string>());
+            if (a < 0 || b < 0) {
+                log::warning("project physics: unknown layer in ignoreCollisions " + pair.dump());
+                continue;
+            }
+            def.setLayersCollide(a, b, false);
         }
     }
-    m_world = std::make_unique<b2World>(toB2(gravity));
+    return def;
+}
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : PhysicsWorld(runtime, PhysicsWorldDef::fromProject(runtime.project())) {}
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldDef& def)
+    : m_runtime(runtime),
+      m_listener(std::make_unique<Listener>()),
+      m_filter(std::make_unique<Filter>()),
+      m_matrix(def.collisionMatrix),
+      m_queriesHitTriggers(def.queriesHitTriggers) {
+    m_world = std::make_unique<b2World>(toB2(def.gravity));
     m_world->SetContactListener(m_listener.get());
     m_filter->world = this;
     m_world->SetContactFilter(m_filter.get());
@@ -676,15 +680,15 @@ void callHooks(SceneObject& o, Phase phase, bool trigger, Collider& other, Conta
         if (c.isDestroying() || !c.isActiveAndEnabled()) continue;
         if (trigger) {
             switch (phase) {
-                case Phase::Begin: guardedHook(c, "onAreaEnter", [&] { c.onAreaEnter(other); }); break;
-                case Phase::Stay: guardedHook(c, "onAreaStay", [&] { c.onAreaStay(other); }); break;
-                case Phase::End: guardedHook(c, "onAreaExit", [&] { c.onAreaExit(other); }); break;
+                case Phase::Begin: callHook(c, "onAreaEnter", [&] { c.onAreaEnter(other); }); break;
+                case Phase::Stay: callHook(c, "onAreaStay", [&] { c.onAreaStay(other); }); break;
+                case Phase::End: callHook(c, "onAreaExit", [&] { c.onAreaExit(other); }); break;
             }
         } else {
             switch (phase) {
-                case Phase::Begin: guardedHook(c, "onContactBegin", [&] { c.onContactBegin(*contact); }); break;
-                case Phase::Stay: guardedHook(c, "onContactStay", [&] { c.onContactStay(*contact); }); break;
-                case Phase::End: guardedHook(c, "onContactEnd", [&] { c.onContactEnd(*contact); }); break;
+                case Phase::Begin: callHook(c, "onContactBegin", [&] { c.onContactBegin(*contact); }); break;
+                case Phase::Stay: callHook(c, "onContactStay", [&] { c.onContactStay(*contact); }); break;
+                case Phase::End: callHook(c, "onContactEnd", [&] { c.onContactEnd(*contact); }); break;
             }
         }
     }

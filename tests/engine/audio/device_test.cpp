@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_device.h"
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
@@ -37,7 +37,8 @@ TEST(AudioDevice, ABrokenSoundCardLogsOneLineAndTheGamePlaysOnSilent) {
         AudioSystemDef def;
         def.project = writeProject(dir.path());
         def.output = AudioOutput::Device;
-        AudioSystem audio(def);
+        audio_probe::AudioRig rig(def);
+        AudioSystem& audio = rig.audio;
         EXPECT_STREQ(audio.device().kind(), "null");
         EXPECT_TRUE(audio.device().drivenByGameClock());
         // Play on: a one-shot still runs its course with the clock.
@@ -62,7 +63,8 @@ TEST(AudioDevice, TheSoundCardOpensWithTheDummyDriver) {
     AudioSystemDef def;
     def.project = writeProject(dir.path());
     def.output = AudioOutput::Device;
-    AudioSystem audio(def);
+    audio_probe::AudioRig rig(def);
+    AudioSystem& audio = rig.audio;
     // The test environment sets SDL_AUDIODRIVER=dummy: a real device thread, no speakers.
     if (std::string(std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "") != "dummy")
         GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
@@ -73,7 +75,8 @@ TEST(AudioDevice, TheSoundCardOpensWithTheDummyDriver) {
 
 TEST(AudioDevice, TheCaptureFollowsTheGameClockToTheFrame) {
     TempDir dir;
-    AudioSystem audio(captureDef(writeProject(dir.path())));
+    audio_probe::AudioRig rig(captureDef(writeProject(dir.path())));
+    AudioSystem& audio = rig.audio;
     for (int i = 0; i < 600; ++i) audio.update(1.0 / 60);  // fractions of a frame carry over
     EXPECT_EQ(audio.capture()->samples().size(), 2u * 480000u);
 }
@@ -85,7 +88,8 @@ TEST(AudioDevice, AWavCaptureIsAValidFileOfTheRenderedLength) {
         AudioSystemDef def = captureDef(writeProject(dir.path()));
         def.wavFile = wav;
         def.keepCapture = false;
-        AudioSystem audio(def);
+        audio_probe::AudioRig rig(def);
+        AudioSystem& audio = rig.audio;
         audio.playOneShot("event:/SFX/Beep");
         for (int i = 0; i < 30; ++i) audio.update(1.0 / 60);  // half a second
     }
@@ -127,7 +131,8 @@ TEST(AudioDevice, AnUnwritableWavFileIsLoggedAndTheRunGoesOn) {
     LogCapture logs;
     AudioSystemDef def = captureDef(writeProject(dir.path()));
     def.wavFile = dir.path() / "no" / "such" / "dir" / "out.wav";
-    AudioSystem audio(def);
+    audio_probe::AudioRig rig(def);
+    AudioSystem& audio = rig.audio;
     audio.playOneShot("event:/SFX/Beep");
     audio.update(0.1);
     EXPECT_TRUE(logs.contains(LogLevel::Warning, "the sound is not written"));
@@ -135,8 +140,8 @@ TEST(AudioDevice, AnUnwritableWavFileIsLoggedAndTheRunGoesOn) {
 
 TEST(AudioRuntime, AHeadlessRuntimeGetsTheNullDeviceAdvancedByItsFrames) {
     testing_support::TestRuntime rt;
-    AudioSystem& audio = audioOf(*rt);
-    EXPECT_EQ(&audioOf(*rt), &audio);
+    AudioSystem& audio = rt->systemOrAdd<AudioSystem>();
+    EXPECT_EQ(&rt->systemOrAdd<AudioSystem>(), &audio);
     EXPECT_STREQ(audio.device().kind(), "null");
     ASSERT_EQ(audio.playOneShot("event:/SFX/Player/Jump"), AudioResult::Ok);
     rt.frames(2);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/content/scene_loader.h"
 #include "engine/ui/slider.h"
 #include "game/audio/audio_manager.h"
@@ -47,7 +47,7 @@ Sliders makeSlider(Runtime& rt, const std::string& group, float initial) {
 
 TEST(AudioManager, FirstRunSetsBothBusesToFullAndWritesBothKeys) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     audio.getBus("bus:/Music").setVolume(0.3f);
     audio.getBus("bus:/SFX").setVolume(0.3f);
     ASSERT_FALSE(rt->prefs().hasKey("bus:/Music"));
@@ -69,7 +69,7 @@ TEST(AudioManager, AStoredVolumeOfZeroSilencesItsBusAtTheNextStartAndPutsItsSlid
         def.dataDirectory = data.path();
         def.assetRoot = testing_support::realAssetRoot();
         Runtime rt(def);
-        AudioSystem& audio = installAudio(rt, capture());
+        AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, capture());
         body(rt, audio);
     };
     run([](Runtime& rt, AudioSystem&) {
@@ -102,7 +102,7 @@ TEST(AudioManager, AStoredVolumeOfZeroSilencesItsBusAtTheNextStartAndPutsItsSlid
 
 TEST(ChangeBusVolume, MovingASliderAppliesAndStoresAtOnceAndTheNextStartUsesIt) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     AudioManager::Instance();
     Sliders sfx = makeSlider(*rt, "SFX", 1.0f);
     rt.frames(1);
@@ -122,7 +122,7 @@ TEST(ChangeBusVolume, MovingASliderAppliesAndStoresAtOnceAndTheNextStartUsesIt) 
 
 TEST(ChangeBusVolume, ASliderAlreadyAtTheStoredValueDoesNotTouchTheBus) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     rt->prefs().setFloat("bus:/SFX", 0.5f);
     rt->prefs().setFloat("bus:/Music", 0.5f);
     AudioManager::Instance();
@@ -140,7 +140,7 @@ TEST(ChangeBusVolume, ASliderAlreadyAtTheStoredValueDoesNotTouchTheBus) {
 
 TEST(ChangeBusVolume, ASliderForABusNoBankHasStillStoresItsValue) {
     TestRuntime rt;
-    installAudio(*rt, capture());
+    rt->addSystem<AudioSystem>(*rt, capture());
     Sliders voice = makeSlider(*rt, "Voices", 1.0f);
     rt.frames(1);
     voice.slider->setValue(0.25f);
@@ -176,7 +176,7 @@ const PlayCase kPlays[] = {
 TEST(AudioManager, EachPlayOperationPlaysItsFieldsEventOnceAndTwiceOverlaps) {
     for (const PlayCase& c : kPlays) {
         TestRuntime rt;
-        AudioSystem& audio = installAudio(*rt, capture());
+        AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
         AudioManager* manager = AudioManager::Instance();
         rt.frames(1);
         manager->*c.field = byGuid(audio, c.event);
@@ -201,7 +201,7 @@ TEST(AudioManager, EachPlayOperationPlaysItsFieldsEventOnceAndTwiceOverlaps) {
 
 TEST(AudioManager, AnEventTheBanksLackWarnsAndPlaysNothing) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     AudioManager* manager = AudioManager::Instance();
     manager->seedJump = EventReference::parse("{12345678-1234-1234-1234-123456789abc}");
     manager->playJump();
