@@ -155,4 +155,37 @@ TEST(AudioRuntime, AHeadlessRuntimeGetsTheNullDeviceAdvancedByItsFrames) {
     EXPECT_EQ(audio.mixer().playingVoices(), 0);
 }
 
+// What a definition leaves unset comes from the runtime it is made in: the project of its own
+// asset folder (not the one the build was made from) and the output that suits the run.
+TEST(AudioRuntime, UnsetSettingsComeFromTheRuntimeAndSetOnesAreKept) {
+    TempDir assets, other;
+    std::filesystem::create_directories(assets.path() / "audio");
+    writeProject(assets.path() / "audio");
+    writeProject(other.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/", "bus:/Voices"], "events": []}]})");
+    {
+        testing_support::TestRuntime rt(assets.path());
+        AudioSystem& audio = rt->systemOrAdd<AudioSystem>();
+        EXPECT_EQ(audio.def().project, assets.path() / "audio" / "project.json");
+        EXPECT_EQ(audio.def().output, AudioOutput::Null);
+        EXPECT_TRUE(audio.findEvent(std::string_view("event:/SFX/Beep")));
+    }
+    {
+        testing_support::TestRuntime rt(assets.path());
+        AudioSystemDef def;
+        def.project = other.path() / "project.json";
+        def.output = AudioOutput::Capture;
+        AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, def);
+        EXPECT_TRUE(audio.getBus("bus:/Voices").isValid());
+        EXPECT_FALSE(audio.findEvent(std::string_view("event:/SFX/Beep")));
+        EXPECT_NE(audio.capture(), nullptr);
+    }
+    {
+        RuntimeDef windowed;
+        windowed.headless = false;
+        windowed.assetRoot = assets.path();
+        Runtime rt(windowed);
+        EXPECT_EQ(rt.systemOrAdd<AudioSystem>().def().output, AudioOutput::Device);
+    }
+}
+
 }  // namespace
