@@ -23,7 +23,9 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/layer_mask.h"
 
+class b2Body;
 class b2World;
+struct b2Transform;
 
 namespace engine {
 
@@ -105,7 +107,13 @@ private:
     struct Listener;
     struct Filter;
     struct Pair;
+    // Makes a collider's fixtures again, in these steps: find the body it belongs to, place
+    // the Box2D body the fixtures go on, remember the pose they were built at, make them.
     void buildCollider(Collider& c);
+    RigidBody* attachedBodyOf(Collider& c) const;
+    b2Body& placeCollider(Collider& c, RigidBody* body);
+    void recordBuiltPose(Collider& c, RigidBody* body, const b2Transform& frame);
+    void createFixtures(Collider& c, b2Body& target);
     void destroyFixtures(Collider& c);
     void wakeAround(Collider& c);
     void syncFromTransforms();
