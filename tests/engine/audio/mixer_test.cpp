@@ -79,6 +79,28 @@ TEST_F(MixerTest, ABusAtVolumeZeroIsSilentWhileTheOtherSounds) {
     EXPECT_GT(busMeanSquare(sfx, [&] { renderSeconds(audio, 0.2); }), 0.02);
 }
 
+// A bus that carries nothing has nothing to click: a volume set while it is quiet holds from
+// the first sample of the next sound on it (a change under a playing sound still ramps, below).
+TEST_F(MixerTest, AVolumeSetWhileABusIsQuietHoldsFromTheFirstSampleOfItsNextSound) {
+    for (const char* when : {"before anything played", "after a sound ended"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a sound ended") {
+            audio.playOneShot("event:/SFX/Beep");
+            renderSeconds(audio, 0.5);
+            ASSERT_EQ(audio.mixer().playingVoices(), 0);
+        }
+        sfx.setVolume(0);
+        audio.capture()->clear();
+        audio.playOneShot("event:/SFX/Beep");
+        renderSeconds(audio, 0.05);
+        EXPECT_EQ(meanSquare(out(), 0, 0.05), 0.0);
+        sfx.setVolume(1);
+        renderSeconds(audio, 0.02);
+        EXPECT_GT(busMeanSquare(sfx, [&] { renderSeconds(audio, 0.1); }), 0.05) << "it plays on, unheard until raised";
+        renderSeconds(audio, 0.5);
+    }
+}
+
 TEST_F(MixerTest, TwoQuickOneShotsOverlap) {
     audio.playOneShot("event:/SFX/Beep");
     renderSeconds(audio, 0.2);

@@ -100,6 +100,32 @@ TEST(AudioManager, AStoredVolumeOfZeroSilencesItsBusAtTheNextStartAndPutsItsSlid
     });
 }
 
+// At a start the stored volumes are applied in the same frame in which the music starts, before
+// anything is mixed, whichever manager starts first: the very first sample is at the stored
+// volume (a bus that began at full and ramped down would let the first block of music through).
+TEST(AudioManager, AStoredMusicVolumeOfZeroIsSilentFromTheFirstSample) {
+    for (bool musicFirst : {true, false}) {
+        SCOPED_TRACE(musicFirst ? "music manager first" : "audio manager first");
+        TestRuntime rt;
+        AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
+        rt->prefs().setFloat("bus:/Music", 0.0f);
+        if (musicFirst) MusicManager::Instance();
+        AudioManager::Instance();
+        if (!musicFirst) MusicManager::Instance();
+        rt.frames(1);
+        const std::vector<float>& out = audio.capture()->samples();
+        ASSERT_FALSE(out.empty());
+        size_t firstHeard = out.size();
+        for (size_t i = 0; i < out.size() && firstHeard == out.size(); ++i)
+            if (out[i] != 0.0f) firstHeard = i;
+        EXPECT_EQ(firstHeard, out.size()) << "music heard " << firstHeard / 2 << " frames in";
+        // It is playing, only unheard: raising the bus brings it in.
+        audio.getBus("bus:/Music").setVolume(1.0f);
+        rt.frames(6);
+        EXPECT_GT(audio_probe::meanSquare(audio.capture()->samples(), 1.0 / 60, 7.0 / 60), 1e-6);
+    }
+}
+
 TEST(ChangeBusVolume, MovingASliderAppliesAndStoresAtOnceAndTheNextStartUsesIt) {
     TestRuntime rt;
     AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
