@@ -6,6 +6,11 @@
 // physics steps, then the systems' step, which dispatches contacts); frame steps; due
 // routines; late frame steps; the systems' late and render steps; then, at one fixed point,
 // destruction of everything asked for this frame and the switch to a requested scene.
+//
+// Systems (physics, rendering, audio, widgets) are RuntimeSystems the runtime owns, one of
+// each type, made from a definition struct and reached only through the runtime: see
+// system<T>, addSystem<T> and systemOrAdd<T> below. No system keeps process-wide state.
+// Component hooks are called through callHook (component.h): an exception is logged, not fatal.
 
 #include <cstdint>
 #include <filesystem>
