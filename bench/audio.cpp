@@ -46,7 +46,8 @@ void BM_Mix32LiveSynthVoices(benchmark::State& state) {
     log::setEcho(false);
     AudioSystemDef def;
     def.project = benchProject();
-    AudioSystem audio(def);
+    Runtime rt;
+    AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, def);
     std::vector<EventInstance> voices(32);
     std::vector<float> out(2 * kRate);
     auto startVoices = [&] {
@@ -80,7 +81,8 @@ BENCHMARK(BM_Mix32LiveSynthVoices)->Unit(benchmark::kMillisecond);
 // without the music (`range(1)`) underneath.
 void BM_MixGameEffects(benchmark::State& state) {
     log::setEcho(false);
-    AudioSystem audio(AudioSystemDef{});
+    Runtime rt;
+    AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, AudioSystemDef{});
     const int effectVoices = static_cast<int>(state.range(0));
     const bool withMusic = state.range(1) != 0;
     const char* effects[] = {"event:/SFX/Player/Jump",  "event:/SFX/Player/Footstep", "event:/SFX/UI/Turn Page",
@@ -110,7 +112,8 @@ BENCHMARK(BM_MixGameEffects)->ArgNames({"effects", "music"})->Args({32, 0})->Arg
 
 void BM_MusicAlone(benchmark::State& state) {
     log::setEcho(false);
-    AudioSystem audio(AudioSystemDef{});
+    Runtime rt;
+    AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, AudioSystemDef{});
     EventInstance music = audio.createInstance("event:/Music/Music");
     music.setParameter("Intensity", 1.0f, true);
     music.start();

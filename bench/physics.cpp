@@ -22,7 +22,7 @@ public:
     void onCreate() override { body = getComponent<RigidBody>(); }
     void onPhysicsStep() override {
         Vec2 p = object().position().xy();
-        PhysicsWorld::of(runtime()).overlapCircle(p - Vec2{0, 0.3f}, 0.1f, ground, &object(), found);
+        runtime().systemOrAdd<PhysicsWorld>().overlapCircle(p - Vec2{0, 0.3f}, 0.1f, ground, &object(), found);
         grounded = !found.empty();
         Vec2 v = body->velocity();
         v.x = direction * 2.0f;
@@ -71,7 +71,7 @@ void BM_PhysicsFrame200Bodies(benchmark::State& state) {
     }
     rt.run(100);  // settle
     for (auto _ : state) rt.step();
-    state.counters["bodies"] = static_cast<double>(PhysicsWorld::of(rt).bodyCount());
+    state.counters["bodies"] = static_cast<double>(rt.systemOrAdd<PhysicsWorld>().bodyCount());
 }
 BENCHMARK(BM_PhysicsFrame200Bodies)->Arg(200)->Unit(benchmark::kMicrosecond);
 

@@ -168,6 +168,10 @@ std::string loadBankFromProject(const std::filesystem::path& projectFile, std::s
     return file + ": no bank named \"" + std::string(name) + "\"";
 }
 
+std::filesystem::path audioProjectFile(const std::filesystem::path& assetRoot) {
+    return assetRoot / "audio" / "project.json";
+}
+
 std::vector<std::string> bankNamesInProject(const std::filesystem::path& projectFile) {
     std::string error;
     std::vector<std::string> names;

@@ -53,6 +53,9 @@ struct BankData {
 std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out,
                                 int sampleRate = 48000);
 
+// Where a game keeps its audio project: <asset root>/audio/project.json.
+std::filesystem::path audioProjectFile(const std::filesystem::path& assetRoot);
+
 // Names of all banks a project file declares (empty list on any error).
 std::vector<std::string> bankNamesInProject(const std::filesystem::path& projectFile);
 

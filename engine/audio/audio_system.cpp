@@ -33,8 +33,6 @@ struct AudioSystem::PendingBank {
 
 namespace {
 
-std::atomic<AudioSystem*> g_current{nullptr};
-
 float panFor(const EventDescription& ev, Vec3 position, Vec3 listener) {
     if (!ev.spatial) return 0;
     // Ten metres to either side is fully panned: a screen's width of the world.
@@ -151,25 +149,31 @@ BusMeterReading Bus::meter() const {
 
 // ---- AudioSystem ----
 
-AudioSystem::AudioSystem(const AudioSystemDef& def) : m_def(def), m_core(std::make_shared<AudioCore>(def.mixer)) {
+namespace {
+AudioSystemDef filledIn(const Runtime& runtime, AudioSystemDef def) {
+    if (!def.project) def.project = audioProjectFile(runtime.def().assetRoot);
+    if (!def.output) def.output = runtime.def().headless ? AudioOutput::Null : AudioOutput::Device;
+    return def;
+}
+}  // namespace
+
+AudioSystem::AudioSystem(Runtime& runtime, const AudioSystemDef& def)
+    : m_runtime(runtime), m_def(filledIn(runtime, def)), m_core(std::make_shared<AudioCore>(def.mixer)) {
     Mixer& mixer = m_core->mixer;
-    if (def.output == AudioOutput::Device) {
+    if (m_def.output == AudioOutput::Device) {
         std::string error;
         m_device = SdlAudioDevice::open(mixer, error);
         if (!m_device) log::warning("audio: no output device (" + error + "); the game plays on silent");
-    } else if (def.output == AudioOutput::Capture) {
+    } else if (m_def.output == AudioOutput::Capture) {
         auto capture = std::make_unique<CaptureDevice>(mixer, def.keepCapture, def.wavFile);
         if (!capture->error().empty()) log::warning("audio: " + capture->error() + "; the sound is not written");
         m_device = std::move(capture);
     }
     if (!m_device) m_device = std::make_unique<NullAudioDevice>(mixer);
-    for (const std::string& bank : def.banks) loadBank(bank);
-    g_current.store(this);
+    for (const std::string& bank : m_def.banks) loadBank(bank);
 }
 
 AudioSystem::~AudioSystem() {
-    AudioSystem* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
     for (auto& p : m_pending)
         if (p->worker.joinable()) p->worker.join();
     if (auto* cap = capture()) {
@@ -178,8 +182,6 @@ AudioSystem::~AudioSystem() {
     }
     m_device.reset();  // the device thread stops before the mixer goes
 }
-
-AudioSystem* AudioSystem::current() { return g_current.load(); }
 
 Mixer& AudioSystem::mixer() { return m_core->mixer; }
 
@@ -193,7 +195,7 @@ void AudioSystem::loadBank(std::string_view name) {
     auto pending = std::make_unique<PendingBank>();
     pending->name = n;
     PendingBank* raw = pending.get();
-    std::filesystem::path project = m_def.project;
+    std::filesystem::path project = *m_def.project;
     int rate = m_core->mixer.sampleRate();
     pending->worker = std::thread([raw, project, rate] {
         raw->error = loadBankFromProject(project, raw->name, raw->data, rate);
@@ -345,6 +347,8 @@ Bus AudioSystem::getBus(std::string_view path) {
 }
 
 void AudioSystem::setListenerPosition(Vec3 position) { m_core->listener = position; }
+
+void AudioSystem::lateFrame() { update(m_runtime.clock().unscaledDeltaTime()); }
 
 void AudioSystem::update(double frameSeconds) {
     pollBanks(false);

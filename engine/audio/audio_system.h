@@ -1,6 +1,11 @@
 #pragma once
 // The audio runtime's face for the rest of the game: banks, events, instances and buses.
 //
+// AudioSystem is a system of the runtime, made from an AudioSystemDef
+// (runtime.addSystem<AudioSystem>(runtime, def)) or on first use with the defaults for the run
+// (runtime.systemOrAdd<AudioSystem>()). It renders with the frame: devices driven by the game
+// clock advance by each frame's unscaled time, so music plays on through a pause.
+//
 // Everything here is for the game thread. Sound is mixed on the output device's thread (or, for
 // the null and capture devices, inside update() as the game clock advances); the two sides share
 // only atomics and lock-free queues (see mixer.h).
@@ -17,6 +22,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/audio/voice.h"
 #include "engine/core/math.h"
+#include "engine/core/runtime.h"
 
 namespace engine {
 
@@ -93,24 +99,28 @@ enum class AudioOutput {
     Capture,  // advanced by the game clock, kept in memory and/or written to a WAV file
 };
 
+// The settings an audio system is made with. Can be re-used for any number of systems.
 struct AudioSystemDef {
-    std::filesystem::path project = std::filesystem::path(SEEDLING_ASSET_DIR) / "audio" / "project.json";
-    AudioOutput output = AudioOutput::Null;
-    std::filesystem::path wavFile;     // Capture: stream to this WAV file when set
+    // Unset: the runtime's own project (audioProjectFile of its asset root).
+    std::optional<std::filesystem::path> project;
+    // Unset: the null device in a headless run, the sound card in a window.
+    std::optional<AudioOutput> output;
+    std::filesystem::path wavFile;     // Capture: stream the whole mix to this WAV file when set
     bool keepCapture = false;          // Capture: keep every sample in memory
     std::vector<std::string> banks = {"Master"};  // loaded at once, off the game thread
     MixerConfig mixer;
 };
 
-class AudioSystem {
+class AudioSystem final : public RuntimeSystem {
 public:
-    explicit AudioSystem(const AudioSystemDef& def = {});
-    ~AudioSystem();
+    // The banks of def.banks start loading at once, off the game thread.
+    explicit AudioSystem(Runtime& runtime, const AudioSystemDef& def = {});
+    ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
-    // The system the game's components use: the most recently made one that still lives.
-    static AudioSystem* current();
+    // The settings it was made with, the unset ones filled in for its runtime.
+    const AudioSystemDef& def() const { return m_def; }
 
     // Starts loading a bank on a worker thread; loading one already loaded or loading is fine.
     void loadBank(std::string_view name);
@@ -139,12 +149,15 @@ public:
     void setListenerPosition(Vec3 position);
 
     // Once per frame: installs finished banks, frees finished voices and, for devices driven by
-    // the game clock, renders `frameSeconds` of sound.
+    // the game clock, renders `frameSeconds` of sound. The runtime calls it after the late frame
+    // steps with the frame's unscaled time; tests that step no frames call it themselves.
     void update(double frameSeconds);
+    void lateFrame() override;
 
     Mixer& mixer();
     AudioDevice& device() { return *m_device; }
-    // The capture device, or nullptr when the output is not a capture.
+    // The capture device, or nullptr when the output is not a capture. Whether a WAV file is
+    // being written: a capture with a wavFile and no error().
     CaptureDevice* capture();
 
 private:
@@ -152,6 +165,7 @@ private:
     void pollBanks(bool wait);
     void installBank(BankData& bank);
 
+    Runtime& m_runtime;
     AudioSystemDef m_def;
     std::shared_ptr<AudioCore> m_core;
     std::unique_ptr<AudioDevice> m_device;

@@ -1,12 +1,12 @@
 #include "engine/audio/event_emitter.h"
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 
 namespace engine {
 
 void EventEmitter::play() {
-    AudioSystem& audio = audioOf(runtime());
+    AudioSystem& audio = runtime().systemOrAdd<AudioSystem>();
     auto description = audio.findEvent(event);
     if (!description) {
         log::warning("audio: emitter on \"" + object().name() + "\" has no event " +
@@ -56,7 +56,7 @@ void EventEmitter::onDisable() {
 
 void EventEmitter::onDestroy() {
     // A runtime shutting down without ever having made sound does not open a device for this.
-    if (playOn == When::Destroy && existingAudio(runtime())) play();
+    if (playOn == When::Destroy && runtime().system<AudioSystem>()) play();
     else if (stopOn == When::Destroy) stop();
 }
 

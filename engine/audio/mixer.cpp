@@ -230,6 +230,7 @@ void Mixer::renderVoice(Voice& v, int frames) {
     float pan = v.instance->pan.load(std::memory_order_relaxed);
     if (pan != 0) dsp::panGains(pan, gl, gr);
     float step = (target - g0) / static_cast<float>(frames);
+    m_buses[static_cast<size_t>(v.bus)].carried = true;
     float* bus = m_buses[static_cast<size_t>(v.bus)].buffer.data();
     const float* src = m_scratch.data();
     if (!v.stopping) {
@@ -272,7 +273,15 @@ void Mixer::renderBlock(float* out, int frames) {
     for (int b = buses - 1; b >= 0; --b) {
         Bus& bus = m_buses[static_cast<size_t>(b)];
         float target = bus.volume.load(std::memory_order_relaxed);
-        float g0 = bus.appliedVolume;
+        // The ramp keeps a volume change from clicking. A bus that carried nothing in the
+        // last block has nothing to click: the sound arriving on it starts at the bus's
+        // volume, as a new voice starts at its own (a bus set to 0 before its music starts
+        // lets none of it through, rather than ramping down from full over the first block).
+        const bool carried = bus.carried;
+        if (carried && b > 0) m_buses[static_cast<size_t>(bus.parent)].carried = true;
+        float g0 = bus.carriedBefore ? bus.appliedVolume : target;
+        bus.carriedBefore = carried;
+        bus.carried = false;
         bus.appliedVolume = target;
         float step = (target - g0) / static_cast<float>(frames);
         double energy = 0;

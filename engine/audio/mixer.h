@@ -64,6 +64,9 @@ private:
         int parent = 0;
         std::atomic<float> volume{1.0f};
         float appliedVolume = 1.0f;
+        // Audio thread: whether a voice or a child bus fed it in this block and in the last.
+        bool carried = false;
+        bool carriedBefore = false;
         std::atomic<double> energy{0.0};
         std::atomic<uint64_t> frames{0};
         std::atomic<float> peak{0.0f};

@@ -1,10 +1,16 @@
 #include "engine/core/component.h"
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
 
 Component::~Component() = default;
+
+void logHookFailure(const Component& c, const char* hook, std::string_view what) {
+    log::error("exception in " + (c.typeName().empty() ? std::string("component") : c.typeName()) + "." + hook +
+               " on '" + c.object().path() + "': " + std::string(what));
+}
 
 Runtime& Component::runtime() const { return m_object->runtime(); }
 

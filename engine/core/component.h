@@ -20,6 +20,7 @@
 // The default onFrame/onLateFrame/onPhysicsStep tell the runtime the component has no such
 // work, so it stops calling them: override them without calling the base version.
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,22 @@ private:
     unsigned m_tickMask = TickFrame | TickLate | TickPhysics;
     unsigned m_tickListed = 0;  // which tick lists hold this component
 };
+
+// Hooks are game code: every call the runtime (or a system) makes into one goes through
+// callHook, so an exception is logged as one error line, "exception in <Type>.<hook> on
+// '<object path>': <what>", and the frame goes on.
+void logHookFailure(const Component& c, const char* hook, std::string_view what);
+
+template <class F>
+void callHook(Component& c, const char* hook, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        logHookFailure(c, hook, e.what());
+    } catch (...) {
+        logHookFailure(c, hook, "an exception of unknown type");
+    }
+}
 
 }  // namespace engine
 

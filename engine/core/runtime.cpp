@@ -1,24 +1,16 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
+
+#include <cxxabi.h>
 
 #include "engine/core/log.h"
 
 namespace engine {
 namespace {
 Runtime* g_current = nullptr;
-
-// Hooks are game code: an exception in one is logged and the frame goes on.
-template <class F>
-void guarded(Component& c, const char* hook, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        log::error(std::string("exception in ") + (c.typeName().empty() ? "component" : c.typeName()) + "." + hook +
-                   " on '" + c.object().path() + "': " + e.what());
-    }
-}
 
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
@@ -51,6 +43,13 @@ Runtime::~Runtime() {
     m_prefs->flush();
     m_systems.clear();
     if (g_current == this) g_current = nullptr;
+}
+
+void Runtime::duplicateSystem(const char* typeName) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(typeName, nullptr, nullptr, &status), std::free);
+    log::error(std::string("a runtime has one system of each type; a second ") +
+               (status == 0 && readable ? readable.get() : typeName) + " was not made (its settings are ignored)");
 }
 
 float Runtime::randomRange(float min, float max) {
@@ -140,21 +139,21 @@ void Runtime::componentEnabledChanged(Component& c) {
 void Runtime::createComponent(Component& c) {
     if (c.m_created) return;
     c.m_created = true;
-    guarded(c, "onCreate", [&] { c.onCreate(); });
+    callHook(c, "onCreate", [&] { c.onCreate(); });
 }
 
 void Runtime::enableComponent(Component& c) {
     if (c.m_enabledCalled || !c.m_created || !c.m_enabled || c.m_destroying || !c.m_object->activeInHierarchy())
         return;
     c.m_enabledCalled = true;
-    guarded(c, "onEnable", [&] { c.onEnable(); });
+    callHook(c, "onEnable", [&] { c.onEnable(); });
     if (!c.m_started) queueStart(c);
 }
 
 void Runtime::disableComponent(Component& c) {
     if (!c.m_enabledCalled) return;
     c.m_enabledCalled = false;
-    guarded(c, "onDisable", [&] { c.onDisable(); });
+    callHook(c, "onDisable", [&] { c.onDisable(); });
 }
 
 void Runtime::objectEnteredActive(SceneObject& o) {
@@ -192,7 +191,7 @@ void Runtime::runPendingStarts() {
             c->m_startQueued = false;
             if (c->m_started || !c->m_enabledCalled || c->m_destroying) continue;
             c->m_started = true;
-            guarded(*c, "onStart", [&] { c->onStart(); });
+            callHook(*c, "onStart", [&] { c->onStart(); });
             listForTicks(*c);
         }
     }
@@ -335,7 +334,7 @@ void Runtime::runRoutines() {
         if (!ready) continue;
         Component& owner = *e.owner;
         bool alive = false;
-        guarded(owner, "routine", [&] { alive = resumeRoutine(*m_routines[i]); });
+        callHook(owner, "routine", [&] { alive = resumeRoutine(*m_routines[i]); });
         RoutineEntry& after = *m_routines[i];
         if (!alive || after.cancelled) {
             if (after.handle) after.handle.destroy();
@@ -357,7 +356,7 @@ void Runtime::destroyComponentNow(Component& c) {
     c.m_destroyed = true;
     disableComponent(c);
     stopRoutines(c);
-    if (c.m_created) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+    if (c.m_created) callHook(c, "onDestroy", [&] { c.onDestroy(); });
 }
 
 void Runtime::destroyNow(SceneObject& o) {
@@ -470,7 +469,7 @@ void Runtime::tick(std::vector<Component*>& list, unsigned bit, const char* hook
     for (size_t k = 0; k < list.size(); ++k) {
         Component* c = list[k];
         if (!c || !c->m_enabledCalled) continue;
-        guarded(*c, hook, [&] { (c->*fn)(); });
+        callHook(*c, hook, [&] { (c->*fn)(); });
         if (!(c->m_tickMask & bit)) {  // reached the base hook: nothing to do there
             c->m_tickListed &= ~bit;
             list[k] = nullptr;
@@ -555,14 +554,14 @@ void Runtime::forEachActiveComponent(const std::function<void(Component&)>& fn) 
 
 void Runtime::sendQuit() {
     m_quitSent = true;
-    forEachActiveComponent([](Component& c) { guarded(c, "onAppQuit", [&] { c.onAppQuit(); }); });
+    forEachActiveComponent([](Component& c) { callHook(c, "onAppQuit", [&] { c.onAppQuit(); }); });
     m_prefs->flush();
 }
 
 void Runtime::setAppPaused(bool paused) {
     if (paused == m_appPaused) return;
     m_appPaused = paused;
-    forEachActiveComponent([paused](Component& c) { guarded(c, "onAppPause", [&] { c.onAppPause(paused); }); });
+    forEachActiveComponent([paused](Component& c) { callHook(c, "onAppPause", [&] { c.onAppPause(paused); }); });
 }
 
 bool Runtime::sendMessage(std::string_view objectName, std::string_view method, std::string_view argument) {
@@ -575,7 +574,7 @@ bool Runtime::sendMessage(std::string_view objectName, std::string_view method, 
     for (size_t i = 0; i < o->m_components.size(); ++i) {
         Component& c = *o->m_components[i];
         if (!c.m_enabledCalled) continue;
-        guarded(c, "onMessage", [&] { handled = c.onMessage(method, argument) || handled; });
+        callHook(c, "onMessage", [&] { handled = c.onMessage(method, argument) || handled; });
     }
     if (!handled)
         log::warning("message " + std::string(method) + " to '" + std::string(objectName) + "' has no receiver");

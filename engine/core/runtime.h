@@ -6,6 +6,11 @@
 // physics steps, then the systems' step, which dispatches contacts); frame steps; due
 // routines; late frame steps; the systems' late and render steps; then, at one fixed point,
 // destruction of everything asked for this frame and the switch to a requested scene.
+//
+// Systems (physics, rendering, audio, widgets) are RuntimeSystems the runtime owns, one of
+// each type, made from a definition struct and reached only through the runtime: see
+// system<T>, addSystem<T> and systemOrAdd<T> below. No system keeps process-wide state.
+// Component hooks are called through callHook (component.h): an exception is logged, not fatal.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -125,7 +131,16 @@ public:
     // Work from any thread, run on the game thread at the start of the next frame.
     void post(std::function<void()> work);
 
-    // Systems.
+    // Systems: the runtime's modules (physics, rendering, audio, widgets), at most one of each
+    // type, reached in one way:
+    //   system<T>()       the system that is a T (interfaces too), or nullptr; never makes one.
+    //   addSystem<T>(...) makes T from its arguments, by convention (runtime, definition) with
+    //                     the settings in the definition struct, and adds it. When a system of
+    //                     type T is there already, logs an error and returns that one.
+    //   systemOrAdd<T>()  system<T>(), or one made on first use as T(runtime): the system
+    //                     with its defaults for this runtime (physics from the project file,
+    //                     audio to the null device headless and to the sound card in a window).
+    // Systems live until the runtime goes, after every scene object.
     template <class T>
     T* system() const {
         for (auto& s : m_systems)
@@ -134,10 +149,19 @@ public:
     }
     template <class T, class... Args>
     T* addSystem(Args&&... args) {
+        if (T* existing = exactSystem<T>()) {
+            duplicateSystem(typeid(T).name());
+            return existing;
+        }
         auto s = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = s.get();
         m_systems.push_back(std::move(s));
         return raw;
+    }
+    template <class T>
+    T& systemOrAdd() {
+        if (T* existing = system<T>()) return *existing;
+        return *addSystem<T>(*this);
     }
 
     // Routines (used by Component).
@@ -149,6 +173,13 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    template <class T>
+    T* exactSystem() const {
+        for (auto& s : m_systems)
+            if (typeid(*s) == typeid(T)) return static_cast<T*>(s.get());
+        return nullptr;
+    }
+    void duplicateSystem(const char* typeName);
     struct RoutineEntry {
         RoutineId id;
         Component* owner;

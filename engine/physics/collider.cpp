@@ -14,7 +14,7 @@ Collider::~Collider() {
     if (m_world) m_world->removeCollider(*this);
 }
 
-void Collider::onEnable() { PhysicsWorld::of(runtime()).addCollider(*this); }
+void Collider::onEnable() { runtime().systemOrAdd<PhysicsWorld>().addCollider(*this); }
 
 void Collider::onDisable() {
     if (m_world) m_world->removeCollider(*this);

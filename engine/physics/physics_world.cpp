@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <unordered_set>
 
 #include <box2d/box2d.h>
@@ -72,59 +71,63 @@ struct PhysicsWorld::Pair {
 };
 
 namespace {
-template <class F>
-void guardedHook(Component& c, const char* hook, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        log::error(std::string("exception in ") + (c.typeName().empty() ? "component" : c.typeName()) + "." + hook +
-                   " on '" + c.object().path() + "': " + e.what());
-    }
-}
-
 uint64_t pairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
 bool near(Vec2 a, Vec2 b) { return (a - b).lengthSquared() <= 1e-12f; }
 bool near(Vec3 a, Vec3 b) { return (a - b).length() <= 1e-6f; }
 }  // namespace
 
-PhysicsWorld& PhysicsWorld::of(Runtime& runtime) {
-    if (auto* w = runtime.system<PhysicsWorld>()) return *w;
-    return *runtime.addSystem<PhysicsWorld>(runtime);
+void PhysicsWorldDef::setLayersCollide(int a, int b, bool collide) {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+    if (collide) {
+        collisionMatrix[a] |= 1u << b;
+        collisionMatrix[b] |= 1u << a;
+    } else {
+        collisionMatrix[a] &= ~(1u << b);
+        collisionMatrix[b] &= ~(1u << a);
+    }
 }
 
-PhysicsWorld::PhysicsWorld(Runtime& runtime) : m_runtime(runtime), m_listener(std::make_unique<Listener>()), m_filter(std::make_unique<Filter>()) {
-    m_matrix.fill(0xFFFFFFFFu);
-    Vec2 gravity{0, -9.81f};
-    const ProjectSettings& project = runtime.project();
+PhysicsWorldDef PhysicsWorldDef::fromProject(const ProjectSettings& project) {
+    PhysicsWorldDef def;
     const nlohmann::json* section = project.section("physics");
-    if (section && section->is_object()) {
-        const auto& ph = *section;
-        if (auto g = ph.find("gravity"); g != ph.end()) {
-            if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
-                gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};
-            else
-                log::warning("project physics: gravity must be [x, y], got " + g->dump());
-        }
-        if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean()) m_queriesHitTriggers = q->get<bool>();
-        if (auto ig = ph.find("ignoreCollisions"); ig != ph.end()) {
-            if (!ig->is_array()) log::warning("project physics: ignoreCollisions must be a list of [layer, layer]");
-            for (const auto& pair : ig->is_array() ? *ig : nlohmann::json::array()) {
-                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                    log::warning("project physics: ignoreCollisions entry is not [layer, layer]: " + pair.dump());
-                    continue;
-                }
-                int a = project.layerIndex(pair[0].get<std::string>());
-                int b = project.layerIndex(pair[1].get<std::string>());
-                if (a < 0 || b < 0) {
-                    log::warning("project physics: unknown layer in ignoreCollisions " + pair.dump());
-                    continue;
-                }
-                setLayersCollide(a, b, false);
+    if (!section || !section->is_object()) return def;
+    const auto& ph = *section;
+    if (auto g = ph.find("gravity"); g != ph.end()) {
+        if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
+            def.gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};
+        else
+            log::warning("project physics: gravity must be [x, y], got " + g->dump());
+    }
+    if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean()) def.queriesHitTriggers = q->get<bool>();
+    if (auto ig = ph.find("ignoreCollisions"); ig != ph.end()) {
+        if (!ig->is_array()) log::warning("project physics: ignoreCollisions must be a list of [layer, layer]");
+        for (const auto& pair : ig->is_array() ? *ig : nlohmann::json::array()) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                log::warning("project physics: ignoreCollisions entry is not [layer, layer]: " + pair.dump());
+                continue;
             }
+            int a = project.layerIndex(pair[0].get<std::string>());
+            int b = project.layerIndex(pair[1].get<std::string>());
+            if (a < 0 || b < 0) {
+                log::warning("project physics: unknown layer in ignoreCollisions " + pair.dump());
+                continue;
+            }
+            def.setLayersCollide(a, b, false);
         }
     }
-    m_world = std::make_unique<b2World>(toB2(gravity));
+    return def;
+}
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : PhysicsWorld(runtime, PhysicsWorldDef::fromProject(runtime.project())) {}
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldDef& def)
+    : m_runtime(runtime),
+      m_listener(std::make_unique<Listener>()),
+      m_filter(std::make_unique<Filter>()),
+      m_matrix(def.collisionMatrix),
+      m_queriesHitTriggers(def.queriesHitTriggers) {
+    m_world = std::make_unique<b2World>(toB2(def.gravity));
     m_world->SetContactListener(m_listener.get());
     m_filter->world = this;
     m_world->SetContactFilter(m_filter.get());
@@ -311,30 +314,106 @@ void PhysicsWorld::wakeAround(Collider& c) {
         }
 }
 
-void PhysicsWorld::buildCollider(Collider& c) {
-    RigidBody* oldBody = c.m_attachedBody;
-    destroyFixtures(c);
-    c.m_dirty = false;
+namespace {
 
-    // The nearest body in the world on this object or above it.
-    RigidBody* body = nullptr;
-    for (SceneObject* o = &c.object(); o && !body; o = o->parent())
+// Puts a collider's local points into the frame of the Box2D body it is built on: local ->
+// world (the object's whole transform, scale included) -> the body's position and rotation.
+struct BodyFrame {
+    const SceneObject& object;
+    b2Transform frame;
+    b2Vec2 operator()(Vec2 local) const { return b2MulT(frame, toB2(object.transformPoint(local))); }
+};
+
+// Makes the fixtures of one collider on its body, sharing the collider's material.
+struct FixtureMaker {
+    b2Body& target;
+    b2FixtureDef def;
+    std::vector<b2Fixture*>& out;
+    void add(const b2Shape& shape) {
+        def.shape = &shape;
+        out.push_back(target.CreateFixture(&def));
+    }
+};
+
+void addCircle(FixtureMaker& make, const BodyFrame& toBody, const ColliderShape& s, Vec3 scale) {
+    b2CircleShape circle;
+    circle.m_p = toBody(s.center);
+    circle.m_radius = s.radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
+    if (circle.m_radius <= b2_linearSlop) return;
+    make.add(circle);
+}
+
+void addPolygon(FixtureMaker& make, const BodyFrame& toBody, const ColliderShape& s) {
+    if (s.points.size() < 3 || s.points.size() > b2_maxPolygonVertices) return;
+    b2Vec2 v[b2_maxPolygonVertices];
+    std::vector<Vec2> world;
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        v[i] = toBody(s.points[i]);
+        world.push_back(fromB2(v[i]));
+    }
+    // Box2D rejects slivers: keep only pieces that stay a polygon once scaled.
+    auto pieces = convexPieces(world);
+    if (pieces.size() != 1 || pieces[0].size() != s.points.size()) return;
+    float minEdge = 1e9f;
+    for (size_t i = 0; i < world.size(); ++i)
+        minEdge = std::min(minEdge, (world[i] - world[(i + 1) % world.size()]).length());
+    if (minEdge <= 2 * b2_linearSlop) return;
+    b2PolygonShape poly;
+    poly.Set(v, static_cast<int32>(s.points.size()));
+    make.add(poly);
+}
+
+void addChain(FixtureMaker& make, const BodyFrame& toBody, const ColliderShape& s) {
+    // Box2D wants chain vertices further apart than its slop.
+    std::vector<b2Vec2> v;
+    for (Vec2 p : s.points) {
+        b2Vec2 q = toBody(p);
+        if (v.empty() || b2DistanceSquared(q, v.back()) > 4 * b2_linearSlop * b2_linearSlop) v.push_back(q);
+    }
+    if (s.kind == ColliderShape::Kind::Loop) {
+        while (v.size() > 1 && b2DistanceSquared(v.front(), v.back()) <= 4 * b2_linearSlop * b2_linearSlop) v.pop_back();
+        if (v.size() < 3) return;
+        // Loops collide from outside: Box2D wants them counter-clockwise.
+        float area = 0;
+        for (size_t i = 0; i < v.size(); ++i) area += b2Cross(v[i], v[(i + 1) % v.size()]);
+        if (area < 0) std::reverse(v.begin(), v.end());
+        b2ChainShape chain;
+        chain.CreateLoop(v.data(), static_cast<int32>(v.size()));
+        make.add(chain);
+        return;
+    }
+    // Open lines collide from both sides: separate two-sided edges.
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        b2EdgeShape edge;
+        edge.SetTwoSided(v[i], v[i + 1]);
+        make.add(edge);
+    }
+}
+
+}  // namespace
+
+// The nearest body in the world on the collider's object or above it, or nullptr.
+RigidBody* PhysicsWorld::attachedBodyOf(Collider& c) const {
+    for (SceneObject* o = &c.object(); o; o = o->parent())
         for (auto& comp : o->components())
-            if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->m_body && rb->m_world == this) {
-                body = rb;
-                break;
-            }
-    c.m_attachedBody = body;
+            if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->m_body && rb->m_world == this) return rb;
+    return nullptr;
+}
 
-    SceneObject& co = c.object();
-    Vec3 cp = co.position();
-    float crot = co.rotation();
+// The Box2D body the fixtures go on: the attached body's, or else the collider's own static
+// body, made, moved to the object or let go as needed.
+b2Body& PhysicsWorld::placeCollider(Collider& c, RigidBody* body) {
     if (body) {
         if (c.m_ownBody) {
             m_world->DestroyBody(c.m_ownBody);
             c.m_ownBody = nullptr;
         }
-    } else if (!c.m_ownBody) {
+        return *body->m_body;
+    }
+    const SceneObject& co = c.object();
+    Vec3 cp = co.position();
+    float crot = co.rotation();
+    if (!c.m_ownBody) {
         b2BodyDef def;
         def.type = b2_staticBody;
         def.position.Set(cp.x, cp.y);
@@ -343,95 +422,56 @@ void PhysicsWorld::buildCollider(Collider& c) {
     } else {
         c.m_ownBody->SetTransform({cp.x, cp.y}, crot * kDegToRad);
     }
-    b2Body* target = body ? body->m_body : c.m_ownBody;
+    return *c.m_ownBody;
+}
 
-    // Local points -> world -> the target body's frame (position and rotation, no scale).
-    b2Transform frame = target->GetTransform();
-    auto toBody = [&](Vec2 local) { return b2MulT(frame, toB2(co.transformPoint(local))); };
-    Vec3 scale = co.lossyScale();
-    c.m_builtScale = scale;
+// What the fixtures were built from, so a later move or change of the object is noticed.
+void PhysicsWorld::recordBuiltPose(Collider& c, RigidBody* body, const b2Transform& frame) {
+    const SceneObject& co = c.object();
+    Vec3 cp = co.position();
+    float crot = co.rotation();
+    c.m_builtScale = co.lossyScale();
     c.m_writtenPosition = {cp.x, cp.y};
     c.m_writtenRotation = crot;
     if (body && &body->object() != &co) {
         b2Vec2 rel = b2MulT(frame, toB2(cp.xy()));
         c.m_builtLocalPosition = {rel.x, rel.y, 0};
         c.m_builtLocalRotation = crot - body->object().rotation();
-        c.m_builtLocalScale = scale;
+        c.m_builtLocalScale = c.m_builtScale;
     }
     c.m_builtLayer = co.layer();
+}
 
-    b2FixtureDef fd;
-    fd.friction = c.m_friction;
-    fd.restitution = c.m_bounciness;
-    fd.density = c.m_density;
-    fd.isSensor = c.m_trigger;
-    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+void PhysicsWorld::createFixtures(Collider& c, b2Body& target) {
+    FixtureMaker make{target, {}, c.m_fixtures};
+    make.def.friction = c.m_friction;
+    make.def.restitution = c.m_bounciness;
+    make.def.density = c.m_density;
+    make.def.isSensor = c.m_trigger;
+    make.def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    const BodyFrame toBody{c.object(), target.GetTransform()};
     std::vector<ColliderShape> pieces;
     c.shapes(pieces);
-    auto add = [&](const b2Shape& shape) {
-        fd.shape = &shape;
-        c.m_fixtures.push_back(target->CreateFixture(&fd));
-    };
     for (const ColliderShape& s : pieces) {
         switch (s.kind) {
-            case ColliderShape::Kind::Circle: {
-                b2CircleShape circle;
-                circle.m_p = toBody(s.center);
-                circle.m_radius = s.radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
-                if (circle.m_radius <= b2_linearSlop) break;
-                add(circle);
-                break;
-            }
-            case ColliderShape::Kind::Polygon: {
-                if (s.points.size() < 3 || s.points.size() > b2_maxPolygonVertices) break;
-                b2Vec2 v[b2_maxPolygonVertices];
-                std::vector<Vec2> world;
-                for (size_t i = 0; i < s.points.size(); ++i) {
-                    v[i] = toBody(s.points[i]);
-                    world.push_back(fromB2(v[i]));
-                }
-                // Box2D rejects slivers: keep only pieces that stay a polygon once scaled.
-                auto pieces2 = convexPieces(world);
-                if (pieces2.size() != 1 || pieces2[0].size() != s.points.size()) break;
-                float minEdge = 1e9f;
-                for (size_t i = 0; i < world.size(); ++i)
-                    minEdge = std::min(minEdge, (world[i] - world[(i + 1) % world.size()]).length());
-                if (minEdge <= 2 * b2_linearSlop) break;
-                b2PolygonShape poly;
-                poly.Set(v, static_cast<int32>(s.points.size()));
-                add(poly);
-                break;
-            }
+            case ColliderShape::Kind::Circle: addCircle(make, toBody, s, c.m_builtScale); break;
+            case ColliderShape::Kind::Polygon: addPolygon(make, toBody, s); break;
             case ColliderShape::Kind::Chain:
-            case ColliderShape::Kind::Loop: {
-                std::vector<b2Vec2> v;
-                for (Vec2 p : s.points) {
-                    b2Vec2 q = toBody(p);
-                    if (v.empty() || b2DistanceSquared(q, v.back()) > 4 * b2_linearSlop * b2_linearSlop) v.push_back(q);
-                }
-                if (s.kind == ColliderShape::Kind::Loop) {
-                    while (v.size() > 1 && b2DistanceSquared(v.front(), v.back()) <= 4 * b2_linearSlop * b2_linearSlop)
-                        v.pop_back();
-                    if (v.size() < 3) break;
-                    // Loops collide from outside: Box2D wants them counter-clockwise.
-                    float area = 0;
-                    for (size_t i = 0; i < v.size(); ++i) area += b2Cross(v[i], v[(i + 1) % v.size()]);
-                    if (area < 0) std::reverse(v.begin(), v.end());
-                    b2ChainShape chain;
-                    chain.CreateLoop(v.data(), static_cast<int32>(v.size()));
-                    add(chain);
-                } else {
-                    // Open lines collide from both sides: separate two-sided edges.
-                    for (size_t i = 0; i + 1 < v.size(); ++i) {
-                        b2EdgeShape edge;
-                        edge.SetTwoSided(v[i], v[i + 1]);
-                        add(edge);
-                    }
-                }
-                break;
-            }
+            case ColliderShape::Kind::Loop: addChain(make, toBody, s); break;
         }
     }
+}
+
+void PhysicsWorld::buildCollider(Collider& c) {
+    RigidBody* oldBody = c.m_attachedBody;
+    destroyFixtures(c);
+    c.m_dirty = false;
+    RigidBody* body = attachedBodyOf(c);
+    c.m_attachedBody = body;
+    b2Body& target = placeCollider(c, body);
+    recordBuiltPose(c, body, target.GetTransform());
+    createFixtures(c, target);
+    // Mass follows the fixtures, on the body that gained them and on the one that lost them.
     if (body) body->applyMassData();
     if (oldBody && oldBody != body) oldBody->applyMassData();
     wakeAround(c);
@@ -676,15 +716,15 @@ void callHooks(SceneObject& o, Phase phase, bool trigger, Collider& other, Conta
         if (c.isDestroying() || !c.isActiveAndEnabled()) continue;
         if (trigger) {
             switch (phase) {
-                case Phase::Begin: guardedHook(c, "onAreaEnter", [&] { c.onAreaEnter(other); }); break;
-                case Phase::Stay: guardedHook(c, "onAreaStay", [&] { c.onAreaStay(other); }); break;
-                case Phase::End: guardedHook(c, "onAreaExit", [&] { c.onAreaExit(other); }); break;
+                case Phase::Begin: callHook(c, "onAreaEnter", [&] { c.onAreaEnter(other); }); break;
+                case Phase::Stay: callHook(c, "onAreaStay", [&] { c.onAreaStay(other); }); break;
+                case Phase::End: callHook(c, "onAreaExit", [&] { c.onAreaExit(other); }); break;
             }
         } else {
             switch (phase) {
-                case Phase::Begin: guardedHook(c, "onContactBegin", [&] { c.onContactBegin(*contact); }); break;
-                case Phase::Stay: guardedHook(c, "onContactStay", [&] { c.onContactStay(*contact); }); break;
-                case Phase::End: guardedHook(c, "onContactEnd", [&] { c.onContactEnd(*contact); }); break;
+                case Phase::Begin: callHook(c, "onContactBegin", [&] { c.onContactBegin(*contact); }); break;
+                case Phase::Stay: callHook(c, "onContactStay", [&] { c.onContactStay(*contact); }); break;
+                case Phase::End: callHook(c, "onContactEnd", [&] { c.onContactEnd(*contact); }); break;
             }
         }
     }

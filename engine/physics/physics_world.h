@@ -1,6 +1,7 @@
 #pragma once
-// The 2D physics of a runtime (Box2D 2.4 underneath). It comes into being on first use
-// (PhysicsWorld::of), reads gravity and the collision matrix from assets/project.json:
+// The 2D physics of a runtime (Box2D 2.4 underneath): a system made from a PhysicsWorldDef
+// (runtime.addSystem<PhysicsWorld>(runtime, def)) or on first use with the settings of
+// assets/project.json (runtime.systemOrAdd<PhysicsWorld>(), which colliders and bodies use):
 //
 //   "physics": {
 //     "gravity": [0, -9.81],
@@ -22,7 +23,9 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/layer_mask.h"
 
+class b2Body;
 class b2World;
+struct b2Transform;
 
 namespace engine {
 
@@ -30,11 +33,28 @@ class Collider;
 class RigidBody;
 class SceneObject;
 
+// The settings a world is made with. Can be re-used for any number of worlds.
+struct PhysicsWorldDef {
+    Vec2 gravity{0, -9.81f};  // m/s^2
+    // Bit b of row a: layers a and b touch. Symmetric; every pair touches by default.
+    std::array<uint32_t, 32> collisionMatrix = [] {
+        std::array<uint32_t, 32> all;
+        all.fill(0xFFFFFFFFu);
+        return all;
+    }();
+    bool queriesHitTriggers = true;  // overlap queries report trigger colliders too
+
+    // Both directions at once; layers outside 0..31 are ignored.
+    void setLayersCollide(int a, int b, bool collide);
+    // The "physics" section of a project (see above); a malformed entry logs a warning and
+    // keeps the default.
+    static PhysicsWorldDef fromProject(const ProjectSettings& project);
+};
+
 class PhysicsWorld : public RuntimeSystem {
 public:
-    // The world of `runtime`, made on first use.
-    static PhysicsWorld& of(Runtime& runtime);
-
+    PhysicsWorld(Runtime& runtime, const PhysicsWorldDef& def);
+    // On first use: the settings of the runtime's project file.
     explicit PhysicsWorld(Runtime& runtime);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -87,7 +107,13 @@ private:
     struct Listener;
     struct Filter;
     struct Pair;
+    // Makes a collider's fixtures again, in these steps: find the body it belongs to, place
+    // the Box2D body the fixtures go on, remember the pose they were built at, make them.
     void buildCollider(Collider& c);
+    RigidBody* attachedBodyOf(Collider& c) const;
+    b2Body& placeCollider(Collider& c, RigidBody* body);
+    void recordBuiltPose(Collider& c, RigidBody* body, const b2Transform& frame);
+    void createFixtures(Collider& c, b2Body& target);
     void destroyFixtures(Collider& c);
     void wakeAround(Collider& c);
     void syncFromTransforms();

@@ -15,7 +15,7 @@ RigidBody::~RigidBody() {
 }
 
 void RigidBody::onEnable() {
-    m_world = &PhysicsWorld::of(runtime());
+    m_world = &runtime().systemOrAdd<PhysicsWorld>();
     m_world->addBody(*this);
 }
 

@@ -10,7 +10,7 @@ namespace engine {
 Camera* Camera::main() {
     Runtime* rt = Runtime::current();
     if (!rt) return nullptr;
-    Renderer* r = Renderer::of(*rt);
+    Renderer* r = rt->system<Renderer>();
     std::vector<Camera*> list = r ? r->cameras() : rt->findAll<Camera>();
     Camera* best = nullptr;
     for (Camera* c : list) {
@@ -40,7 +40,7 @@ WorldView Camera::view(float sw, float sh) const {
 }
 
 WorldView Camera::view() const {
-    Renderer* r = Renderer::of(runtime());
+    Renderer* r = runtime().system<Renderer>();
     if (!r) return view(kDesignWidth, kDesignHeight);
     Resolution2D s = r->screenSize();
     return view(static_cast<float>(s.width), static_cast<float>(s.height));
@@ -52,11 +52,11 @@ Vec2 Camera::viewSize() const {
 }
 
 void Camera::onEnable() {
-    if (Renderer* r = Renderer::of(runtime())) r->add(this);
+    if (Renderer* r = runtime().system<Renderer>()) r->add(this);
 }
 
 void Camera::onDisable() {
-    if (Renderer* r = Renderer::of(runtime())) r->remove(this);
+    if (Renderer* r = runtime().system<Renderer>()) r->remove(this);
 }
 
 }  // namespace engine

@@ -5,11 +5,11 @@
 namespace engine {
 
 void Drawable::onEnable() {
-    if (Renderer* r = Renderer::of(runtime())) r->add(this);
+    if (Renderer* r = runtime().system<Renderer>()) r->add(this);
 }
 
 void Drawable::onDisable() {
-    if (Renderer* r = Renderer::of(runtime())) r->remove(this);
+    if (Renderer* r = runtime().system<Renderer>()) r->remove(this);
 }
 
 }  // namespace engine

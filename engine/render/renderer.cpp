@@ -28,8 +28,6 @@ Renderer::Renderer(Runtime& runtime, std::unique_ptr<RenderBackend> backend)
 
 Renderer::~Renderer() = default;
 
-Renderer* Renderer::of(Runtime& runtime) { return runtime.system<Renderer>(); }
-
 ScreenOverlay* Renderer::overlay() const { return m_runtime.system<ScreenOverlay>(); }
 
 void Renderer::seedFromScene() {

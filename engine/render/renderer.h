@@ -41,9 +41,6 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // The renderer of that runtime, or nullptr.
-    static Renderer* of(Runtime& runtime);
-
     RenderBackend& backend() const { return *m_backend; }
     Resolution2D screenSize() const { return m_backend->outputSize(); }
     CanvasView canvasView() const;

@@ -8,7 +8,7 @@ namespace engine::screen {
 namespace {
 RenderBackend* backend() {
     Runtime* rt = Runtime::current();
-    Renderer* r = rt ? Renderer::of(*rt) : nullptr;
+    Renderer* r = rt ? rt->system<Renderer>() : nullptr;
     return r ? &r->backend() : nullptr;
 }
 }  // namespace

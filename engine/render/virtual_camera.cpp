@@ -21,12 +21,12 @@ void VirtualCamera::snap() {
 void VirtualCamera::onEnable() {
     // The first late frame puts the rig on its target, after code has set it up.
     m_hasState = false;
-    if (Renderer* r = Renderer::of(runtime())) r->add(this);
+    if (Renderer* r = runtime().system<Renderer>()) r->add(this);
 }
 
 void VirtualCamera::onDisable() {
     m_live = false;
-    if (Renderer* r = Renderer::of(runtime())) r->remove(this);
+    if (Renderer* r = runtime().system<Renderer>()) r->remove(this);
 }
 
 void VirtualCamera::onLateFrame() {

@@ -6,7 +6,7 @@
 namespace engine {
 
 void Canvas::onEnable() {
-    UiLayer::of(runtime()).add(this);
+    runtime().systemOrAdd<UiLayer>().add(this);
 }
 
 void Canvas::onDisable() {

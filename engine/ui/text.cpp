@@ -170,65 +170,69 @@ void TextRenderer::endFrame() {
     }
 }
 
-void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDef& def, TextLayout& out) {
-    out = {};
-    struct Token {
-        size_t span;
-        std::string text;
-        float w;
-        bool space;
-        bool newline;
-    };
-    std::vector<Token> tokens;
-    for (size_t si = 0; si < spans.size(); ++si) {
-        const TextSpan& sp = spans[si];
-        int px = std::max(1, static_cast<int>(std::lround(sp.size * def.scale)));
-        TTF_Font* font = m_fonts.get(px, sp.style);
-        if (!font) return;
-        auto measure = [&](const std::string& s) {
-            int w = 0, h = 0;
-            TTF_SizeUTF8(font, s.c_str(), &w, &h);
-            return static_cast<float>(w);
-        };
-        std::string_view t = sp.text;
-        size_t i = 0;
-        std::string word;
-        auto endWord = [&] {
-            if (!word.empty()) tokens.push_back({si, word, measure(word), false, false});
-            word.clear();
-        };
-        while (i < t.size()) {
-            size_t start = i;
-            uint32_t cp = decodeUtf8(t, i);
-            std::string_view ch = t.substr(start, i - start);
-            if (cp == '\n') {
-                endWord();
-                tokens.push_back({si, "", 0, false, true});
-            } else if (cp == ' ' || cp == '\t' || cp == '\r') {
-                endWord();
-                if (cp == '\r') continue;
-                if (!tokens.empty() && tokens.back().space && tokens.back().span == si) {
-                    tokens.back().text += ' ';
-                    tokens.back().w = measure(tokens.back().text);
-                } else {
-                    tokens.push_back({si, " ", measure(" "), true, false});
-                }
-            } else if (breaksAnywhere(cp)) {
-                endWord();
-                std::string c(ch);
-                tokens.push_back({si, c, measure(c), false, false});
-            } else {
-                word += ch;
-            }
-        }
-        endWord();
-    }
+namespace {
 
-    // Lines of tokens; spaces at a wrap are dropped.
-    struct Line {
-        std::vector<size_t> tokens;
-        float width = 0;
+// A run of text that wraps as one: a word, a run of spaces, one character of a script that
+// breaks anywhere, or a line break.
+struct Token {
+    size_t span;
+    std::string text;
+    float w;
+    bool space;
+    bool newline;
+};
+
+// Indices of the tokens on one line, and their width.
+struct Line {
+    std::vector<size_t> tokens;
+    float width = 0;
+};
+
+int pixelSizeOf(const TextSpan& sp, float scale) { return std::max(1, static_cast<int>(std::lround(sp.size * scale))); }
+
+// Cuts one span into tokens, each measured in `font`.
+void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, std::vector<Token>& tokens) {
+    auto measure = [&](const std::string& s) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, s.c_str(), &w, &h);
+        return static_cast<float>(w);
     };
+    size_t i = 0;
+    std::string word;
+    auto endWord = [&] {
+        if (!word.empty()) tokens.push_back({si, word, measure(word), false, false});
+        word.clear();
+    };
+    while (i < t.size()) {
+        size_t start = i;
+        uint32_t cp = decodeUtf8(t, i);
+        std::string_view ch = t.substr(start, i - start);
+        if (cp == '\n') {
+            endWord();
+            tokens.push_back({si, "", 0, false, true});
+        } else if (cp == ' ' || cp == '\t' || cp == '\r') {
+            endWord();
+            if (cp == '\r') continue;
+            if (!tokens.empty() && tokens.back().space && tokens.back().span == si) {
+                tokens.back().text += ' ';
+                tokens.back().w = measure(tokens.back().text);
+            } else {
+                tokens.push_back({si, " ", measure(" "), true, false});
+            }
+        } else if (breaksAnywhere(cp)) {
+            endWord();
+            std::string c(ch);
+            tokens.push_back({si, c, measure(c), false, false});
+        } else {
+            word += ch;
+        }
+    }
+    endWord();
+}
+
+// Tokens to lines no wider than `maxWidth` (0: only line breaks end a line); spaces at a
+// wrap are dropped.
+std::vector<Line> breakLines(const std::vector<Token>& tokens, float maxWidth) {
     std::vector<Line> lines(1);
     for (size_t k = 0; k < tokens.size(); ++k) {
         const Token& tk = tokens[k];
@@ -238,7 +242,7 @@ void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDe
             continue;
         }
         if (tk.space && line.tokens.empty() && lines.size() > 1 && !tokens[k - 1].newline) continue;
-        if (!tk.space && def.maxWidth > 0 && !line.tokens.empty() && line.width + tk.w > def.maxWidth + 0.5f) {
+        if (!tk.space && maxWidth > 0 && !line.tokens.empty() && line.width + tk.w > maxWidth + 0.5f) {
             while (!line.tokens.empty() && tokens[line.tokens.back()].space) {
                 line.width -= tokens[line.tokens.back()].w;
                 line.tokens.pop_back();
@@ -248,22 +252,28 @@ void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDe
         lines.back().tokens.push_back(k);
         lines.back().width += tk.w;
     }
+    return lines;
+}
 
+// Places the lines top to bottom, aligned in the area, each on the baseline of its tallest
+// font; neighbouring tokens of the same look join into one piece.
+void placeLines(FontLibrary& fonts, const std::vector<TextSpan>& spans, const std::vector<Token>& tokens,
+                const std::vector<Line>& lines, const TextLayoutDef& def, TextLayout& out) {
     float areaWidth = def.maxWidth;
     for (auto& l : lines) out.width = std::max(out.width, l.width);
     if (areaWidth <= 0) areaWidth = out.width;
     float y = 0;
-    int fallbackPx = spans.empty() ? 1 : std::max(1, static_cast<int>(std::lround(spans[0].size * def.scale)));
+    int fallbackPx = spans.empty() ? 1 : pixelSizeOf(spans[0], def.scale);
     for (auto& line : lines) {
         int ascent = 0, skip = 0;
         for (size_t k : line.tokens) {
             const TextSpan& sp = spans[tokens[k].span];
-            TTF_Font* f = m_fonts.get(std::max(1, static_cast<int>(std::lround(sp.size * def.scale))), sp.style);
+            TTF_Font* f = fonts.get(pixelSizeOf(sp, def.scale), sp.style);
             ascent = std::max(ascent, TTF_FontAscent(f));
             skip = std::max(skip, TTF_FontLineSkip(f));
         }
         if (line.tokens.empty()) {
-            TTF_Font* f = m_fonts.get(fallbackPx, 0);
+            TTF_Font* f = fonts.get(fallbackPx, 0);
             ascent = TTF_FontAscent(f);
             skip = TTF_FontLineSkip(f);
         }
@@ -274,13 +284,13 @@ void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDe
         for (size_t k : line.tokens) {
             const Token& tk = tokens[k];
             const TextSpan& sp = spans[tk.span];
-            int px = std::max(1, static_cast<int>(std::lround(sp.size * def.scale)));
+            int px = pixelSizeOf(sp, def.scale);
             if (out.pieces.size() > firstPiece && out.pieces.back().style == sp.style &&
                 out.pieces.back().color == sp.color && out.pieces.back().pixelSize == px) {
                 out.pieces.back().text += tk.text;
                 out.pieces.back().w += tk.w;
             } else {
-                TTF_Font* f = m_fonts.get(px, sp.style);
+                TTF_Font* f = fonts.get(px, sp.style);
                 TextPiece p;
                 p.text = tk.text;
                 p.style = sp.style;
@@ -298,6 +308,19 @@ void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDe
     }
     out.height = y;
     out.lines = static_cast<int>(lines.size());
+}
+
+}  // namespace
+
+void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDef& def, TextLayout& out) {
+    out = {};
+    std::vector<Token> tokens;
+    for (size_t si = 0; si < spans.size(); ++si) {
+        TTF_Font* font = m_fonts.get(pixelSizeOf(spans[si], def.scale), spans[si].style);
+        if (!font) return;  // no font at all: nothing can be measured or drawn
+        tokenizeSpan(font, si, spans[si].text, tokens);
+    }
+    placeLines(m_fonts, spans, tokens, breakLines(tokens, def.maxWidth), def, out);
 }
 
 SDL_Texture* TextRenderer::texture(SDL_Renderer* renderer, const TextPiece& piece) {

@@ -37,17 +37,12 @@ Selectable* selectableFor(Widget* w) {
 
 }  // namespace
 
-UiLayer::UiLayer(FontDef fonts) : m_text(std::make_unique<TextRenderer>(std::move(fonts))) {}
+UiLayer::UiLayer(Runtime& runtime, FontDef fonts) : m_text(std::make_unique<TextRenderer>(std::move(fonts))) {
+    for (Canvas* c : runtime.findAll<Canvas>())
+        if (c->isActiveAndEnabled()) add(c);
+}
 
 UiLayer::~UiLayer() = default;
-
-UiLayer& UiLayer::of(Runtime& runtime) {
-    if (auto* layer = runtime.system<UiLayer>()) return *layer;
-    auto* layer = runtime.addSystem<UiLayer>();
-    for (Canvas* c : runtime.findAll<Canvas>())
-        if (c->isActiveAndEnabled()) layer->add(c);
-    return *layer;
-}
 
 void UiLayer::drawOverlay(Painter& painter, float screenWidth, float screenHeight) {
     if (painter.sdl() != m_lastSdl) {

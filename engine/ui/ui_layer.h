@@ -1,5 +1,5 @@
 #pragma once
-// The widgets' layer: a system of the runtime, made on first use (UiLayer::of), that the
+// The widgets' layer: a system of the runtime, made on first use (runtime.systemOrAdd<UiLayer>()), that the
 // renderer draws over its cameras as its screen overlay. It lays out every canvas, routes the
 // pointer (mouse or touch) to the topmost widget that takes it, and draws the widgets in
 // hierarchy order.
@@ -32,10 +32,8 @@ struct UiNode {
 
 class UiLayer final : public RuntimeSystem, public ScreenOverlay {
 public:
-    // The runtime's layer, made on first use with the canvases already enabled in it.
-    static UiLayer& of(Runtime& runtime);
-
-    explicit UiLayer(FontDef fonts = {});
+    // Takes in the canvases already enabled in `runtime`.
+    explicit UiLayer(Runtime& runtime, FontDef fonts = {});
     ~UiLayer();
     UiLayer(const UiLayer&) = delete;
     UiLayer& operator=(const UiLayer&) = delete;

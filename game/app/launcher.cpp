@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/data_dir.h"
@@ -124,8 +124,12 @@ int runSeedling(const LaunchOptions& options) {
     engine::installSceneBuilder(runtime, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
     // in a window (a missing card logs one line and the game plays on silent).
-    if (!options.audioOutFile.empty()) engine::setAudioLaunchOutput(options.audioOutFile);
-    engine::audioOf(runtime);
+    engine::AudioSystemDef audio;
+    if (!options.audioOutFile.empty()) {
+        audio.output = engine::AudioOutput::Capture;
+        audio.wavFile = options.audioOutFile;
+    }
+    runtime.addSystem<engine::AudioSystem>(runtime, audio);
     engine::log::info("data directory: " + runtime.dataDirectory().string());
 
     if (!options.replayFile.empty()) {

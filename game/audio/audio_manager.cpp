@@ -1,6 +1,6 @@
 #include "game/audio/audio_manager.h"
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 
 void AudioManager::onStart() {
     initVolume("Music");
@@ -13,13 +13,13 @@ void AudioManager::initVolume(std::string groupName) {
     float volume = 1.0f;
     if (prefs.hasKey(key)) volume = prefs.getFloat(key);
     // A bus no loaded bank has is skipped; the volume is still stored for the next start.
-    engine::Bus bus = engine::audioOf(runtime()).getBus(key);
+    engine::Bus bus = runtime().systemOrAdd<engine::AudioSystem>().getBus(key);
     if (bus.isValid()) bus.setVolume(volume);
     prefs.setFloat(key, volume);
 }
 
 void AudioManager::playOnce(const engine::EventReference& event) {
-    engine::audioOf(runtime()).playOneShot(event, engine::Vec3{0, 0, 0});
+    runtime().systemOrAdd<engine::AudioSystem>().playOneShot(event, engine::Vec3{0, 0, 0});
 }
 
 void AudioManager::playOpenBook() { playOnce(openBook); }

@@ -1,6 +1,6 @@
 #include "game/audio/change_bus_volume.h"
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 
 void ChangeBusVolume::onStart() {
     finalString = "bus:/" + groupName;
@@ -21,7 +21,7 @@ void ChangeBusVolume::onDestroy() {
 }
 
 void ChangeBusVolume::changeVolume(float volume) {
-    engine::Bus bus = engine::audioOf(runtime()).getBus(finalString);
+    engine::Bus bus = runtime().systemOrAdd<engine::AudioSystem>().getBus(finalString);
     if (bus.isValid()) bus.setVolume(volume);
     runtime().prefs().setFloat(finalString, volume);
 }

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "game/save/serialized_game.h"
 
@@ -35,7 +35,7 @@ void MusicManager::startEvent(const std::string& eventName) {
     }
     if (currentEvent && *currentEvent == eventName) return;
     engine::log::info("start even " + eventName);
-    ambiences[static_cast<size_t>(currentId)] = engine::audioOf(runtime()).createInstance(eventName);
+    ambiences[static_cast<size_t>(currentId)] = runtime().systemOrAdd<engine::AudioSystem>().createInstance(eventName);
     currentAmbience().start();
     currentAmbience().setVolume(defaultVolumn);
     currentEvent = eventName;

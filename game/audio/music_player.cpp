@@ -1,11 +1,11 @@
 #include "game/audio/music_player.h"
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "game/audio/music_manager.h"
 
 void MusicPlayer::onStart() {
-    engine::AudioSystem& audio = engine::audioOf(runtime());
+    engine::AudioSystem& audio = runtime().systemOrAdd<engine::AudioSystem>();
     for (const engine::EventReference& ref : EventReferences) {
         engine::EventInstance instance = audio.createInstance(audio.findEvent(ref));
         instance.start();

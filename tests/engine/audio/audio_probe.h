@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/runtime.h"
 
 namespace audio_probe {
 
@@ -93,6 +94,14 @@ inline std::filesystem::path writeProject(const std::filesystem::path& dir, cons
     std::ofstream(file) << text;
     return file;
 }
+
+// An audio system in a runtime of its own that steps no frames: the test drives the sound by
+// hand (update, renderSeconds).
+struct AudioRig {
+    explicit AudioRig(const engine::AudioSystemDef& def) : audio(*runtime.addSystem<engine::AudioSystem>(runtime, def)) {}
+    engine::Runtime runtime;
+    engine::AudioSystem& audio;
+};
 
 // A capture system over `project` with every bank loaded.
 inline engine::AudioSystemDef captureDef(const std::filesystem::path& project) {

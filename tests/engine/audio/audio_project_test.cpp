@@ -115,7 +115,8 @@ TEST(AudioProject, BanksLoadOffTheGameThreadAndAFailedBankIsLoggedNotLoaded) {
     LogCapture logs;
     AudioSystemDef def = audio_probe::captureDef(file);
     def.banks = {"Master", "Ambient"};
-    AudioSystem audio(def);
+    audio_probe::AudioRig rig(def);
+    AudioSystem& audio = rig.audio;
     audio.waitForBanks();
     EXPECT_TRUE(audio.isBankLoaded("Master"));
     EXPECT_FALSE(audio.isBankLoaded("Ambient"));
@@ -127,7 +128,8 @@ TEST(AudioProject, BanksLoadOffTheGameThreadAndAFailedBankIsLoggedNotLoaded) {
 
 TEST(AudioProject, BusesAreFoundByPathAndAnUnknownPathIsAnInvalidHandle) {
     TempDir dir;
-    AudioSystem audio(audio_probe::captureDef(audio_probe::writeProject(dir.path())));
+    audio_probe::AudioRig rig(audio_probe::captureDef(audio_probe::writeProject(dir.path())));
+    AudioSystem& audio = rig.audio;
     for (const char* path : {"bus:/", "bus:/Music", "bus:/SFX"}) EXPECT_TRUE(audio.getBus(path).isValid()) << path;
     for (const char* path : {"bus:/Voices", "bus:/music", "Music", ""}) {
         Bus bus = audio.getBus(path);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_device.h"
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
@@ -37,7 +37,8 @@ TEST(AudioDevice, ABrokenSoundCardLogsOneLineAndTheGamePlaysOnSilent) {
         AudioSystemDef def;
         def.project = writeProject(dir.path());
         def.output = AudioOutput::Device;
-        AudioSystem audio(def);
+        audio_probe::AudioRig rig(def);
+        AudioSystem& audio = rig.audio;
         EXPECT_STREQ(audio.device().kind(), "null");
         EXPECT_TRUE(audio.device().drivenByGameClock());
         // Play on: a one-shot still runs its course with the clock.
@@ -62,7 +63,8 @@ TEST(AudioDevice, TheSoundCardOpensWithTheDummyDriver) {
     AudioSystemDef def;
     def.project = writeProject(dir.path());
     def.output = AudioOutput::Device;
-    AudioSystem audio(def);
+    audio_probe::AudioRig rig(def);
+    AudioSystem& audio = rig.audio;
     // The test environment sets SDL_AUDIODRIVER=dummy: a real device thread, no speakers.
     if (std::string(std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "") != "dummy")
         GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
@@ -73,7 +75,8 @@ TEST(AudioDevice, TheSoundCardOpensWithTheDummyDriver) {
 
 TEST(AudioDevice, TheCaptureFollowsTheGameClockToTheFrame) {
     TempDir dir;
-    AudioSystem audio(captureDef(writeProject(dir.path())));
+    audio_probe::AudioRig rig(captureDef(writeProject(dir.path())));
+    AudioSystem& audio = rig.audio;
     for (int i = 0; i < 600; ++i) audio.update(1.0 / 60);  // fractions of a frame carry over
     EXPECT_EQ(audio.capture()->samples().size(), 2u * 480000u);
 }
@@ -85,7 +88,8 @@ TEST(AudioDevice, AWavCaptureIsAValidFileOfTheRenderedLength) {
         AudioSystemDef def = captureDef(writeProject(dir.path()));
         def.wavFile = wav;
         def.keepCapture = false;
-        AudioSystem audio(def);
+        audio_probe::AudioRig rig(def);
+        AudioSystem& audio = rig.audio;
         audio.playOneShot("event:/SFX/Beep");
         for (int i = 0; i < 30; ++i) audio.update(1.0 / 60);  // half a second
     }
@@ -127,7 +131,8 @@ TEST(AudioDevice, AnUnwritableWavFileIsLoggedAndTheRunGoesOn) {
     LogCapture logs;
     AudioSystemDef def = captureDef(writeProject(dir.path()));
     def.wavFile = dir.path() / "no" / "such" / "dir" / "out.wav";
-    AudioSystem audio(def);
+    audio_probe::AudioRig rig(def);
+    AudioSystem& audio = rig.audio;
     audio.playOneShot("event:/SFX/Beep");
     audio.update(0.1);
     EXPECT_TRUE(logs.contains(LogLevel::Warning, "the sound is not written"));
@@ -135,8 +140,8 @@ TEST(AudioDevice, AnUnwritableWavFileIsLoggedAndTheRunGoesOn) {
 
 TEST(AudioRuntime, AHeadlessRuntimeGetsTheNullDeviceAdvancedByItsFrames) {
     testing_support::TestRuntime rt;
-    AudioSystem& audio = audioOf(*rt);
-    EXPECT_EQ(&audioOf(*rt), &audio);
+    AudioSystem& audio = rt->systemOrAdd<AudioSystem>();
+    EXPECT_EQ(&rt->systemOrAdd<AudioSystem>(), &audio);
     EXPECT_STREQ(audio.device().kind(), "null");
     ASSERT_EQ(audio.playOneShot("event:/SFX/Player/Jump"), AudioResult::Ok);
     rt.frames(2);
@@ -148,6 +153,39 @@ TEST(AudioRuntime, AHeadlessRuntimeGetsTheNullDeviceAdvancedByItsFrames) {
     audio.playOneShot("event:/SFX/Player/Jump");
     rt.frames(90);
     EXPECT_EQ(audio.mixer().playingVoices(), 0);
+}
+
+// What a definition leaves unset comes from the runtime it is made in: the project of its own
+// asset folder (not the one the build was made from) and the output that suits the run.
+TEST(AudioRuntime, UnsetSettingsComeFromTheRuntimeAndSetOnesAreKept) {
+    TempDir assets, other;
+    std::filesystem::create_directories(assets.path() / "audio");
+    writeProject(assets.path() / "audio");
+    writeProject(other.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/", "bus:/Voices"], "events": []}]})");
+    {
+        testing_support::TestRuntime rt(assets.path());
+        AudioSystem& audio = rt->systemOrAdd<AudioSystem>();
+        EXPECT_EQ(audio.def().project, assets.path() / "audio" / "project.json");
+        EXPECT_EQ(audio.def().output, AudioOutput::Null);
+        EXPECT_TRUE(audio.findEvent(std::string_view("event:/SFX/Beep")));
+    }
+    {
+        testing_support::TestRuntime rt(assets.path());
+        AudioSystemDef def;
+        def.project = other.path() / "project.json";
+        def.output = AudioOutput::Capture;
+        AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, def);
+        EXPECT_TRUE(audio.getBus("bus:/Voices").isValid());
+        EXPECT_FALSE(audio.findEvent(std::string_view("event:/SFX/Beep")));
+        EXPECT_NE(audio.capture(), nullptr);
+    }
+    {
+        RuntimeDef windowed;
+        windowed.headless = false;
+        windowed.assetRoot = assets.path();
+        Runtime rt(windowed);
+        EXPECT_EQ(rt.systemOrAdd<AudioSystem>().def().output, AudioOutput::Device);
+    }
 }
 
 }  // namespace

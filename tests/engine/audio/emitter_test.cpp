@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/audio/event_emitter.h"
 #include "engine/audio/parameter_trigger.h"
 #include "tests/engine/audio/audio_probe.h"
@@ -15,7 +15,7 @@ namespace {
 
 struct EmitterTest : ::testing::Test {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
     SceneObject* seed = rt->createObject("Seed");
     EventEmitter* steps = seed->addComponent<EventEmitter>();
 

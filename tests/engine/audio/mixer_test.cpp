@@ -23,7 +23,8 @@ namespace {
 
 struct MixerTest : ::testing::Test {
     TempDir dir;
-    AudioSystem audio{captureDef(writeProject(dir.path()))};
+    audio_probe::AudioRig rig{captureDef(writeProject(dir.path()))};
+    AudioSystem& audio = rig.audio;
     Bus master = audio.getBus("bus:/");
     Bus music = audio.getBus("bus:/Music");
     Bus sfx = audio.getBus("bus:/SFX");
@@ -76,6 +77,28 @@ TEST_F(MixerTest, ABusAtVolumeZeroIsSilentWhileTheOtherSounds) {
     sfx.setVolume(1.0f);
     renderSeconds(audio, 0.02);
     EXPECT_GT(busMeanSquare(sfx, [&] { renderSeconds(audio, 0.2); }), 0.02);
+}
+
+// A bus that carries nothing has nothing to click: a volume set while it is quiet holds from
+// the first sample of the next sound on it (a change under a playing sound still ramps, below).
+TEST_F(MixerTest, AVolumeSetWhileABusIsQuietHoldsFromTheFirstSampleOfItsNextSound) {
+    for (const char* when : {"before anything played", "after a sound ended"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a sound ended") {
+            audio.playOneShot("event:/SFX/Beep");
+            renderSeconds(audio, 0.5);
+            ASSERT_EQ(audio.mixer().playingVoices(), 0);
+        }
+        sfx.setVolume(0);
+        audio.capture()->clear();
+        audio.playOneShot("event:/SFX/Beep");
+        renderSeconds(audio, 0.05);
+        EXPECT_EQ(meanSquare(out(), 0, 0.05), 0.0);
+        sfx.setVolume(1);
+        renderSeconds(audio, 0.02);
+        EXPECT_GT(busMeanSquare(sfx, [&] { renderSeconds(audio, 0.1); }), 0.05) << "it plays on, unheard until raised";
+        renderSeconds(audio, 0.5);
+    }
 }
 
 TEST_F(MixerTest, TwoQuickOneShotsOverlap) {
@@ -222,13 +245,14 @@ TEST_F(MixerTest, AVoiceGoneNaNIsEndedAndTheRestPlaysOn) {
 // range, where every operation costs a hundred normal ones; the mixer flushes them to zero.
 TEST(MixerOutput, SoundDyingAwayLeavesNoDenormals) {
     TempDir dir;
-    AudioSystem audio(captureDef(writeProject(dir.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/"],
+    audio_probe::AudioRig rig(captureDef(writeProject(dir.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/"],
       "events": [{"path": "event:/Music/Fading", "guid": "{00000000-0000-0000-0000-000000000005}",
         "parameters": [{"name": "On", "initial": 1}],
         "sound": {"type": "music", "tempo": 120, "echoFeedback": 0, "chords": [{"notes": [60, 64, 67]}],
                   "layers": [{"play": "chord", "echoSend": 0.5,
                               "instrument": {"wave": "saw", "filter": "lowpass", "cutoff": 800, "release": 0.05},
                               "follow": [{"param": "On", "gain": [0, 1]}]}]}}]}]})")));
+    AudioSystem& audio = rig.audio;
     EventInstance music = audio.createInstance("event:/Music/Fading");
     music.start();
     renderSeconds(audio, 0.5);
@@ -307,7 +331,8 @@ TEST_F(MixerTest, HandlesOutlivingTheSystemAreInert) {
     EventInstance hum = audio.createInstance("event:/Music/Hum");
     Bus bus = audio.getBus("bus:/Music");
     {
-        AudioSystem other(captureDef(writeProject(dir.path())));
+        audio_probe::AudioRig rig(captureDef(writeProject(dir.path())));
+        AudioSystem& other = rig.audio;
         hum = other.createInstance("event:/Music/Hum");
         bus = other.getBus("bus:/Music");
         hum.start();
@@ -324,7 +349,8 @@ TEST(MixerThreads, TheAudioThreadRendersWhileTheGameThreadPlays) {
     TempDir dir;
     AudioSystemDef def = captureDef(writeProject(dir.path()));
     def.output = AudioOutput::Null;  // the test thread below is the device
-    AudioSystem audio(def);
+    audio_probe::AudioRig rig(def);
+    AudioSystem& audio = rig.audio;
     Bus sfx = audio.getBus("bus:/SFX");
     std::atomic<bool> run{true};
     std::thread device([&] {

@@ -19,7 +19,8 @@ AudioSystemDef gameProject() {
 
 // Renders `seconds` of the music with the parameters jumped to the given values.
 std::vector<float> renderMusic(float intensity, float underground, double seconds) {
-    AudioSystem audio(gameProject());
+    audio_probe::AudioRig rig(gameProject());
+    AudioSystem& audio = rig.audio;
     EventInstance music = audio.createInstance("event:/Music/Music");
     EXPECT_TRUE(music.isValid());
     music.setParameter("Intensity", intensity, true);
@@ -82,7 +83,8 @@ TEST(Music, IntensityBringsInTheLayers) {
 }
 
 TEST(Music, ParameterChangesSeekRatherThanJump) {
-    AudioSystem audio(gameProject());
+    audio_probe::AudioRig rig(gameProject());
+    AudioSystem& audio = rig.audio;
     EventInstance music = audio.createInstance("event:/Music/Music");
     music.start();
     renderSeconds(audio, 2);
@@ -99,10 +101,11 @@ TEST(Music, ParameterChangesSeekRatherThanJump) {
 // notes; ending with the last note would cut the echo mid-tail, with a click.
 TEST(Music, AStopWithFadeOutFadesTheEchoRatherThanCuttingIt) {
     testing_support::TempDir dir;
-    AudioSystem audio(captureDef(writeProject(dir.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/"],
+    audio_probe::AudioRig rig(captureDef(writeProject(dir.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/"],
       "events": [{"path": "event:/Music/Short", "guid": "{00000000-0000-0000-0000-000000000006}", "fadeOut": 1.5,
         "sound": {"type": "music", "tempo": 120, "echoFeedback": 0.8, "echoMix": 0.5, "chords": [{"notes": [60, 64, 67]}],
                   "layers": [{"play": "chord", "echoSend": 1, "instrument": {"release": 0.05}}]}}]}]})")));
+    AudioSystem& audio = rig.audio;
     EventInstance music = audio.createInstance("event:/Music/Short");
     music.start();
     renderSeconds(audio, 1.0);

@@ -225,15 +225,84 @@ TEST_F(LifecycleTest, FixedStepsFollowScaledTime) {
     EXPECT_EQ(r->frames, 120);  // frame steps go on while paused
 }
 
-TEST_F(LifecycleTest, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
+TEST(LifecycleGuard, AnExceptionFromAnyHookIsLoggedAsOneLineAndTheFrameGoesOn) {
+    // Throws from the one hook it is told to, a standard exception or something else.
     struct Thrower : Component {
-        void onFrame() override { throw std::runtime_error("boom"); }
+        std::string hook;
+        bool foreign = false;
+        void fail(const char* h) {
+            if (hook != h) return;
+            if (foreign) throw 42;
+            throw std::runtime_error("boom");
+        }
+        void onCreate() override { fail("onCreate"); }
+        void onEnable() override { fail("onEnable"); }
+        void onStart() override { fail("onStart"); }
+        void onFrame() override { fail("onFrame"); }
+        void onLateFrame() override { fail("onLateFrame"); }
+        void onPhysicsStep() override { fail("onPhysicsStep"); }
+        void onDisable() override { fail("onDisable"); }
+        void onDestroy() override { fail("onDestroy"); }
+        void onAppPause(bool) override { fail("onAppPause"); }
     };
-    rt->createObject("T")->addComponent<Thrower>();
-    auto* r = rt->createObject("R")->addComponent<Recorder>();
+    const struct {
+        const char* hook;
+        bool foreign;
+        const char* line;
+    } cases[] = {
+        {"onCreate", false, "exception in component.onCreate on 'Box/T': boom"},
+        {"onEnable", false, "exception in component.onEnable on 'Box/T': boom"},
+        {"onStart", false, "exception in component.onStart on 'Box/T': boom"},
+        {"onFrame", false, "exception in component.onFrame on 'Box/T': boom"},
+        {"onLateFrame", true, "exception in component.onLateFrame on 'Box/T': an exception of unknown type"},
+        {"onPhysicsStep", true, "exception in component.onPhysicsStep on 'Box/T': an exception of unknown type"},
+        {"onDisable", false, "exception in component.onDisable on 'Box/T': boom"},
+        {"onDestroy", true, "exception in component.onDestroy on 'Box/T': an exception of unknown type"},
+        {"onAppPause", false, "exception in component.onAppPause on 'Box/T': boom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestRuntime rt;
+        SceneObject* box = rt->createObject("Box");
+        SceneObject* t = rt->createObject("T", box);
+        t->setActive(false);
+        auto* thrower = t->addComponent<Thrower>();
+        thrower->hook = c.hook;
+        thrower->foreign = c.foreign;
+        auto* r = rt->createObject("R")->addComponent<Recorder>();
+        t->setActive(true);
+        rt.frames(3);
+        rt->setAppPaused(true);
+        rt->destroy(t);
+        rt.frames(1);
+        EXPECT_EQ(r->frames, 4) << "the other components' frames go on";
+        EXPECT_TRUE(rt.logs.contains(LogLevel::Error, c.line));
+    }
+}
+
+TEST(RuntimeSystems, OneOfEachTypeFoundByTypeOrInterfaceAndMadeOnFirstUseOnce) {
+    struct Module : RuntimeSystem {};
+    struct Counter final : Module {
+        explicit Counter(Runtime&, int start = 0) : value(start) {}
+        void lateFrame() override { ++value; }
+        int value;
+    };
+    TestRuntime rt;
+    EXPECT_EQ(rt->system<Counter>(), nullptr);
+    Counter* made = rt->addSystem<Counter>(*rt, 10);
+    EXPECT_EQ(rt->system<Counter>(), made);
+    EXPECT_EQ(rt->system<Module>(), made) << "found through what it derives from";
+    EXPECT_EQ(&rt->systemOrAdd<Counter>(), made) << "on-first-use gives the one there";
+    // A second one would be unreachable: it is refused loudly and the first one stays.
+    EXPECT_EQ(rt->addSystem<Counter>(*rt, 99), made);
+    EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "one system of each type"));
     rt.frames(2);
-    EXPECT_EQ(r->frames, 2);
-    EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "boom"));
+    EXPECT_EQ(made->value, 12);
+
+    TestRuntime fresh;
+    Counter& first = fresh->systemOrAdd<Counter>();
+    EXPECT_EQ(first.value, 0) << "made on first use with its defaults";
+    EXPECT_EQ(&fresh->systemOrAdd<Counter>(), &first);
 }
 
 TEST_F(LifecycleTest, QueriesFindOnlyLiveActiveObjects) {

@@ -3,7 +3,9 @@
 // bodies following their objects in and out of the world.
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/log.h"
+#include "engine/core/project_settings.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
 #include "engine/physics/one_way_platform.h"
@@ -43,7 +47,7 @@ public:
 // A runtime with its world and helpers to put things in it.
 struct Playground {
     TestRuntime rt;
-    PhysicsWorld& world = PhysicsWorld::of(*rt);
+    PhysicsWorld& world = rt->systemOrAdd<PhysicsWorld>();
 
     void steps(int n) {
         for (int i = 0; i < n; ++i) world.physicsStep(kStep);
@@ -140,7 +144,7 @@ TEST_F(PhysicsTest, TheCollisionMatrixDecidesWhichLayersTouch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fallerLayer) + " on " + c.groundLayer + (c.ignored ? " (ignored)" : ""));
         TestRuntime local;
-        PhysicsWorld& w = PhysicsWorld::of(*local);
+        PhysicsWorld& w = local->systemOrAdd<PhysicsWorld>();
         int a = local->project().layerIndex(c.fallerLayer), b = local->project().layerIndex(c.groundLayer);
         ASSERT_GE(a, 0);
         ASSERT_GE(b, 0);
@@ -163,6 +167,83 @@ TEST_F(PhysicsTest, TheCollisionMatrixDecidesWhichLayersTouch) {
         EXPECT_EQ(w.overlapCircle({0, 0}, 0.1f, LayerMask::of({b})).size(), 1u);
         EXPECT_TRUE(w.overlapCircle({0, 0}, 0.1f, LayerMask::everything().without(b)).empty());
     }
+}
+
+TEST(PhysicsWorldDef, FromProjectReadsGravityIgnoredPairsAndTheQueryRuleAndSkipsWhatIsMalformed) {
+    struct Case {
+        const char* physics;  // the "physics" section, or "" for none
+        Vec2 gravity;
+        bool playerGround, playerPlayer, queriesHitTriggers;
+        const char* warning;  // one of the lines it must log, or nullptr for none
+    };
+    const Case cases[] = {
+        {"", {0, -9.81f}, true, true, true, nullptr},
+        {R"(, "physics": {"gravity": [1, -3], "ignoreCollisions": [["Player", "Ground"]], "queriesHitTriggers": false})",
+         {1, -3}, false, true, false, nullptr},
+        {R"(, "physics": {"gravity": "down", "ignoreCollisions": [["Player", "Nowhere"], ["Player"], ["Player", "Player"]]})",
+         {0, -9.81f}, true, false, true, "gravity must be [x, y]"},
+        {R"(, "physics": {"ignoreCollisions": [["Player"], ["Ground", "Player"]]})", {0, -9.81f}, false, true, true,
+         "ignoreCollisions entry is not [layer, layer]"},
+        {R"(, "physics": {"ignoreCollisions": [["Player", "Nowhere"]]})", {0, -9.81f}, true, true, true,
+         "unknown layer in ignoreCollisions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.physics);
+        testing_support::TempDir dir;
+        std::ofstream(dir.path() / "project.json")
+            << R"({"scenes": [], "layers": ["Default", "Player", "Ground"])" << c.physics << "}";
+        std::string error;
+        auto project = ProjectSettings::load(dir.path() / "project.json", &error);
+        ASSERT_TRUE(project) << error;
+        LogCapture logs;
+        PhysicsWorldDef def = PhysicsWorldDef::fromProject(*project);
+        EXPECT_FLOAT_EQ(def.gravity.x, c.gravity.x);
+        EXPECT_FLOAT_EQ(def.gravity.y, c.gravity.y);
+        EXPECT_EQ(def.queriesHitTriggers, c.queriesHitTriggers);
+        // Symmetric, and the pairs not named keep touching.
+        EXPECT_EQ((def.collisionMatrix[1] >> 2) & 1u, c.playerGround ? 1u : 0u);
+        EXPECT_EQ((def.collisionMatrix[2] >> 1) & 1u, c.playerGround ? 1u : 0u);
+        EXPECT_EQ((def.collisionMatrix[1] >> 1) & 1u, c.playerPlayer ? 1u : 0u);
+        EXPECT_EQ(def.collisionMatrix[0], 0xFFFFFFFFu);
+        if (c.warning) EXPECT_TRUE(logs.contains(LogLevel::Warning, c.warning));
+        else EXPECT_TRUE(logs.lines().empty());
+    }
+}
+
+TEST(PhysicsWorldDef, AWorldMadeFromADefinitionUsesItsSettings) {
+    TestRuntime rt;
+    PhysicsWorldDef def;
+    def.gravity = {0, -2};
+    def.queriesHitTriggers = false;
+    const int player = rt->project().layerIndex("Player"), ground = rt->project().layerIndex("Ground");
+    def.setLayersCollide(player, ground, false);
+    PhysicsWorld& world = *rt->addSystem<PhysicsWorld>(*rt, def);
+    EXPECT_EQ(&rt->systemOrAdd<PhysicsWorld>(), &world) << "colliders and bodies find this one";
+    EXPECT_FALSE(world.layersCollide(ground, player));
+    EXPECT_FALSE(world.queriesHitTriggers());
+    SceneObject* ball = rt->createObject("Ball");
+    ball->addComponent<RigidBody>();
+    ball->addComponent<CircleCollider>()->setRadius(0.1f);
+    for (int i = 0; i < 50; ++i) world.physicsStep(kStep);
+    // One second under 2 m/s^2 falls about a metre (9.81 would be about five).
+    EXPECT_NEAR(ball->position().y, -1.0f, 0.1f);
+}
+
+TEST_F(PhysicsTest, AnExceptionFromAContactHookIsLoggedAsOneLineAndTheOthersStillHear) {
+    struct Thrower : Component {
+        void onContactBegin(Contact&) override { throw std::runtime_error("boom"); }
+    };
+    SceneObject* ground = object("Ground", {0, 0}, "Ground");
+    box(ground, {10, 1});
+    ground->addComponent<Thrower>();
+    auto* groundHits = ground->addComponent<Hits>();
+    SceneObject* player = object("Player", {0, 1.2f}, "Player");
+    body(player);
+    auto* hits = player->addComponent<Hits>();
+    rt.seconds(0.5f);
+    EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "exception in component.onContactBegin on 'Ground': boom"));
+    EXPECT_EQ(groundHits->begin, 1);
+    EXPECT_EQ(hits->begin, 1);
 }
 
 TEST_F(PhysicsTest, TheProjectFileIgnoresTheListedLayerPairs) {

@@ -112,7 +112,7 @@ TEST(CanvasDrawing, ImagesFollowTheCanvasScaleAndHierarchyOrder) {
 
 TEST(CanvasDrawing, ChineseLabelDrawsRealGlyphsNotMissingBoxes) {
     UiFixture f;
-    FontLibrary& fonts = UiLayer::of(*f.rt).text().fonts();
+    FontLibrary& fonts = f.rt->systemOrAdd<UiLayer>().text().fonts();
     ASSERT_TRUE(fonts.ok());
     ASSERT_TRUE(fonts.choice().coversChinese) << fonts.choice().path;
     TTF_Font* font = fonts.get(64, FontRegular);
@@ -233,7 +233,7 @@ TEST(CanvasDrawing, ColourTagsKeepTheLabelsAlpha) {
 
 TEST(CanvasDrawing, LongTextWrapsInsideItsRectangle) {
     UiFixture f;
-    TextRenderer& text = UiLayer::of(*f.rt).text();
+    TextRenderer& text = f.rt->systemOrAdd<UiLayer>().text();
     TextLayoutDef def;
     def.maxWidth = 300;
     TextLayout one, wrapped, chinese;

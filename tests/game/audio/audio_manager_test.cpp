@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/content/scene_loader.h"
 #include "engine/ui/slider.h"
 #include "game/audio/audio_manager.h"
@@ -47,7 +47,7 @@ Sliders makeSlider(Runtime& rt, const std::string& group, float initial) {
 
 TEST(AudioManager, FirstRunSetsBothBusesToFullAndWritesBothKeys) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     audio.getBus("bus:/Music").setVolume(0.3f);
     audio.getBus("bus:/SFX").setVolume(0.3f);
     ASSERT_FALSE(rt->prefs().hasKey("bus:/Music"));
@@ -69,7 +69,7 @@ TEST(AudioManager, AStoredVolumeOfZeroSilencesItsBusAtTheNextStartAndPutsItsSlid
         def.dataDirectory = data.path();
         def.assetRoot = testing_support::realAssetRoot();
         Runtime rt(def);
-        AudioSystem& audio = installAudio(rt, capture());
+        AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, capture());
         body(rt, audio);
     };
     run([](Runtime& rt, AudioSystem&) {
@@ -100,9 +100,35 @@ TEST(AudioManager, AStoredVolumeOfZeroSilencesItsBusAtTheNextStartAndPutsItsSlid
     });
 }
 
+// At a start the stored volumes are applied in the same frame in which the music starts, before
+// anything is mixed, whichever manager starts first: the very first sample is at the stored
+// volume (a bus that began at full and ramped down would let the first block of music through).
+TEST(AudioManager, AStoredMusicVolumeOfZeroIsSilentFromTheFirstSample) {
+    for (bool musicFirst : {true, false}) {
+        SCOPED_TRACE(musicFirst ? "music manager first" : "audio manager first");
+        TestRuntime rt;
+        AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
+        rt->prefs().setFloat("bus:/Music", 0.0f);
+        if (musicFirst) MusicManager::Instance();
+        AudioManager::Instance();
+        if (!musicFirst) MusicManager::Instance();
+        rt.frames(1);
+        const std::vector<float>& out = audio.capture()->samples();
+        ASSERT_FALSE(out.empty());
+        size_t firstHeard = out.size();
+        for (size_t i = 0; i < out.size() && firstHeard == out.size(); ++i)
+            if (out[i] != 0.0f) firstHeard = i;
+        EXPECT_EQ(firstHeard, out.size()) << "music heard " << firstHeard / 2 << " frames in";
+        // It is playing, only unheard: raising the bus brings it in.
+        audio.getBus("bus:/Music").setVolume(1.0f);
+        rt.frames(6);
+        EXPECT_GT(audio_probe::meanSquare(audio.capture()->samples(), 1.0 / 60, 7.0 / 60), 1e-6);
+    }
+}
+
 TEST(ChangeBusVolume, MovingASliderAppliesAndStoresAtOnceAndTheNextStartUsesIt) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     AudioManager::Instance();
     Sliders sfx = makeSlider(*rt, "SFX", 1.0f);
     rt.frames(1);
@@ -122,7 +148,7 @@ TEST(ChangeBusVolume, MovingASliderAppliesAndStoresAtOnceAndTheNextStartUsesIt) 
 
 TEST(ChangeBusVolume, ASliderAlreadyAtTheStoredValueDoesNotTouchTheBus) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     rt->prefs().setFloat("bus:/SFX", 0.5f);
     rt->prefs().setFloat("bus:/Music", 0.5f);
     AudioManager::Instance();
@@ -140,7 +166,7 @@ TEST(ChangeBusVolume, ASliderAlreadyAtTheStoredValueDoesNotTouchTheBus) {
 
 TEST(ChangeBusVolume, ASliderForABusNoBankHasStillStoresItsValue) {
     TestRuntime rt;
-    installAudio(*rt, capture());
+    rt->addSystem<AudioSystem>(*rt, capture());
     Sliders voice = makeSlider(*rt, "Voices", 1.0f);
     rt.frames(1);
     voice.slider->setValue(0.25f);
@@ -176,7 +202,7 @@ const PlayCase kPlays[] = {
 TEST(AudioManager, EachPlayOperationPlaysItsFieldsEventOnceAndTwiceOverlaps) {
     for (const PlayCase& c : kPlays) {
         TestRuntime rt;
-        AudioSystem& audio = installAudio(*rt, capture());
+        AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
         AudioManager* manager = AudioManager::Instance();
         rt.frames(1);
         manager->*c.field = byGuid(audio, c.event);
@@ -201,7 +227,7 @@ TEST(AudioManager, EachPlayOperationPlaysItsFieldsEventOnceAndTwiceOverlaps) {
 
 TEST(AudioManager, AnEventTheBanksLackWarnsAndPlaysNothing) {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, capture());
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, capture());
     AudioManager* manager = AudioManager::Instance();
     manager->seedJump = EventReference::parse("{12345678-1234-1234-1234-123456789abc}");
     manager->playJump();

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/change_music_paramter_at_start.h"
 #include "game/audio/music_manager.h"
@@ -19,7 +19,7 @@ namespace {
 
 struct MusicTest : ::testing::Test {
     TestRuntime rt;
-    AudioSystem& audio = installAudio(*rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
     Bus musicBus = audio.getBus("bus:/Music");
 
     MusicManager* startMusic() {
