@@ -13,7 +13,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -110,7 +110,7 @@ static void BM_HeadlessTitleFrame(benchmark::State& state) {
     def.dataDirectory = std::filesystem::temp_directory_path() / "seedling-bench-title";
     Runtime rt(def);
     installSceneBuilder(rt);
-    audioOf(rt);
+    rt.systemOrAdd<AudioSystem>();
     auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
     renderer->setDrawing(state.range(0) != 0);
     if (!rt.loadSceneNow(0)) {

@@ -16,7 +16,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/spring_bone.h"
-#include "engine/audio/audio_runtime.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
@@ -82,7 +82,7 @@ public:
 class SoundBed : public Component {
 public:
     void onStart() override {
-        AudioSystem& audio = audioOf(runtime());
+        AudioSystem& audio = runtime().systemOrAdd<AudioSystem>();
         music = audio.createInstance("event:/Music/Music");
         music.start();
         for (size_t i = 0; i < effects.size(); ++i) {
@@ -93,7 +93,7 @@ public:
     void onFrame() override {
         for (size_t i = 0; i < effects.size(); ++i)
             if (effects[i].playbackState() != PlaybackState::Playing) {
-                effects[i] = audioOf(runtime()).createInstance(kEffects[i]);
+                effects[i] = runtime().systemOrAdd<AudioSystem>().createInstance(kEffects[i]);
                 effects[i].start();
             }
     }
@@ -116,7 +116,7 @@ struct World {
 
 void buildWorld(World& w, bool drawing) {
     Runtime& rt = w.rt;
-    audioOf(rt);  // the null device, as a headless run has it
+    rt.systemOrAdd<AudioSystem>();  // the null device, as a headless run has it
     auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
     renderer->setDrawing(drawing);
     w.renderer = renderer;

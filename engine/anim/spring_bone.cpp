@@ -49,7 +49,7 @@ void SpringBone::onEnable() {
 }
 
 bool SpringBone::farFromEveryView() const {
-    const Renderer* r = Renderer::of(runtime());
+    const Renderer* r = runtime().system<Renderer>();
     if (!r) return false;
     const SceneObject& o = object();
     Vec3 scale = o.lossyScale();
