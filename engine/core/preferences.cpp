@@ -18,6 +18,11 @@ void Preferences::load() {
     FileRead text = readFileChecked(m_file, kMaxFileBytes);
     if (!text) {
         if (text.failure == ReadFailure::Missing) return;  // first run
+        if (text.failure == ReadFailure::NotRegular) {
+            // Not ours to move (it may be a device); flush() will not write over it either.
+            log::error("preferences: cannot read " + text.error + "; starting with defaults, and settings are not saved");
+            return;
+        }
         setAside(text.error);
         return;
     }
@@ -145,6 +150,11 @@ bool Preferences::flush() {
     if (m_file.empty()) {
         m_dirty = false;
         return true;
+    }
+    if (std::string e = checkOutputTarget(m_file); !e.empty()) {
+        log::error("preferences: " + e);
+        m_writeFailed = true;
+        return false;
     }
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : m_values) {

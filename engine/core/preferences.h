@@ -3,9 +3,10 @@
 // the persistent data directory. Changes are written atomically at the end of the frame in
 // which they happen (and on flush or destruction).
 //
-// A file that cannot be used (damaged, too large, not a regular file, unreadable) is logged
-// and set aside as "NAME.damaged" (then ".damaged.1", ...: an earlier copy is never
-// overwritten) before the store starts from defaults. Keys of kinds the store does not use
+// A file that cannot be used (damaged, too large, unreadable) is logged and set aside as
+// "NAME.damaged" (then ".damaged.1", ...: an earlier copy is never overwritten) before the
+// store starts from defaults. Something that is not a regular file (a FIFO, a directory, a
+// device) is logged and neither read, moved nor written over. Keys of kinds the store does not use
 // (booleans, lists, objects, null, numbers out of range) are kept as they are and written
 // back untouched, so a newer build's settings survive a run of an older one.
 
