@@ -108,8 +108,13 @@ TEST(JsonIo, ExcerptsAreShortWhateverTheValue) {
     for (int i = 0; i < 100000; ++i) deep = nlohmann::json::array({std::move(deep)});
     nlohmann::json wide = nlohmann::json::array();
     for (int i = 0; i < 100000; ++i) wide.push_back(i);
-    const nlohmann::json values[] = {deep, wide, std::string(1 << 20, 'a'), std::string(100, '\xe4') /* invalid UTF-8 */,
-                                     nlohmann::json::parse("\"" + std::string(40, 'x') + "种子种子种子种子种子种子\"")};
+    // Moved, never copied: copying a value that deep recurses as deep.
+    std::vector<nlohmann::json> values;
+    values.push_back(std::move(deep));
+    values.push_back(std::move(wide));
+    values.push_back(std::string(1 << 20, 'a'));
+    values.push_back(std::string(100, '\xe4'));  // not UTF-8
+    values.push_back(nlohmann::json::parse("\"" + std::string(40, 'x') + "种子种子种子种子种子种子\""));
     for (const auto& v : values) {
         std::string e = jsonExcerpt(v);
         EXPECT_LE(e.size(), 63u);
