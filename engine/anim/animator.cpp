@@ -6,6 +6,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/field.h"
+#include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
@@ -190,7 +191,7 @@ void Animator::onFrame() { update(runtime().clock().deltaTime() * speed); }
 
 namespace {
 std::string readLook(const nlohmann::json& j, SpriteLook& out) {
-    if (!j.is_object()) return "look must be an object, got " + j.dump();
+    if (!j.is_object()) return "look must be an object, got " + jsonExcerpt(j);
     ReferenceResolver none;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
@@ -215,21 +216,21 @@ std::string readLook(const nlohmann::json& j, SpriteLook& out) {
 
 std::string readCondition(const nlohmann::json& j, AnimatorCondition& c) {
     const std::string bad = "a condition is [name], [name, false] or [name, \">\"|\"<\"|\"==\"|\"!=\", number], got ";
-    if (!j.is_array() || j.empty() || j.size() > 3 || !j[0].is_string()) return bad + j.dump();
+    if (!j.is_array() || j.empty() || j.size() > 3 || !j[0].is_string()) return bad + jsonExcerpt(j);
     c.parameter = j[0].get<std::string>();
     if (j.size() == 1) {
         c.test = AnimatorCondition::Test::IsTrue;
     } else if (j.size() == 2) {
-        if (!j[1].is_boolean()) return bad + j.dump();
+        if (!j[1].is_boolean()) return bad + jsonExcerpt(j);
         c.test = j[1].get<bool>() ? AnimatorCondition::Test::IsTrue : AnimatorCondition::Test::IsFalse;
     } else {
-        if (!j[1].is_string() || !j[2].is_number()) return bad + j.dump();
+        if (!j[1].is_string() || !j[2].is_number()) return bad + jsonExcerpt(j);
         std::string op = j[1].get<std::string>();
         if (op == ">") c.test = AnimatorCondition::Test::Greater;
         else if (op == "<") c.test = AnimatorCondition::Test::Less;
         else if (op == "==") c.test = AnimatorCondition::Test::Equals;
         else if (op == "!=") c.test = AnimatorCondition::Test::NotEquals;
-        else return bad + j.dump();
+        else return bad + jsonExcerpt(j);
         c.threshold = j[2].get<float>();
     }
     return {};
@@ -244,14 +245,14 @@ std::string Animator::configure(const nlohmann::json& config) {
             if (it->is_boolean()) addParameter(it.key(), ParameterKind::Bool, it->get<bool>() ? 1.0f : 0.0f);
             else if (it->is_number()) addParameter(it.key(), ParameterKind::Float, it->get<float>());
             else if (*it == "trigger") addParameter(it.key(), ParameterKind::Trigger);
-            else return "parameter " + it.key() + ": expected a number, a boolean or \"trigger\", got " + it->dump();
+            else return "parameter " + it.key() + ": expected a number, a boolean or \"trigger\", got " + jsonExcerpt(*it);
         }
     }
     if (auto ss = config.find("states"); ss != config.end()) {
         if (!ss->is_array()) return "states must be a list";
         for (const auto& s : *ss) {
             if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
-                return "a state needs a \"name\": " + s.dump();
+                return "a state needs a \"name\": " + jsonExcerpt(s);
             AnimatorState st;
             st.name = s["name"].get<std::string>();
             if (stateIndex(st.name) >= 0) return "state " + st.name + " is listed twice";
@@ -261,7 +262,7 @@ std::string Animator::configure(const nlohmann::json& config) {
         }
     }
     if (auto d = config.find("defaultState"); d != config.end()) {
-        if (!d->is_string() || stateIndex(d->get<std::string>()) < 0) return "defaultState is not a state: " + d->dump();
+        if (!d->is_string() || stateIndex(d->get<std::string>()) < 0) return "defaultState is not a state: " + jsonExcerpt(*d);
         setDefaultState(d->get<std::string>());
     }
     if (auto ts = config.find("transitions"); ts != config.end()) {
@@ -269,7 +270,7 @@ std::string Animator::configure(const nlohmann::json& config) {
         for (const auto& t : *ts) {
             if (!t.is_object() || !t.contains("from") || !t.contains("to") || !t["from"].is_string() ||
                 !t["to"].is_string())
-                return "a transition needs \"from\" and \"to\": " + t.dump();
+                return "a transition needs \"from\" and \"to\": " + jsonExcerpt(t);
             AnimatorTransition tr;
             tr.from = t["from"].get<std::string>();
             tr.to = t["to"].get<std::string>();
@@ -284,7 +285,7 @@ std::string Animator::configure(const nlohmann::json& config) {
                     if (!p) return "condition on unknown parameter " + cond.parameter;
                     bool numeric = cond.test != AnimatorCondition::Test::IsTrue && cond.test != AnimatorCondition::Test::IsFalse;
                     if (numeric != (p->kind == ParameterKind::Float))
-                        return "condition " + c.dump() + " does not suit the kind of " + cond.parameter;
+                        return "condition " + jsonExcerpt(c) + " does not suit the kind of " + cond.parameter;
                     tr.conditions.push_back(std::move(cond));
                 }
             }

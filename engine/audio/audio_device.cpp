@@ -3,11 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include <mutex>
+
 #include <SDL.h>
+#ifdef SEEDLING_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include "engine/audio/mixer.h"
 
 namespace engine {
+namespace {
+#ifdef SEEDLING_HAVE_ALSA
+// libasound prints every step of a failed open to stderr (eight lines on a machine without a
+// sound card) before SDL reports the failure; SDL's error text, which we log once, says enough.
+// SDL loads the same shared libasound, so the handler set here is the one it uses.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void quietAudioBackends() {
+#ifdef SEEDLING_HAVE_ALSA
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&quietAlsa); });
+#endif
+}
+}  // namespace
 
 ClockedAudioDevice::ClockedAudioDevice(Mixer& mixer) : m_mixer(mixer), m_block(2 * 1024) {}
 
@@ -36,6 +56,8 @@ CaptureDevice::CaptureDevice(Mixer& mixer, bool keepInMemory, const std::filesys
 CaptureDevice::~CaptureDevice() { finish(); }
 
 std::string CaptureDevice::finish() {
+    if (m_finished) return {};
+    m_finished = true;
     if (m_wav.isOpen()) {
         std::string e = m_wav.close();
         if (!e.empty()) m_error = e;
@@ -49,6 +71,7 @@ void CaptureDevice::consume(const float* interleaved, int frames) {
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Mixer& mixer, std::string& error) {
+    quietAudioBackends();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;

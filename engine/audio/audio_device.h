@@ -66,6 +66,8 @@ public:
     void clear() { m_samples.clear(); }
     // Error text from opening or finishing the WAV file, empty when fine.
     const std::string& error() const { return m_error; }
+    // Closes the WAV file. Returns the error text the first time only, so whoever finishes
+    // first reports it and a later finish (on destruction) does not repeat it.
     std::string finish();
 
 protected:
@@ -76,6 +78,7 @@ private:
     std::vector<float> m_samples;
     WavWriter m_wav;
     std::string m_error;
+    bool m_finished = false;
 };
 
 class SdlAudioDevice final : public AudioDevice {

@@ -7,6 +7,7 @@
 
 #include "engine/audio/sound_generator.h"
 #include "engine/core/file_io.h"
+#include "engine/core/json_io.h"
 
 namespace engine {
 namespace {
@@ -17,16 +18,18 @@ constexpr size_t kMaxProjectBytes = 8u << 20;
 constexpr size_t kMaxEvents = 4096;
 
 std::optional<json> readProject(const std::filesystem::path& file, std::string& error) {
-    auto bytes = readFile(file, kMaxProjectBytes);
+    FileRead bytes = readFileChecked(file, kMaxProjectBytes);
     if (!bytes) {
-        error = file.string() + ": cannot be read";
+        error = bytes.failure == ReadFailure::Missing ? file.string() + ": cannot be read" : bytes.error;
         return std::nullopt;
     }
-    json j = json::parse(*bytes, nullptr, false);
-    if (j.is_discarded()) {
-        error = file.string() + ": not valid JSON";
+    std::string why;
+    auto parsed = parseJson(*bytes.bytes, "", why);
+    if (!parsed) {
+        error = file.string() + ": not valid JSON (" + why + ")";
         return std::nullopt;
     }
+    json j = std::move(*parsed);
     if (!j.is_object() || !j.contains("banks") || !j["banks"].is_array()) {
         error = file.string() + ": needs a \"banks\" array";
         return std::nullopt;

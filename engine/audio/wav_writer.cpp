@@ -1,8 +1,17 @@
 #include "engine/audio/wav_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/core/file_io.h"
 
 namespace engine {
 namespace {
@@ -30,8 +39,12 @@ std::string WavWriter::open(const std::filesystem::path& path, int sampleRate, i
     m_channels = channels;
     m_frames = 0;
     m_full = false;
-    m_file.open(path, std::ios::binary | std::ios::trunc);
-    if (!m_file) return path.string() + ": cannot be written";
+    if (std::string e = checkOutputTarget(path); !e.empty()) return e;
+    std::random_device rd;
+    m_tmp = path;
+    m_tmp += ".tmp" + std::to_string(rd() % 1000000);
+    m_file.open(m_tmp, std::ios::binary | std::ios::trunc);
+    if (!m_file) return path.string() + ": cannot be written (" + std::strerror(errno) + ")";
     m_file.write("RIFF", 4);
     put32(m_file, 0);
     m_file.write("WAVEfmt ", 8);
@@ -77,7 +90,22 @@ std::string WavWriter::close() {
     m_file.flush();
     bool ok = static_cast<bool>(m_file);
     m_file.close();
-    if (!ok) return m_path.string() + ": writing failed";
+    ok = ok && !m_file.fail();
+    if (ok) {
+        // On disk before it takes the name.
+        int fd = ::open(m_tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    if (!ok) {
+        ::unlink(m_tmp.c_str());
+        return m_path.string() + ": writing failed (disk full?); the file was not written";
+    }
+    if (std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
+        std::string err = m_path.string() + ": cannot be replaced: " + std::strerror(errno);
+        ::unlink(m_tmp.c_str());
+        return err;
+    }
     if (m_full) return m_path.string() + ": reached the largest size a WAV file can hold; the rest was not written";
     return {};
 }

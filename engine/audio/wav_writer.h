@@ -1,5 +1,7 @@
 #pragma once
 // Streams float stereo frames into a 16-bit PCM WAV file; the header's sizes are patched on close.
+// The sound goes to a temporary file beside the target, renamed over it only once close() has
+// written everything: a full disk or a crash never leaves a truncated WAV under the name.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,12 +22,14 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Returns an error text, or empty when the file is open for writing.
+    // Returns an error text, or empty when the file is open for writing. An existing target
+    // that is not a regular file (a device, a FIFO, a directory) is refused.
     std::string open(const std::filesystem::path& path, int sampleRate, int channels = 2);
     // Samples are clamped to [-1, 1] and rounded to 16 bits.
     void write(const float* interleaved, int frames);
-    // Finishes the header. Returns an error text, or empty on success; a capture cut short by
-    // the size cap says so.
+    // Finishes the header and puts the file in place. Returns an error text, or empty on
+    // success; after a failed write the target is left as it was. A capture cut short by the
+    // size cap is kept and says so.
     std::string close();
     bool isOpen() const { return m_file.is_open(); }
     uint64_t framesWritten() const { return m_frames; }
@@ -33,6 +37,7 @@ public:
 private:
     std::ofstream m_file;
     std::filesystem::path m_path;
+    std::filesystem::path m_tmp;
     int m_channels = 2;
     uint64_t m_frames = 0;
     uint64_t m_maxDataBytes;

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_io.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -43,7 +44,7 @@ struct FieldReader;
 
 namespace detail {
 inline std::string expect(const char* what, const nlohmann::json& j) {
-    return std::string("expected ") + what + ", got " + j.dump();
+    return std::string("expected ") + what + ", got " + jsonExcerpt(j);
 }
 // "@Path/To/Object#Type" -> path, type.
 inline bool splitReference(const nlohmann::json& j, std::string& path, std::string& type) {
@@ -76,12 +77,12 @@ struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
         if (j.is_number_unsigned()) {
             auto v = j.get<unsigned long long>();
             if (v > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
-                return "integer out of range: " + j.dump();
+                return "integer out of range: " + jsonExcerpt(j);
             out = static_cast<T>(v);
             return {};
         }
         auto v = j.get<long long>();
-        if (!std::in_range<T>(v)) return "integer out of range: " + j.dump();
+        if (!std::in_range<T>(v)) return "integer out of range: " + jsonExcerpt(j);
         out = static_cast<T>(v);
         return {};
     }

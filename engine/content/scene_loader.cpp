@@ -4,6 +4,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/core/file_io.h"
+#include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
@@ -11,6 +12,7 @@ namespace engine {
 namespace {
 constexpr int kMaxPrefabDepth = 8;
 constexpr int kMaxObjectDepth = 64;
+constexpr size_t kMaxObjectsPerLoad = 200000;
 
 struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -33,6 +35,8 @@ struct SceneLoader::Context {
     std::vector<Ref<SceneObject>> created;  // everything built, to undo a strict failure
     SceneObject* prefabRoot = nullptr;      // references in a prefab start from its root
     int depth = 0;
+    size_t ownCount = 0;
+    size_t* objectCount = &ownCount;  // shared with the contexts of the prefabs inside
 
     SceneObject* find(Runtime& rt, std::string_view p) const {
         if (!prefabRoot) return rt.findPath(p);
@@ -58,15 +62,12 @@ SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, Lo
     : m_runtime(runtime), m_registry(registry), m_mode(mode) {}
 
 LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
-    auto text = readFile(file, 64u << 20);
-    if (!text) return failed(file.string() + ": cannot read the file");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::exception& e) {
-        return failed(file.string() + ": bad JSON: " + e.what());
-    }
-    return loadSceneJson(j, file.string());
+    FileRead text = readFileChecked(file, 64u << 20);
+    if (!text) return failed(text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error);
+    std::string err;
+    auto j = parseJson(*text.bytes, file.string(), err);
+    if (!j) return failed(err);
+    return loadSceneJson(*j, file.string());
 }
 
 // Builds under the runtime's build bracket; a strict failure undoes everything built.
@@ -158,18 +159,18 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
             return nullptr;
         }
         auto located = m_runtime.resources().locate(res);
-        std::optional<std::string> text = located ? readFile(*located, 16u << 20) : std::nullopt;
+        FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
         if (!text) {
-            ctx.fail(path, "no such prefab '" + res + "'", m_mode);
+            ctx.fail(path, "no such prefab '" + res + "'" + (text.error.empty() ? "" : " (" + text.error + ")"), m_mode);
             return nullptr;
         }
-        nlohmann::json pj;
-        try {
-            pj = nlohmann::json::parse(*text);
-        } catch (const nlohmann::json::exception& e) {
-            ctx.fail(path, "prefab '" + res + "': bad JSON: " + e.what(), m_mode);
+        std::string err;
+        auto parsed = parseJson(*text.bytes, "prefab '" + res + "'", err);
+        if (!parsed) {
+            ctx.fail(path, err, m_mode);
             return nullptr;
         }
+        nlohmann::json pj = std::move(*parsed);
         if (!pj.is_object() || !pj.contains("object")) {
             ctx.fail(path, "prefab '" + res + "' must be { \"object\": {...} }", m_mode);
             return nullptr;
@@ -178,6 +179,7 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         Context inner;
         inner.file = located->string();
         inner.depth = ctx.depth;
+        inner.objectCount = ctx.objectCount;
         auto merge = [&] {
             for (auto& e : inner.result.errors) ctx.result.errors.push_back(e);
             for (auto& c : inner.created) ctx.created.push_back(c);
@@ -202,6 +204,12 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         if (!obj) return nullptr;
         obj->setName(j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : obj->name());
     } else {
+        // Prefabs that list each other many times multiply: refuse before memory runs out.
+        if (++*ctx.objectCount > kMaxObjectsPerLoad) {
+            ctx.fail(path, "more than " + std::to_string(kMaxObjectsPerLoad) + " objects in one load (prefabs that multiply?)",
+                     LoadMode::Strict);
+            return nullptr;
+        }
         obj = m_runtime.createObject(name, parent);
         ctx.created.emplace_back(obj);
     }
@@ -231,7 +239,7 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         int index = l.is_string() ? m_runtime.project().layerIndex(l.get<std::string>())
                                   : (l.is_number_integer() ? l.get<int>() : -1);
         if (index < 0 || index >= 32)
-            ctx.fail(path, "unknown layer " + l.dump(), m_mode);
+            ctx.fail(path, "unknown layer " + jsonExcerpt(l), m_mode);
         else
             obj->setLayer(index);
     }

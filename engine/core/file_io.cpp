@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -55,15 +55,74 @@ std::string writeFileAtomic(const std::filesystem::path& path, std::string_view 
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > maxBytes) return std::nullopt;
-    in.seekg(0, std::ios::beg);
-    std::string data(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(data.data(), size)) return std::nullopt;
-    return data;
+    return std::move(readFileChecked(path, maxBytes).bytes);
+}
+
+FileRead readFileChecked(const std::filesystem::path& path, size_t maxBytes) {
+    FileRead r;
+    auto fail = [&](ReadFailure f, const std::string& why) {
+        r.failure = f;
+        r.error = path.string() + ": " + why;
+        return std::move(r);
+    };
+    const char* kind = nullptr;
+    auto kindOf = [](mode_t m) -> const char* {
+        if (S_ISREG(m)) return nullptr;
+        if (S_ISDIR(m)) return "a directory";
+        if (S_ISFIFO(m)) return "a FIFO";
+        if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
+        if (S_ISSOCK(m)) return "a socket";
+        return "something else";
+    };
+    struct stat st {};
+    // Looked at before opening, so a device is never even opened ...
+    if (::stat(path.c_str(), &st) == 0 && (kind = kindOf(st.st_mode)))
+        return fail(ReadFailure::NotRegular, std::string("is ") + kind + ", not a regular file");
+    // ... and O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        int e = errno;
+        return fail(e == ENOENT || e == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable,
+                    e == ENOENT ? "does not exist" : std::strerror(e));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // fstat of what was opened: the path may have been swapped since the look above.
+    if (::fstat(fd, &st) != 0) return fail(ReadFailure::Unreadable, std::strerror(errno));
+    if ((kind = kindOf(st.st_mode)))
+        return fail(ReadFailure::NotRegular, std::string("is ") + kind + ", not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        return fail(ReadFailure::TooLarge, "is " + std::to_string(st.st_size) + " bytes, more than the " +
+                                               std::to_string(maxBytes) + " allowed");
+    // A regular file never blocks, but reads are plain blocking ones from here on.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string data(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(ReadFailure::Unreadable, std::strerror(errno));
+        }
+        if (n == 0) break;  // shrank while being read
+        done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    r.bytes = std::move(data);
+    return r;
+}
+
+std::string checkOutputTarget(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        // Missing is fine (it is made); anything else shows up when writing.
+        return {};
+    }
+    if (S_ISREG(st.st_mode)) return {};
+    return path.string() + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : "exists and is not a regular file") +
+           "; refusing to replace it";
 }
 
 }  // namespace engine

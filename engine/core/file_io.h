@@ -13,7 +13,30 @@ namespace engine {
 // truncated one. Creates the directory if needed. Returns an error text, or empty on success.
 std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
-// Reads a whole file; nullopt when it cannot be opened or is larger than `maxBytes`.
+// Reads a whole file; nullopt when it cannot be opened, is not a regular file or is larger than
+// `maxBytes`. readFileChecked says why.
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes = 256u << 20);
+
+// Why a read failed. Missing is told apart so callers can treat a first run differently from
+// a file that is there but cannot be used.
+enum class ReadFailure { None, Missing, NotRegular, TooLarge, Unreadable };
+
+struct FileRead {
+    std::optional<std::string> bytes;
+    ReadFailure failure = ReadFailure::None;
+    std::string error;  // "PATH: reason", empty on success
+    explicit operator bool() const { return bytes.has_value(); }
+};
+
+// Reads a whole regular file of at most `maxBytes`. A FIFO, a device or a directory is refused
+// before anything blocks on it: the file is opened non-blocking and checked with fstat, so a
+// path swapped between the check and the read cannot slip through either.
+FileRead readFileChecked(const std::filesystem::path& path, size_t maxBytes);
+
+// For an output the user names (a screenshot, a recording, a sound capture): empty when `path`
+// may be written, that is it does not exist yet or is a regular file (a symbolic link counts
+// by what it points to); otherwise the reason. Writing by rename would silently replace a
+// device node or a FIFO with a plain file.
+std::string checkOutputTarget(const std::filesystem::path& path);
 
 }  // namespace engine

@@ -93,13 +93,13 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
 }
 
 std::optional<InputScript> InputScript::load(const std::filesystem::path& file, std::string* error) {
-    auto text = readFile(file, 64u << 20);
+    FileRead text = readFileChecked(file, 64u << 20);
     if (!text) {
-        if (error) *error = "cannot read " + file.string();
+        if (error) *error = text.failure == ReadFailure::Missing ? "cannot read " + file.string() : text.error;
         return std::nullopt;
     }
     std::string err;
-    auto s = parse(*text, &err);
+    auto s = parse(*text.bytes, &err);
     if (!s && error) *error = file.string() + ": " + err;
     return s;
 }

@@ -1,37 +1,87 @@
 #include "engine/core/preferences.h"
 
+#include <climits>
+#include <cmath>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
+#include "engine/core/json_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
 
-Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) {
-    auto text = readFile(m_file, 16u << 20);
-    if (!text) return;  // first run
-    try {
-        auto j = nlohmann::json::parse(*text);
-        if (!j.is_object()) throw std::runtime_error("not an object");
-        for (auto& [k, v] : j.items()) {
-            if (v.is_number_integer())
-                m_values[k] = v.get<int>();
-            else if (v.is_number_float())
-                m_values[k] = v.get<float>();
-            else if (v.is_string())
-                m_values[k] = v.get<std::string>();
+Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) { load(); }
+
+void Preferences::load() {
+    FileRead text = readFileChecked(m_file, kMaxFileBytes);
+    if (!text) {
+        if (text.failure == ReadFailure::Missing) return;  // first run
+        if (text.failure == ReadFailure::NotRegular) {
+            // Not ours to move (it may be a device); flush() will not write over it either.
+            log::error("preferences: cannot read " + text.error + "; starting with defaults, and settings are not saved");
+            return;
         }
-    } catch (const std::exception& e) {
-        // Set aside rather than overwritten by the next change, so a player or support can
-        // still recover what it held.
-        std::filesystem::path aside = m_file;
-        aside += ".damaged";
-        std::error_code ec;
-        std::filesystem::rename(m_file, aside, ec);
-        log::error("preferences: cannot read " + m_file.string() + ": " + e.what() + "; starting with defaults" +
-                   (ec ? std::string() : ", the damaged file is kept as " + aside.filename().string()));
-        m_values.clear();
+        setAside(text.error);
+        return;
     }
+    std::string err;
+    auto j = parseJson(*text.bytes, "", err);
+    if (j && !j->is_object()) err = "not a JSON object";
+    if (!j || !j->is_object()) {
+        setAside(err);
+        return;
+    }
+    for (auto& [k, v] : j->items()) {
+        if (v.is_number_integer()) {
+            // Wrapping 4294967297 into 1 would invent a setting; such a key is left alone.
+            if (v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(INT_MAX)
+                                       : std::in_range<int>(v.get<int64_t>())) {
+                m_values[k] = static_cast<int>(v.get<int64_t>());
+                continue;
+            }
+            log::warning("preferences: " + k + " = " + jsonExcerpt(v) + " is out of range for a whole number; ignored");
+        } else if (v.is_number_float()) {
+            double d = v.get<double>();
+            if (std::isfinite(static_cast<float>(d))) {
+                m_values[k] = static_cast<float>(d);
+                continue;
+            }
+            log::warning("preferences: " + k + " = " + jsonExcerpt(v) + " is out of range for a number; ignored");
+        } else if (v.is_string()) {
+            m_values[k] = v.get<std::string>();
+            continue;
+        }
+        m_foreign[k] = v.dump();
+    }
+}
+
+void Preferences::setAside(const std::string& why) {
+    // Set aside rather than overwritten by the next change, so a player or support can still
+    // recover what it held; an earlier damaged copy stays too.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path aside;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path candidate = m_file;
+        candidate += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        if (!fs::exists(fs::symlink_status(candidate, ec))) {
+            aside = candidate;
+            break;
+        }
+    }
+    bool kept = false;
+    if (!aside.empty()) {
+        fs::rename(m_file, aside, ec);
+        kept = !ec;
+    }
+    log::error("preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
+               (kept ? ", the damaged file is kept as " + aside.filename().string()
+                     : ", and it could not be set aside (" + (ec ? ec.message() : std::string("too many copies")) +
+                           ")"));
+    m_values.clear();
+    m_foreign.clear();
 }
 
 Preferences::~Preferences() {
@@ -49,6 +99,7 @@ float Preferences::getFloat(std::string_view key, float fallback) const {
     auto it = m_values.find(key);
     if (it == m_values.end()) return fallback;
     if (auto* v = std::get_if<float>(&it->second)) return *v;
+    if (auto* v = std::get_if<int>(&it->second)) return static_cast<float>(*v);
     return fallback;
 }
 
@@ -59,11 +110,14 @@ std::string Preferences::getString(std::string_view key, std::string_view fallba
     return std::string(fallback);
 }
 
-bool Preferences::hasKey(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+bool Preferences::hasKey(std::string_view key) const {
+    return m_values.find(key) != m_values.end() || m_foreign.find(key) != m_foreign.end();
+}
 
 void Preferences::set(std::string_view key, Value v) {
     auto it = m_values.find(key);
     if (it != m_values.end() && it->second == v) return;
+    if (auto f = m_foreign.find(key); f != m_foreign.end()) m_foreign.erase(f);
     m_values.insert_or_assign(std::string(key), std::move(v));
     m_dirty = true;
     m_writeFailed = false;
@@ -75,15 +129,18 @@ void Preferences::setString(std::string_view key, std::string_view value) { set(
 
 void Preferences::deleteKey(std::string_view key) {
     auto it = m_values.find(key);
-    if (it == m_values.end()) return;
-    m_values.erase(it);
+    auto f = m_foreign.find(key);
+    if (it == m_values.end() && f == m_foreign.end()) return;
+    if (it != m_values.end()) m_values.erase(it);
+    if (f != m_foreign.end()) m_foreign.erase(f);
     m_dirty = true;
     m_writeFailed = false;
 }
 
 void Preferences::deleteAll() {
-    if (m_values.empty()) return;
+    if (m_values.empty() && m_foreign.empty()) return;
     m_values.clear();
+    m_foreign.clear();
     m_dirty = true;
     m_writeFailed = false;
 }
@@ -94,6 +151,11 @@ bool Preferences::flush() {
         m_dirty = false;
         return true;
     }
+    if (std::string e = checkOutputTarget(m_file); !e.empty()) {
+        log::error("preferences: " + e);
+        m_writeFailed = true;
+        return false;
+    }
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : m_values) {
         if (auto* i = std::get_if<int>(&v))
@@ -103,6 +165,7 @@ bool Preferences::flush() {
         else
             j[k] = std::get<std::string>(v);
     }
+    for (auto& [k, text] : m_foreign) j[k] = nlohmann::json::parse(text);  // our own dump: valid and shallow
     std::string err = writeFileAtomic(m_file, j.dump(2) + "\n");
     if (!err.empty()) {
         log::error("preferences: " + err);

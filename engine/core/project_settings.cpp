@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
+#include "engine/core/json_io.h"
 
 namespace engine {
 
@@ -11,15 +12,16 @@ std::optional<ProjectSettings> ProjectSettings::load(const std::filesystem::path
         if (error) *error = file.string() + ": " + what;
         return std::nullopt;
     };
-    auto text = readFile(file, 4u << 20);
-    if (!text) return fail("cannot read the file");
-    ProjectSettings s;
-    auto raw = std::make_shared<nlohmann::json>();
-    try {
-        *raw = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::exception& e) {
-        return fail(std::string("bad JSON: ") + e.what());
+    FileRead text = readFileChecked(file, 4u << 20);
+    if (!text) {
+        if (error) *error = text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error;
+        return std::nullopt;
     }
+    ProjectSettings s;
+    std::string err;
+    auto parsed = parseJson(*text.bytes, "", err);
+    if (!parsed) return fail(err);
+    auto raw = std::make_shared<nlohmann::json>(std::move(*parsed));
     if (!raw->is_object()) return fail("expected an object");
     auto stringList = [&](const char* key, std::vector<std::string>& out) -> bool {
         if (!raw->contains(key)) return true;

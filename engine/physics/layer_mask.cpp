@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_io.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ LayerMask LayerMask::named(std::initializer_list<const char*> names) {
 std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&) {
     if (j.is_number_integer()) {
         auto v = j.get<long long>();
-        if (v < 0 || v > 0xFFFFFFFFll) return "layer mask out of range: " + j.dump();
+        if (v < 0 || v > 0xFFFFFFFFll) return "layer mask out of range: " + jsonExcerpt(j);
         out.bits = static_cast<uint32_t>(v);
         return {};
     }
@@ -32,7 +33,7 @@ std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out
     for (const auto& e : j) {
         if (!e.is_string()) return detail::expect(kind, j);
         int index = rt ? rt->project().layerIndex(e.get<std::string>()) : -1;
-        if (index < 0) return "unknown layer " + e.dump();
+        if (index < 0) return "unknown layer " + jsonExcerpt(e);
         m = m.with(index);
     }
     out = m;

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "engine/content/component_registry.h"
+#include "engine/core/json_io.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/one_way_platform.h"
 #include "engine/physics/rigid_body.h"
@@ -44,7 +45,7 @@ void registerPhysicsComponents(ComponentRegistry& registry) {
                     if (j == "dynamic") b.setBodyType(BodyType::Dynamic);
                     else if (j == "kinematic") b.setBodyType(BodyType::Kinematic);
                     else if (j == "static") b.setBodyType(BodyType::Static);
-                    else return "expected \"dynamic\", \"kinematic\" or \"static\", got " + j.dump();
+                    else return "expected \"dynamic\", \"kinematic\" or \"static\", got " + jsonExcerpt(j);
                     return {};
                 });
     setter(body, "mass", &RigidBody::setMass);

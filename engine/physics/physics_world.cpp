@@ -6,6 +6,7 @@
 
 #include <box2d/box2d.h>
 
+#include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/box2d_glue.h"
@@ -97,20 +98,20 @@ PhysicsWorldDef PhysicsWorldDef::fromProject(const ProjectSettings& project) {
         if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
             def.gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};
         else
-            log::warning("project physics: gravity must be [x, y], got " + g->dump());
+            log::warning("project physics: gravity must be [x, y], got " + jsonExcerpt(*g));
     }
     if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean()) def.queriesHitTriggers = q->get<bool>();
     if (auto ig = ph.find("ignoreCollisions"); ig != ph.end()) {
         if (!ig->is_array()) log::warning("project physics: ignoreCollisions must be a list of [layer, layer]");
         for (const auto& pair : ig->is_array() ? *ig : nlohmann::json::array()) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                log::warning("project physics: ignoreCollisions entry is not [layer, layer]: " + pair.dump());
+                log::warning("project physics: ignoreCollisions entry is not [layer, layer]: " + jsonExcerpt(pair));
                 continue;
             }
             int a = project.layerIndex(pair[0].get<std::string>());
             int b = project.layerIndex(pair[1].get<std::string>());
             if (a < 0 || b < 0) {
-                log::warning("project physics: unknown layer in ignoreCollisions " + pair.dump());
+                log::warning("project physics: unknown layer in ignoreCollisions " + jsonExcerpt(pair));
                 continue;
             }
             def.setLayersCollide(a, b, false);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -16,14 +19,65 @@ Color PixelBuffer::at(int x, int y) const {
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
+namespace {
+// An SDL stream that grows a string: the PNG is encoded in memory and then written in one
+// atomic step, so a full disk never leaves a truncated picture under the asked-for name.
+struct MemoryStream {
+    std::string bytes;
+    size_t pos = 0;
+};
+MemoryStream& streamOf(SDL_RWops* rw) { return *static_cast<MemoryStream*>(rw->hidden.unknown.data1); }
+Sint64 memSize(SDL_RWops* rw) { return static_cast<Sint64>(streamOf(rw).bytes.size()); }
+Sint64 memSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    MemoryStream& m = streamOf(rw);
+    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.pos)
+                                                                    : static_cast<Sint64>(m.bytes.size());
+    if (base + offset < 0) return SDL_SetError("seek before the start");
+    m.pos = static_cast<size_t>(base + offset);
+    return static_cast<Sint64>(m.pos);
+}
+size_t memRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t memWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    MemoryStream& m = streamOf(rw);
+    size_t n = size * count;
+    if (m.pos + n > m.bytes.size()) m.bytes.resize(m.pos + n);
+    std::memcpy(m.bytes.data() + m.pos, data, n);
+    m.pos += n;
+    return count;
+}
+int memClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+}  // namespace
+
 std::string PixelBuffer::savePng(const std::string& file) const {
     if (width <= 0 || height <= 0) return "no picture to save";
+    if (std::string e = checkOutputTarget(file); !e.empty()) return e;
+    // The atomic write would make missing folders; a picture goes only where asked.
+    const std::filesystem::path dir = std::filesystem::path(file).parent_path();
+    std::error_code ec;
+    if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) return "cannot write " + file + ": no such directory";
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), width, height, 32,
                                                         width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return std::string("cannot wrap the picture: ") + SDL_GetError();
-    int rc = IMG_SavePNG(s, file.c_str());
+    MemoryStream png;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        SDL_FreeSurface(s);
+        return std::string("cannot encode the picture: ") + SDL_GetError();
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->size = memSize;
+    rw->seek = memSeek;
+    rw->read = memRead;
+    rw->write = memWrite;
+    rw->close = memClose;
+    rw->hidden.unknown.data1 = &png;
+    int rc = IMG_SavePNG_RW(s, rw, 1);
     SDL_FreeSurface(s);
-    if (rc != 0) return "cannot write " + file + ": " + IMG_GetError();
+    if (rc != 0) return std::string("cannot encode the picture: ") + IMG_GetError();
+    if (std::string e = writeFileAtomic(file, png.bytes); !e.empty()) return e;
     return {};
 }
 

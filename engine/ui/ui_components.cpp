@@ -1,6 +1,7 @@
 #include "engine/ui/ui_components.h"
 
 #include "engine/content/component_registry.h"
+#include "engine/core/json_io.h"
 #include "engine/ui/joystick.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/button.h"
@@ -19,7 +20,7 @@ namespace {
 std::string readAlign(Label& l, const nlohmann::json& j, ReferenceResolver&) {
     if (j.is_number_integer()) {
         int v = j.get<int>();
-        if (v < 0 || v > 2) return "align out of range: " + j.dump();
+        if (v < 0 || v > 2) return "align out of range: " + jsonExcerpt(j);
         l.align = static_cast<TextAlign>(v);
         return {};
     }

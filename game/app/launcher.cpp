@@ -2,10 +2,14 @@
 
 #include <charconv>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
+#include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
@@ -32,6 +36,7 @@ std::string launchUsage() {
            "  --frames N          run N frames, then exit\n"
            "  --scene INDEX       start in scene INDEX of the build list (0 title, 1 game)\n"
            "  --data-dir DIR      keep saves and settings in DIR\n"
+           "  --assets DIR        load scenes and resources from DIR (beats $SEEDLING_ASSETS)\n"
            "  --replay FILE       play input recorded in FILE\n"
            "  --record FILE       record the input of this run to FILE\n"
            "  --screenshot FILE   write a PNG of the last frame\n"
@@ -77,6 +82,8 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             o.scene = static_cast<int>(n);
+        } else if (a == "--assets") {
+            if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--replay") {
@@ -95,6 +102,153 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
     return o;
 }
 
+namespace {
+
+// Refuses, before anything runs, outputs that would replace something that is not a regular
+// file (writing by rename would turn a device node into a plain file).
+bool outputTargetsUsable(const LaunchOptions& options) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"record", &options.recordFile}, {"screenshot", &options.screenshotFile}, {"audio-out", &options.audioOutFile}};
+    bool ok = true;
+    for (auto& [what, file] : outputs) {
+        if (file->empty()) continue;
+        if (std::string e = engine::checkOutputTarget(*file); !e.empty()) {
+            engine::log::error(std::string(what) + ": " + e);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless) {
+    engine::RuntimeDef def;
+    def.dataDirectory = engine::resolveDataDirectory(options.dataDir);
+    if (!options.assetsDir.empty()) def.assetRoot = options.assetsDir;  // beats $SEEDLING_ASSETS
+    def.headless = headless;
+    if (!headless) def.fixedFrameTime.reset();
+    return def;
+}
+
+// What one run draws into and plays from, beside the runtime.
+struct RunOutputs {
+    engine::SdlWindow* window = nullptr;
+    engine::Renderer* renderer = nullptr;
+};
+
+// Sound, input and drawing for the run; nullopt with the exit code when one cannot start.
+std::optional<RunOutputs> startOutputs(engine::Runtime& runtime, const LaunchOptions& options, bool headless,
+                                       int& exitCode) {
+    // Sound from the first frame: the WAV capture, the null device headless, the sound card
+    // in a window (a missing card logs one line and the game plays on silent).
+    engine::AudioSystemDef audioDef;
+    if (!options.audioOutFile.empty()) {
+        audioDef.output = engine::AudioOutput::Capture;
+        audioDef.wavFile = options.audioOutFile;
+    }
+    engine::AudioSystem& audio = *runtime.addSystem<engine::AudioSystem>(runtime, audioDef);
+    if (!options.audioOutFile.empty()) {
+        engine::CaptureDevice* capture = audio.capture();
+        std::string err = capture ? capture->error() : std::string("the sound is not captured");
+        if (!err.empty()) {
+            if (capture) capture->finish();  // reported here, not again on the way out
+            engine::log::error("audio-out: " + err);
+            exitCode = 1;
+            return std::nullopt;
+        }
+    }
+    engine::log::info("data directory: " + runtime.dataDirectory().string());
+
+    if (!options.replayFile.empty()) {
+        std::string err;
+        auto script = engine::InputScript::load(options.replayFile, &err);
+        if (!script) {
+            engine::log::error("replay: " + err);
+            exitCode = 2;
+            return std::nullopt;
+        }
+        runtime.input().setScript(std::move(*script));
+    }
+    if (!options.recordFile.empty()) runtime.input().startRecording();
+
+    RunOutputs out;
+    if (!headless) {
+        engine::WindowDef wd;
+        wd.fullscreen = options.fullscreen;
+        out.window = runtime.addSystem<engine::SdlWindow>(runtime, wd);
+        if (!out.window->ok()) {
+            exitCode = 1;
+            return std::nullopt;
+        }
+    }
+    // Drawing: into the window, or into an offscreen picture of the design size.
+    if (out.window) {
+        out.renderer = runtime.addSystem<engine::Renderer>(runtime, *out.window);
+    } else {
+        auto offscreen = std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh);
+        if (offscreen->ok()) out.renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
+        // Nobody sees the frames of a run that takes no picture: the renderer still moves the
+        // cameras and routes the pointer, so play is the same, but paints nothing.
+        if (out.renderer && options.screenshotFile.empty()) out.renderer->setDrawing(false);
+    }
+    return out;
+}
+
+void runFrames(engine::Runtime& runtime, const LaunchOptions& options, const RunOutputs& out, bool headless) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    // Frames no faster than the display shows them: vsync usually waits already, but not
+    // with a software renderer or a minimised window, which would otherwise spin a core.
+    const auto framePace = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / (out.window ? out.window->refreshRate() : 60)));
+    unsigned long long frame = 0;
+    while (!runtime.quitRequested() && (!options.frames || frame < *options.frames)) {
+        if (!headless) {
+            auto now = Clock::now();
+            runtime.setRealFrameTime(std::chrono::duration<float>(now - last).count());
+            last = now;
+        }
+        runtime.step();
+        ++frame;
+        if (!headless) std::this_thread::sleep_until(last + framePace - std::chrono::microseconds(500));
+    }
+}
+
+// Writes what the run was asked to leave behind; every output that fails is logged and makes
+// the exit code non-zero (a script must not take a truncated file for a result).
+int finishOutputs(engine::Runtime& runtime, const LaunchOptions& options, const RunOutputs& out) {
+    int exitCode = 0;
+    if (!options.screenshotFile.empty()) {
+        // The state after the last frame, drawn once more and written before quitting.
+        if (!out.renderer) {
+            engine::log::error("screenshot: nothing draws in this run");
+            exitCode = 1;
+        } else if (!out.renderer->saveScreenshot(options.screenshotFile).empty()) {
+            exitCode = 1;  // the renderer logged why
+        }
+    }
+    runtime.quit();
+    runtime.run(0);  // delivers the quit to the components
+
+    if (!options.recordFile.empty()) {
+        std::string err = engine::checkOutputTarget(options.recordFile);
+        if (err.empty()) err = engine::writeFileAtomic(options.recordFile, runtime.input().recorded().serialize());
+        if (!err.empty()) {
+            engine::log::error("record: " + err);
+            exitCode = 1;
+        }
+    }
+    if (!options.audioOutFile.empty()) {
+        engine::CaptureDevice* capture = runtime.systemOrAdd<engine::AudioSystem>().capture();
+        if (std::string err = capture ? capture->finish() : std::string(); !err.empty()) {
+            engine::log::error("audio-out: " + err);
+            exitCode = 1;
+        }
+    }
+    return exitCode;
+}
+
+}  // namespace
+
 int runSeedling(const LaunchOptions& options) {
     if (options.help) {
         std::fputs(launchUsage().c_str(), stdout);
@@ -109,6 +263,12 @@ int runSeedling(const LaunchOptions& options) {
         std::fputs(engine::ComponentRegistry::global().describe().c_str(), stdout);
         return 0;
     }
+    std::error_code ec;
+    if (!options.assetsDir.empty() && !std::filesystem::is_directory(options.assetsDir, ec)) {
+        engine::log::error("assets: " + options.assetsDir + " is not a directory");
+        return 2;
+    }
+    if (!outputTargetsUsable(options)) return 1;
     bool headless = options.headless;
     if (!headless && !engine::SdlWindow::displayAvailable()) {
         std::fputs("seedling: no display found; running headless\n", stderr);
@@ -116,51 +276,11 @@ int runSeedling(const LaunchOptions& options) {
     }
 
     registerAllComponents();
-    engine::RuntimeDef def;
-    def.dataDirectory = engine::resolveDataDirectory(options.dataDir);
-    def.headless = headless;
-    if (!headless) def.fixedFrameTime.reset();
-    engine::Runtime runtime(def);
+    engine::Runtime runtime(runtimeDefinition(options, headless));
     engine::installSceneBuilder(runtime, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
-    // Sound from the first frame: the WAV capture, the null device headless, the sound card
-    // in a window (a missing card logs one line and the game plays on silent).
-    engine::AudioSystemDef audio;
-    if (!options.audioOutFile.empty()) {
-        audio.output = engine::AudioOutput::Capture;
-        audio.wavFile = options.audioOutFile;
-    }
-    runtime.addSystem<engine::AudioSystem>(runtime, audio);
-    engine::log::info("data directory: " + runtime.dataDirectory().string());
-
-    if (!options.replayFile.empty()) {
-        std::string err;
-        auto script = engine::InputScript::load(options.replayFile, &err);
-        if (!script) {
-            engine::log::error("replay: " + err);
-            return 2;
-        }
-        runtime.input().setScript(std::move(*script));
-    }
-    if (!options.recordFile.empty()) runtime.input().startRecording();
-
-    engine::SdlWindow* window = nullptr;
-    if (!headless) {
-        engine::WindowDef wd;
-        wd.fullscreen = options.fullscreen;
-        window = runtime.addSystem<engine::SdlWindow>(runtime, wd);
-        if (!window->ok()) return 1;
-    }
-    // Drawing: into the window, or into an offscreen picture of the design size.
-    engine::Renderer* renderer = nullptr;
-    if (window) {
-        renderer = runtime.addSystem<engine::Renderer>(runtime, *window);
-    } else {
-        auto offscreen = std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh);
-        if (offscreen->ok()) renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
-        // Nobody sees the frames of a run that takes no picture: the renderer still moves the
-        // cameras and routes the pointer, so play is the same, but paints nothing.
-        if (renderer && options.screenshotFile.empty()) renderer->setDrawing(false);
-    }
+    int exitCode = 0;
+    std::optional<RunOutputs> outputs = startOutputs(runtime, options, headless, exitCode);
+    if (!outputs) return exitCode;
 
     if (options.scene >= runtime.sceneCount()) {
         engine::log::error("scene " + std::to_string(options.scene) + " is not in the build list (" +
@@ -168,39 +288,8 @@ int runSeedling(const LaunchOptions& options) {
         return 2;
     }
     if (!runtime.loadSceneNow(options.scene) && !options.lenient) return 2;
-
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    // Frames no faster than the display shows them: vsync usually waits already, but not
-    // with a software renderer or a minimised window, which would otherwise spin a core.
-    const auto framePace = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / (window ? window->refreshRate() : 60)));
-    unsigned long long frame = 0;
-    while (!runtime.quitRequested() && (!options.frames || frame < *options.frames)) {
-        if (!headless) {
-            auto now = Clock::now();
-            runtime.setRealFrameTime(std::chrono::duration<float>(now - last).count());
-            last = now;
-        }
-        runtime.step();
-        ++frame;
-        if (!headless) std::this_thread::sleep_until(last + framePace - std::chrono::microseconds(500));
-    }
-    if (!options.screenshotFile.empty()) {
-        // The state after the last frame, drawn once more and written before quitting.
-        if (!renderer || !renderer->saveScreenshot(options.screenshotFile).empty()) {
-            if (!renderer) engine::log::error("screenshot: nothing draws in this run");
-            return 1;
-        }
-    }
-    runtime.quit();
-    runtime.run(0);  // delivers the quit to the components
-
-    if (!options.recordFile.empty()) {
-        std::string err = engine::writeFileAtomic(options.recordFile, runtime.input().recorded().serialize());
-        if (!err.empty()) engine::log::error("record: " + err);
-    }
-    return 0;
+    runFrames(runtime, options, *outputs, headless);
+    return finishOutputs(runtime, options, *outputs);
 }
 
 int runSeedling(int argc, char** argv) {

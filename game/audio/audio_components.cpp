@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_components.h"
 #include "engine/content/component_registry.h"
+#include "engine/core/json_io.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/change_bus_volume.h"
 #include "game/audio/change_music_paramter_at_start.h"
@@ -54,7 +55,7 @@ void registerGameAudioComponents(engine::ComponentRegistry& registry) {
     registry.add<MusicPlayer>("MusicPlayer")
         .custom("EventReferences", "a list of event references",
                 [](MusicPlayer& c, const nlohmann::json& j, engine::ReferenceResolver&) -> std::string {
-                    if (!j.is_array()) return "expected a list of event references, got " + j.dump();
+                    if (!j.is_array()) return "expected a list of event references, got " + engine::jsonExcerpt(j);
                     c.EventReferences.assign(j.size(), {});
                     for (size_t i = 0; i < j.size(); ++i) {
                         std::string e = engine::readEventReference(j[i], c.EventReferences[i]);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
+#include "engine/core/json_io.h"
 #include "engine/serialization/nrbf_reader.h"
 #include "engine/serialization/nrbf_stream_writer.h"
 
@@ -782,12 +783,10 @@ std::string toJson(const SerializedGame& g) {
 }
 
 SerializedGame fromJson(std::string_view text) {
-    Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const Json::exception& e) {
-        fail(std::string("not valid JSON: ") + e.what());
-    }
+    std::string error;
+    auto parsed = engine::parseJson(text, "", error);
+    if (!parsed) fail("not valid JSON (" + error + ")");
+    Json j = std::move(*parsed);
     if (!j.is_object()) fail("the JSON is not an object");
     onlyMembers(j,
                 {"progress", "playerPosition", "isPlayerUnderground", "plantUnlocked", "plantHinted", "isTriggered",
@@ -825,13 +824,13 @@ SaveReadResult readSaveFile(const std::filesystem::path& path) {
         r.error = path.string() + " is " + std::to_string(size) + " bytes, too large for a save file";
         return r;
     }
-    std::optional<std::string> bytes = engine::readFile(path, kMaxSaveFileBytes);
+    engine::FileRead bytes = engine::readFileChecked(path, kMaxSaveFileBytes);
     if (!bytes) {
-        r.error = "cannot read " + path.string();
+        r.error = bytes.failure == engine::ReadFailure::NotRegular ? bytes.error : "cannot read " + path.string();
         return r;
     }
     try {
-        r.game = decodeSaveGame(*bytes);
+        r.game = decodeSaveGame(*bytes.bytes);
     } catch (const std::exception& e) {
         r.error = path.string() + ": " + e.what();
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
@@ -72,6 +73,65 @@ TEST(Preferences, ADamagedFileIsLoggedAndIgnored) {
     // The next write makes a fresh file; the damaged one is kept beside it as it was.
     EXPECT_EQ(Preferences(file).getInt("b", -1), 2);
     EXPECT_EQ(readFile(dir.path() / "prefs.json.damaged", 1024), std::optional<std::string>("{\"a\": 1, "));
+}
+
+// What a hand edit or a newer build may leave in the file, and what a run of this one makes of it.
+TEST(Preferences, ValuesOfOtherKindsOrRangesAreReadSafelyAndWrittenBackAsTheyWere) {
+    TempDir dir;
+    auto file = dir.path() / "prefs.json";
+    std::ofstream(file) << R"({"bus:/Music": 1, "big": 4294967297, "small": -2147483649, "huge": 1e300,
+                              "flag": true, "nested": {"a": [1, {"b": null}]}, "none": null, "max": 2147483647})";
+    LogCapture logs;
+    {
+        Preferences p(file);
+        EXPECT_FLOAT_EQ(p.getFloat("bus:/Music", -1), 1.0f);  // a whole number is a number
+        EXPECT_EQ(p.getInt("bus:/Music", -1), 1);
+        EXPECT_EQ(p.getInt("max"), 2147483647);
+        // Out of range: refused, never wrapped (4294967297 would read as 1).
+        EXPECT_EQ(p.getInt("big", -7), -7);
+        EXPECT_EQ(p.getInt("small", -7), -7);
+        EXPECT_FLOAT_EQ(p.getFloat("huge", -7), -7.0f);
+        EXPECT_EQ(logs.count("out of range"), 3u);
+        EXPECT_TRUE(p.hasKey("nested"));
+        EXPECT_EQ(p.getString("flag", "d"), "d");
+        p.setInt("other", 1);
+        p.setString("none", "now a string");  // set over a kept key: the new value wins
+    }
+    auto j = nlohmann::json::parse(*readFile(file));
+    EXPECT_EQ(j["bus:/Music"], 1);
+    EXPECT_EQ(j["big"], 4294967297ll);
+    EXPECT_EQ(j["small"], -2147483649ll);
+    EXPECT_EQ(j["huge"], 1e300);
+    EXPECT_EQ(j["flag"], true);
+    EXPECT_EQ(j["nested"], nlohmann::json::parse(R"({"a": [1, {"b": null}]})"));
+    EXPECT_EQ(j["none"], "now a string");
+    EXPECT_EQ(j["other"], 1);
+    Preferences p(file);
+    p.deleteKey("nested");
+    ASSERT_TRUE(p.flush());
+    EXPECT_FALSE(nlohmann::json::parse(*readFile(file)).contains("nested"));
+    p.deleteAll();
+    ASSERT_TRUE(p.flush());
+    EXPECT_EQ(nlohmann::json::parse(*readFile(file)), nlohmann::json::object());
+}
+
+TEST(Preferences, EveryUnusableFileIsSetAsideAndNoEarlierCopyIsOverwritten) {
+    TempDir dir;
+    auto file = dir.path() / "prefs.json";
+    const std::string oversized = "{\"a\": \"" + std::string(Preferences::kMaxFileBytes, 'x') + "\"}";
+    const std::string contents[] = {"{\"a\": 1, ", "[1, 2]", oversized, "\xff\xfe not text"};
+    LogCapture logs;
+    for (const std::string& text : contents) {
+        std::ofstream(file, std::ios::binary) << text;
+        Preferences p(file);
+        EXPECT_EQ(p.getInt("a", -1), -1);
+        EXPECT_FALSE(std::filesystem::exists(file));  // set aside, not replaced by defaults
+    }
+    EXPECT_EQ(logs.count("the damaged file is kept as prefs.json.damaged"), 4u);
+    EXPECT_TRUE(logs.contains(LogLevel::Error, "bytes, more than the 1048576 allowed"));
+    const char* copies[] = {"prefs.json.damaged", "prefs.json.damaged.1", "prefs.json.damaged.2", "prefs.json.damaged.3"};
+    for (size_t i = 0; i < std::size(copies); ++i)
+        EXPECT_EQ(readFile(dir.path() / copies[i], 2u << 20), std::optional<std::string>(contents[i])) << copies[i];
 }
 
 TEST(FileIo, AtomicWriteIntoAnUnwritablePlaceFailsAndKeepsTheOldFile) {

@@ -1,0 +1,148 @@
+// Scene, prefab, project and settings files made to hurt: nesting without end, prefabs that
+// multiply, and paths that are not regular files. Each is refused with one error line.
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/content/component_registry.h"
+#include "engine/content/scene_loader.h"
+#include "engine/core/file_io.h"
+#include "engine/core/input.h"
+#include "engine/core/json_io.h"
+#include "engine/core/preferences.h"
+#include "engine/core/project_settings.h"
+#include "engine/core/runtime.h"
+#include "tests/support/hostile_files.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TempDir;
+using testing_support::TestRuntime;
+
+namespace {
+
+// An asset folder whose scene, prefab and project each carry `extra` under a key no reader
+// uses, so the nesting is all that differs between the cases.
+struct Assets {
+    TempDir dir;
+    explicit Assets(const std::string& extra, const std::string& projectExtra) {
+        std::filesystem::create_directories(dir.path() / "resources" / "P");
+        std::filesystem::create_directories(dir.path() / "scenes");
+        std::ofstream(dir.path() / "project.json") << R"({"scenes": ["scenes/a.json"], "x": )" << projectExtra << "}";
+        std::ofstream(dir.path() / "scenes/a.json") << R"({"objects": [{"name": "A"}], "x": )" << extra << "}";
+        std::ofstream(dir.path() / "resources/P/Box.json") << R"({"object": {"name": "Box"}, "x": )" << extra << "}";
+    }
+};
+
+TEST(HostileFiles, NestingPastTheLimitIsRefusedInEveryKindOfFileAndJustBelowItLoads) {
+    // The outer object is one level: the extra value takes the rest.
+    for (int depth : {kMaxJsonDepth - 1, kMaxJsonDepth, 100000}) {
+        SCOPED_TRACE(depth);
+        const bool ok = depth < kMaxJsonDepth;
+        const std::string nested = testing_support::nestedArrays(depth);
+        Assets assets(nested, nested);
+        LogCapture logs;
+        std::string err;
+        auto project = ProjectSettings::load(assets.dir.path() / "project.json", &err);
+        EXPECT_EQ(project.has_value(), ok) << err;
+        if (!ok) {
+            EXPECT_NE(err.find("nested deeper than 256 levels"), std::string::npos) << err;
+        }
+
+        TestRuntime rt(assets.dir.path());
+        SceneLoader loader(*rt, ComponentRegistry::global());
+        auto scene = loader.loadSceneFile(assets.dir.path() / "scenes/a.json");
+        EXPECT_EQ(scene.ok, ok);
+        auto prefab = loader.instantiatePrefab("P/Box");
+        EXPECT_EQ(prefab.ok, ok);
+        if (!ok) {
+            ASSERT_EQ(scene.errors.size(), 1u);
+            EXPECT_NE(scene.errors[0].find("a.json: bad JSON: nested deeper than 256 levels"), std::string::npos);
+            ASSERT_EQ(prefab.errors.size(), 1u);
+            EXPECT_NE(prefab.errors[0].find("prefab 'P/Box': bad JSON: nested deeper"), std::string::npos);
+        }
+
+        auto prefsFile = assets.dir.path() / "prefs.json";
+        std::ofstream(prefsFile) << R"({"volume": 0.5, "x": )" << nested << "}";
+        {
+            Preferences prefs(prefsFile);
+            EXPECT_FLOAT_EQ(prefs.getFloat("volume", -1), ok ? 0.5f : -1.0f);
+            EXPECT_EQ(std::filesystem::exists(assets.dir.path() / "prefs.json.damaged"), !ok);
+            prefs.setInt("n", 1);
+        }
+        // Kept as it was, also the deep key the store does not read.
+        if (ok) {
+            std::string err2;
+            auto written = parseJson(*readFile(prefsFile), "", err2);
+            ASSERT_TRUE(written) << err2;
+            EXPECT_EQ((*written)["x"], nlohmann::json::parse(nested));
+            EXPECT_EQ((*written)["n"], 1);
+        }
+    }
+}
+
+// Eight small prefabs that each list ten of the next would make 11 million objects.
+TEST(HostileFiles, PrefabsThatMultiplyStopAtTheObjectBudgetAndLeaveNothingBehind) {
+    TempDir assets;
+    std::filesystem::create_directories(assets.path() / "resources");
+    std::ofstream(assets.path() / "project.json") << R"({"scenes": []})";
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "P";
+        name += std::to_string(i);
+        std::ofstream f(assets.path() / "resources" / (name + ".json"));
+        f << R"({"object": {"name": "N", "children": [)";
+        for (int c = 0; i < 7 && c < 10; ++c) f << (c ? "," : "") << R"({"prefab": "P)" << i + 1 << R"("})";
+        f << "]}}";
+    }
+    TestRuntime rt(assets.path());
+    const size_t rootsBefore = rt->roots().size();
+    SceneLoader loader(*rt, ComponentRegistry::global(), LoadMode::Lenient);  // strict or not
+    auto r = loader.instantiatePrefab("P0");
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("more than 200000 objects in one load"), std::string::npos) << r.errors[0];
+    EXPECT_TRUE(r.roots.empty());
+    rt.frames(1);
+    EXPECT_EQ(rt->roots().size(), rootsBefore);
+    // Five levels (11,111 objects) are well within it.
+    auto small = loader.instantiatePrefab("P3");
+    EXPECT_TRUE(small.ok);
+}
+
+TEST(HostileFiles, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
+    TempDir dir;
+    for (const auto& special : testing_support::specialFiles()) {
+        SCOPED_TRACE(special.kind);
+        const std::string said = std::string("is ") + special.said + ", not a regular file";
+        auto path = dir.path() / special.kind;
+        special.make(path);
+        LogCapture logs;
+
+        TestRuntime rt;
+        SceneLoader loader(*rt, ComponentRegistry::global());
+        auto scene = loader.loadSceneFile(path);
+        ASSERT_EQ(scene.errors.size(), 1u);
+        EXPECT_EQ(scene.errors[0], path.string() + ": " + said);
+
+        std::string err;
+        EXPECT_FALSE(InputScript::load(path, &err));
+        EXPECT_EQ(err, path.string() + ": " + said);
+
+        EXPECT_FALSE(ProjectSettings::load(path, &err));
+        EXPECT_EQ(err, path.string() + ": " + said);
+
+        // Settings: logged, left where they are, and never written over.
+        auto kind = std::filesystem::symlink_status(path).type();
+        {
+            Preferences prefs(path);
+            EXPECT_TRUE(logs.contains(LogLevel::Error, said));
+            prefs.setInt("a", 1);
+            EXPECT_FALSE(prefs.flush());
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), kind);
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".damaged"));
+    }
+}
+
+}  // namespace
