@@ -122,23 +122,30 @@ public:
     // that many bytes of UTF-8. `text` refers into the buffer.
     Text lengthPrefixed(std::string_view& text) {
         const unsigned char* at = m_p;
-        uint32_t length = 0;
-        for (int i = 0;; ++i) {
-            if (m_p == m_end) return fail(at, Text::Short);
-            uint8_t b = *m_p++;
-            if (i == 4 && (b & 0xf8) != 0) return fail(at, Text::TooLong);  // past 31 bits or 5 bytes
-            length |= static_cast<uint32_t>(b & 0x7f) << (7 * i);
-            if (!(b & 0x80)) break;
+        uint32_t length;
+        if (m_p != m_end && *m_p < 0x80) [[likely]] {  // most strings are shorter than 128 bytes
+            length = *m_p++;
+        } else {
+            length = 0;
+            for (int i = 0;; ++i) {
+                if (m_p == m_end) return fail(at, Text::Short);
+                uint8_t b = *m_p++;
+                if (i == 4 && (b & 0xf8) != 0) return fail(at, Text::TooLong);  // past 31 bits or 5 bytes
+                length |= static_cast<uint32_t>(b & 0x7f) << (7 * i);
+                if (!(b & 0x80)) break;
+            }
         }
-        m_lastLength = length;
-        if (length > left()) return fail(at, Text::PastEnd);
+        if (length > left()) {
+            m_lastLength = length;
+            return fail(at, Text::PastEnd);
+        }
         std::string_view s(reinterpret_cast<const char*>(m_p), length);
         if (!isValidUtf8(s)) return fail(at, Text::NotUtf8);
         m_p += length;
         text = s;
         return Text::Ok;
     }
-    // The length the last lengthPrefixed() read from its prefix (for error texts).
+    // The length whose string ran past the end in the last lengthPrefixed() (for error texts).
     uint32_t lastLength() const { return m_lastLength; }
 
 private:
