@@ -4,8 +4,13 @@
 //
 // Decoding is strict: the root must be a SerializedGame of the game's library (a refusal names
 // the library found and the one expected), the stream may hold only the classes of the record's
-// graph, and a missing member or a member of the wrong type is an error. Writing goes through a temporary file that is flushed and renamed over the old
-// one, so a crash or a full disk leaves the previous save or the new one, never a truncated file.
+// graph, and a missing member or a member of the wrong type is an error. Writing goes through a
+// temporary file that is flushed and renamed over the old one, so a crash or a full disk leaves
+// the previous save or the new one, never a truncated file.
+//
+// Made in parts by job: save_layout (the classes in the stream), save_encoder, save_graph_decoder
+// (any form), save_direct_decoder (the encoder's own form, and decodeSaveGame), save_json and
+// save_files (synchronous). The game saves through save_writer.h, off the game thread.
 
 #include <filesystem>
 #include <optional>

@@ -1,11 +1,10 @@
 // decodeSaveGame: the shortcut for files in the encoder's own form, and the general reader for
 // everything else.
 
-#include <cstring>
+#include "game/save/save_codec.h"
 
 #include "engine/serialization/byte_cursor.h"
 #include "engine/serialization/nrbf_stream_writer.h"
-#include "game/save/save_codec.h"
 #include "game/save/save_layout.h"
 
 using namespace save_layout;
@@ -21,8 +20,7 @@ namespace {
 // Holding no graph, it bounds the record at half the general decode's memory.
 class EncoderFormReader {
 public:
-    explicit EncoderFormReader(std::string_view bytes)
-        : m_in(bytes), m_budget(bytes.size() * 4) {}
+    explicit EncoderFormReader(std::string_view bytes) : m_in(bytes), m_budget(bytes.size() * 4) {}
 
     bool read(SerializedGame& g) {
         const Form& f = form();

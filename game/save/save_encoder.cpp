@@ -1,12 +1,12 @@
 // encodeSaveGame: the record as an MS-NRBF stream in the reference serializer's own form.
 
+#include "game/save/save_codec.h"
+
 #include <cstring>
 #include <limits>
 
 #include "engine/serialization/byte_cursor.h"
-#include "engine/serialization/nrbf_reader.h"
 #include "engine/serialization/nrbf_stream_writer.h"
-#include "game/save/save_codec.h"
 #include "game/save/save_layout.h"
 
 using namespace save_layout;
@@ -17,7 +17,6 @@ int32_t checkedCount(size_t n) {
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) fail("a list has more entries than a save can hold");
     return static_cast<int32_t>(n);
 }
-
 
 }  // namespace
 

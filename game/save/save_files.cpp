@@ -1,9 +1,10 @@
 // The save files on disk, read and written synchronously.
 
+#include "game/save/save_codec.h"
+
 #include <system_error>
 
 #include "engine/core/file_io.h"
-#include "game/save/save_codec.h"
 
 SaveReadResult readSaveFile(const std::filesystem::path& path) {
     SaveReadResult r;

@@ -1,14 +1,14 @@
 // decodeSaveGameThroughGraph: any MS-NRBF form of the record, read by the general stream reader
 // into a graph and mapped onto the record with the expectations of its classes.
 
-#include "engine/serialization/nrbf_reader.h"
 #include "game/save/save_codec.h"
+
+#include "engine/serialization/nrbf_reader.h"
 #include "game/save/save_layout.h"
 
 using namespace save_layout;
 
 namespace {
-
 
 // Follows the record's graph with the expectations of its classes; every fault names the field.
 class Decoder {

@@ -1,12 +1,13 @@
 // The JSON copy of the record: toJson and fromJson.
 
+#include "game/save/save_codec.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
-#include "game/save/save_codec.h"
 #include "game/save/save_layout.h"
 
 using namespace save_layout;
