@@ -42,7 +42,13 @@ inline char* putLittleEndian(char* p, uint64_t v, size_t n) {
     for (size_t i = 0; i < n; ++i) *p++ = static_cast<char>(v >> (8 * i));
     return p;
 }
-inline char* putInt32(char* p, int32_t v) { return putLittleEndian(p, static_cast<uint32_t>(v), 4); }
+inline char* putInt32(char* p, int32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {  // one store, not four
+        std::memcpy(p, &v, 4);
+        return p + 4;
+    }
+    return putLittleEndian(p, static_cast<uint32_t>(v), 4);
+}
 
 // --- reading ---
 
@@ -82,7 +88,10 @@ public:
     }
     bool u32(uint32_t& v) {
         if (left() < 4) return false;
-        v = uint32_t{m_p[0]} | uint32_t{m_p[1]} << 8 | uint32_t{m_p[2]} << 16 | uint32_t{m_p[3]} << 24;
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(&v, m_p, 4);
+        else
+            v = uint32_t{m_p[0]} | uint32_t{m_p[1]} << 8 | uint32_t{m_p[2]} << 16 | uint32_t{m_p[3]} << 24;
         m_p += 4;
         return true;
     }
