@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,9 @@ int write(const char* jsonFile, const char* out) {
     } catch (const std::exception& e) {
         return error(std::string(jsonFile) + ": " + e.what());
     }
+    // Temporary files of an earlier run that was killed mid-write would otherwise pile up.
+    std::filesystem::path dir = std::filesystem::path(out).parent_path();
+    engine::removeStaleTemporaryFiles(dir.empty() ? std::filesystem::path(".") : dir);
     if (std::string e = writeSaveFile(out, game); !e.empty()) return error(e);
     return 0;
 }

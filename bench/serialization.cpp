@@ -1,12 +1,17 @@
 // The save file: encoding and decoding a record whose three maps hold 1,000 entries each
-// (the same record as tests/data/nrbf/generator/Timing.cs times with the reference serializer).
+// (the same record as tests/data/nrbf/generator/Timing.cs times with the reference serializer),
+// and what a save costs the game thread, written in place or handed to the background writer.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/serialization/nrbf_reader.h"
 #include "game/save/save_codec.h"
+#include "game/save/save_writer.h"
 
 namespace {
 
@@ -78,5 +83,59 @@ void BM_SaveJsonCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveJsonCopy)->Unit(benchmark::kMicrosecond);
+
+// A fresh directory for the files, under $TMPDIR (or /tmp): where it lies decides what an fsync costs.
+std::filesystem::path benchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "seedling-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
+
+// A whole save on the calling thread, as the game did it before the background writer: encode,
+// JSON copy, two temporary files, fsyncs, renames, directory fsyncs.
+void BM_SaveFilesSynchronous(benchmark::State& state) {
+    const SerializedGame g = bigRecord();
+    std::filesystem::path dir = benchDir();
+    for (auto _ : state) {
+        std::string error = writeSaveFiles(dir, g);
+        if (!error.empty()) state.SkipWithError(error.c_str());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveFilesSynchronous)->Unit(benchmark::kMicrosecond);
+
+// The game thread's share of a save through SaveWriter: the record moved in and handed over.
+// The worker meanwhile writes (and a newer save replaces one not yet begun); building the
+// record, which the game does anyway, is left out.
+void BM_SaveQueueHandOver(benchmark::State& state) {
+    const SerializedGame g = bigRecord();
+    std::filesystem::path dir = benchDir();
+    {
+        engine::AsyncFileWriter files;
+        SaveWriter saves(files);
+        for (auto _ : state) {
+            state.PauseTiming();
+            SerializedGame record = g;
+            state.ResumeTiming();
+            saves.queueSaveFiles(dir, std::move(record));
+        }
+        state.counters["dropped"] = static_cast<double>(files.dropped());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveQueueHandOver)->Unit(benchmark::kMicrosecond);
+
+// The same with the record copied in, for a caller that keeps its own.
+void BM_SaveQueueHandOverCopy(benchmark::State& state) {
+    const SerializedGame g = bigRecord();
+    std::filesystem::path dir = benchDir();
+    {
+        engine::AsyncFileWriter files;
+        SaveWriter saves(files);
+        for (auto _ : state) saves.queueSaveFiles(dir, g);
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveQueueHandOverCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cxxabi.h>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -19,6 +20,11 @@ Runtime* Runtime::current() { return g_current; }
 
 Runtime::Runtime(RuntimeDef def)
     : m_def(std::move(def)), m_resources(m_def.assetRoot), m_random(m_def.randomSeed) {
+    // Writes killed half-way in an earlier run left their temporary files; nothing writes yet.
+    if (!m_def.dataDirectory.empty())
+        if (size_t n = removeStaleTemporaryFiles(m_def.dataDirectory))
+            log::info("removed " + std::to_string(n) + " temporary files left by an interrupted write");
+    m_fileWriter = std::make_unique<AsyncFileWriter>();
     m_prefs = m_def.dataDirectory.empty() ? std::make_unique<Preferences>()
                                           : std::make_unique<Preferences>(m_def.dataDirectory / "prefs.json");
     std::string err;
@@ -41,6 +47,7 @@ Runtime::~Runtime() {
         if (e->handle) e->handle.destroy();
     m_routines.clear();
     m_prefs->flush();
+    m_fileWriter->flush();  // what onDestroy queued too
     m_systems.clear();
     if (g_current == this) g_current = nullptr;
 }
@@ -556,6 +563,7 @@ void Runtime::sendQuit() {
     m_quitSent = true;
     forEachActiveComponent([](Component& c) { callHook(c, "onAppQuit", [&] { c.onAppQuit(); }); });
     m_prefs->flush();
+    m_fileWriter->flush();  // every save queued, the ones onAppQuit made included, is on disk
 }
 
 void Runtime::setAppPaused(bool paused) {

@@ -28,6 +28,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
+#include "engine/core/async_file_writer.h"
 #include "engine/core/preferences.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/resources.h"
@@ -73,6 +74,8 @@ public:
     GameClock& clock() { return m_clock; }
     Input& input() { return m_input; }
     Preferences& prefs() { return *m_prefs; }
+    // Writes files off the game thread; drained on quit and when the runtime goes.
+    AsyncFileWriter& fileWriter() { return *m_fileWriter; }
     const Resources& resources() const { return m_resources; }
     const ProjectSettings& project() const { return m_project; }
     const RuntimeDef& def() const { return m_def; }
@@ -215,6 +218,7 @@ private:
     GameClock m_clock;
     Input m_input;
     std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AsyncFileWriter> m_fileWriter;
     Resources m_resources;
     ProjectSettings m_project;
     std::mt19937 m_random;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/serialization/byte_cursor.h"
+
 namespace engine::nrbf {
 namespace {
 
@@ -22,6 +24,7 @@ public:
     Reader(std::string_view bytes, const ReadLimits& limits, bool borrow)
         : m_data(reinterpret_cast<const unsigned char*>(bytes.data())),
           m_size(bytes.size()),
+          m_in(bytes),
           m_limits(limits),
           m_borrow(borrow) {
         m_budget = m_size * limits.expansion + limits.slackBytes;
@@ -36,7 +39,7 @@ public:
     Graph run() {
         readHeader();
         for (;;) {
-            size_t at = m_pos;
+            size_t at = pos();
             uint8_t t = u8();
             if (t == static_cast<uint8_t>(RecordType::MessageEnd)) break;
             if (t == static_cast<uint8_t>(RecordType::BinaryLibrary)) {
@@ -46,20 +49,21 @@ public:
             if (!definesObject(t)) failAt(at, "a " + recordName(t) + " record cannot stand at the top level");
             readObject(static_cast<RecordType>(t), 0, at);
         }
-        if (!m_limits.allowTrailingBytes && m_pos != m_size)
-            fail(std::to_string(m_size - m_pos) + " bytes follow the end record");
+        if (!m_limits.allowTrailingBytes && !m_in.atEnd())
+            fail(std::to_string(left()) + " bytes follow the end record");
         finish();
         return std::move(m_graph);
     }
 
-    size_t position() const { return m_pos; }
+    size_t position() const { return pos(); }
 
 private:
     // --- primitives of the byte stream ---
-    [[noreturn]] void fail(std::string message) { throw ReadFailure{std::move(message), m_pos}; }
+    [[noreturn]] void fail(std::string message) { throw ReadFailure{std::move(message), pos()}; }
     [[noreturn]] void failAt(size_t at, std::string message) { throw ReadFailure{std::move(message), at}; }
 
-    size_t left() const { return m_size - m_pos; }
+    size_t left() const { return m_in.left(); }
+    size_t pos() const { return m_in.position(); }
     uint32_t offsetOf(std::string_view inside) const {
         return static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(inside.data()) - m_data);
     }
@@ -74,26 +78,29 @@ private:
     }
 
     uint8_t u8() {
-        need(1, "a record");
-        return m_data[m_pos++];
+        uint8_t v;
+        if (!m_in.u8(v)) [[unlikely]]
+            shortOf(1, "a record");
+        return v;
     }
 
     uint64_t raw(size_t n) {
-        need(n, "a value");
-        uint64_t v = 0;
-        for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(m_data[m_pos + i]) << (8 * i);
-        m_pos += n;
+        uint64_t v;
+        if (!m_in.littleEndian(n, v)) [[unlikely]]
+            shortOf(n, "a value");
         return v;
     }
 
     int32_t i32() {
-        need(4, "a 32-bit field");
-        return static_cast<int32_t>(static_cast<uint32_t>(raw(4)));
+        int32_t v;
+        if (!m_in.i32(v)) [[unlikely]]
+            shortOf(4, "a 32-bit field");
+        return v;
     }
 
     // A count or length field: never negative, never above `max`.
     uint32_t count(const char* what, uint32_t max) {
-        size_t at = m_pos;
+        size_t at = pos();
         int32_t v = i32();
         if (v < 0) failAt(at, std::string(what) + " is negative (" + std::to_string(v) + ")");
         if (static_cast<uint32_t>(v) > max)
@@ -112,26 +119,28 @@ private:
 
     // LengthPrefixedString: a 7-bit encoded length (at most 5 bytes, at most 2^31-1), then UTF-8.
     std::string_view lps(const char* what) {
-        size_t at = m_pos;
-        uint32_t length = 0;
-        for (int i = 0;; ++i) {
-            uint8_t b = u8();
-            if (i == 4 && (b & 0xf8) != 0) failAt(at, std::string(what) + ": string length does not fit in 31 bits");
-            length |= static_cast<uint32_t>(b & 0x7f) << (7 * i);
-            if (!(b & 0x80)) break;
-            if (i == 4) failAt(at, std::string(what) + ": string length runs past 5 bytes");
+        std::string_view s;
+        ByteCursor::Text t = m_in.lengthPrefixed(s);
+        if (t == ByteCursor::Text::Ok) [[likely]]
+            return s;
+        textFault(t, what);
+    }
+    [[noreturn]] [[gnu::noinline]] void textFault(ByteCursor::Text t, const char* what) {
+        size_t at = pos();
+        switch (t) {
+        case ByteCursor::Text::Short: m_in.seek(m_size); shortOf(1, "a record");
+        case ByteCursor::Text::TooLong: failAt(at, std::string(what) + ": string length does not fit in 31 bits");
+        case ByteCursor::Text::PastEnd: {
+            size_t prefix = lengthPrefixSize(m_in.lastLength());
+            failAt(at, std::string(what) + ": string of " + std::to_string(m_in.lastLength()) + " bytes but only " +
+                           std::to_string(left() - prefix) + " are left");
         }
-        if (length > left())
-            failAt(at, std::string(what) + ": string of " + std::to_string(length) + " bytes but only " +
-                           std::to_string(left()) + " are left");
-        std::string_view s(reinterpret_cast<const char*>(m_data + m_pos), length);
-        if (!isValidUtf8(s)) failAt(at, std::string(what) + ": string is not valid UTF-8");
-        m_pos += length;
-        return s;
+        default: failAt(at, std::string(what) + ": string is not valid UTF-8");
+        }
     }
 
     PrimitiveType primitiveType(const char* what) {
-        size_t at = m_pos;
+        size_t at = pos();
         uint8_t t = u8();
         auto p = static_cast<PrimitiveType>(t);
         if (!isValuePrimitive(p)) failAt(at, std::string(what) + ": " + std::to_string(t) + " is not a primitive type");
@@ -140,22 +149,22 @@ private:
 
     // One UTF-8 encoded character (the Char primitive).
     uint32_t utf8Char() {
-        size_t at = m_pos;
+        size_t at = pos();
         uint8_t lead = u8();
         size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
         if (n == 0) failAt(at, "a Char is not valid UTF-8");
-        m_pos = at;
+        m_in.seek(at);
         need(n, "a Char");
-        std::string_view s(reinterpret_cast<const char*>(m_data + at), n);
+        std::string_view s(reinterpret_cast<const char*>(m_in.here()), n);
         if (!isValidUtf8(s)) failAt(at, "a Char is not valid UTF-8");
-        m_pos += n;
+        m_in.skip(n);
         uint32_t cp = n == 1 ? lead : lead & (0x7f >> n);
         for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<uint8_t>(s[i]) & 0x3f);
         return cp;
     }
 
     Value primitive(PrimitiveType t) {
-        size_t at = m_pos;
+        size_t at = pos();
         if (t == PrimitiveType::Char) return Value::primitive(t, utf8Char());
         if (t == PrimitiveType::Decimal) {
             std::string_view text = lps("a Decimal");
@@ -207,7 +216,7 @@ private:
             failAt(0, "the stream does not start with a header record");
         int32_t root = i32();
         i32();  // header id: used by remoting only
-        size_t at = m_pos;
+        size_t at = pos();
         int32_t major = i32(), minor = i32();
         if (major != 1 || minor != 0)
             failAt(at, "format version " + std::to_string(major) + "." + std::to_string(minor) + " is not 1.0");
@@ -215,7 +224,7 @@ private:
     }
 
     void readLibrary() {
-        size_t at = m_pos;
+        size_t at = pos();
         int32_t id = i32();
         std::string_view name = lps("a library name");
         for (const Library& l : m_graph.libraries())
@@ -270,15 +279,15 @@ private:
 
     int32_t readBinaryArray(uint32_t depth) {
         int32_t id = i32();
-        size_t at = m_pos;
+        size_t at = pos();
         uint8_t shape = u8();
         if (shape > 5) failAt(at, "array shape " + std::to_string(shape) + " is unknown");
-        at = m_pos;
+        at = pos();
         int32_t rank = i32();
         if (rank != 1) failAt(at, "arrays of rank " + std::to_string(rank) + " are not supported");
         uint32_t length = count("an array length", m_limits.maxArrayLength);
         if (shape >= 3) {  // the *Offset shapes carry lower bounds
-            at = m_pos;
+            at = pos();
             if (i32() != 0) failAt(at, "arrays with a lower bound other than 0 are not supported");
         }
         TypeInfo type = typeInfo(readBinaryType());
@@ -291,7 +300,7 @@ private:
     }
 
     BinaryType readBinaryType() {
-        size_t at = m_pos;
+        size_t at = pos();
         uint8_t b = u8();
         if (!isKnownBinaryType(b)) failAt(at, "member type " + std::to_string(b) + " is unknown");
         return static_cast<BinaryType>(b);
@@ -335,10 +344,10 @@ private:
         if (bytes > left())
             fail("an array of " + std::to_string(length) + " " + primitiveName(p) + " values needs " +
                  std::to_string(bytes) + " bytes but only " + std::to_string(left()) + " are left");
-        std::string_view packed(reinterpret_cast<const char*>(m_data + m_pos), bytes);
+        std::string_view packed(reinterpret_cast<const char*>(m_in.here()), bytes);
         if (p == PrimitiveType::Boolean) {
             for (size_t i = 0; i < bytes; ++i)
-                if (static_cast<uint8_t>(packed[i]) > 1) failAt(m_pos + i, "a Boolean holds " + std::to_string(static_cast<uint8_t>(packed[i])));
+                if (static_cast<uint8_t>(packed[i]) > 1) failAt(pos() + i, "a Boolean holds " + std::to_string(static_cast<uint8_t>(packed[i])));
         }
         if (m_borrow) {
             charge(sizeof(Object) + 8);
@@ -347,7 +356,7 @@ private:
             charge(sizeof(Object) + 8 + bytes);
             m_graph.addPrimitiveArray(id, p, packed);
         }
-        m_pos += bytes;
+        m_in.skip(bytes);
     }
 
     void readValueArray(int32_t id, TypeInfo type, uint32_t length, uint32_t depth) {
@@ -366,7 +375,7 @@ private:
         int32_t id = i32();
         uint32_t layoutIndex;
         if (t == RecordType::ClassWithId) {
-            size_t refAt = m_pos;
+            size_t refAt = pos();
             int32_t metadataId = i32();
             auto it = m_metadata.find(metadataId);
             if (it == m_metadata.end())
@@ -400,7 +409,7 @@ private:
         uint32_t members = count("a member count", std::min<uint64_t>(m_limits.maxMembers, left()));
         charge(sizeof(ClassLayout) + layout.name.size() + size_t{members} * sizeof(Member));
         layout.members.resize(members);
-        size_t namesAt = m_pos;
+        size_t namesAt = pos();
         for (uint32_t i = 0; i < members; ++i) {
             std::string_view name = lps("a member name");
             charge(name.size());
@@ -422,7 +431,7 @@ private:
             }
         }
         if (!layout.system) {
-            size_t at = m_pos;
+            size_t at = pos();
             layout.libraryId = i32();
             if (!hasLibrary(layout.libraryId))
                 failAt(at, "class \"" + layout.name + "\" names library " + std::to_string(layout.libraryId) +
@@ -450,14 +459,14 @@ private:
                     continue;
                 }
             }
-            size_t at = m_pos;
+            size_t at = pos();
             uint8_t t = u8();
             switch (static_cast<RecordType>(t)) {
             case RecordType::BinaryLibrary: readLibrary(); break;
             case RecordType::ObjectNull: m_graph.valueArena()[first + i++] = Value::null(); break;
             case RecordType::ObjectNullMultiple256:
             case RecordType::ObjectNullMultiple: {
-                size_t runAt = m_pos;
+                size_t runAt = pos();
                 uint32_t run = t == static_cast<uint8_t>(RecordType::ObjectNullMultiple256)
                                    ? u8() : count("a null count", m_limits.maxArrayLength);
                 if (run == 0) failAt(runAt, "a null run of length 0");
@@ -544,7 +553,7 @@ private:
 
     const unsigned char* m_data;
     size_t m_size;
-    size_t m_pos = 0;
+    ByteCursor m_in;
     const ReadLimits& m_limits;
     bool m_borrow;
     size_t m_budget = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/serialization/byte_cursor.h"  // isValidUtf8
 #include "engine/serialization/nrbf_graph.h"
 
 namespace engine::nrbf {
@@ -46,8 +47,5 @@ ReadResult readNrbf(std::string_view bytes, const ReadLimits& limits = {});
 // The same, without copying strings and primitive arrays: the graph refers into `bytes`,
 // which must outlive it.
 ReadResult readNrbfView(std::string_view bytes, const ReadLimits& limits = {});
-
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(std::string_view text);
 
 }  // namespace engine::nrbf

@@ -2,26 +2,19 @@
 
 #include <bit>
 
+#include "engine/serialization/byte_cursor.h"
 #include "engine/serialization/nrbf_writer.h"
 
 namespace engine::nrbf {
 
 void StreamWriter::raw(uint64_t v, size_t n) {
     char buf[8];
-    for (size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(v >> (8 * i));
-    m_out.append(buf, n);
+    m_out.append(buf, static_cast<size_t>(putLittleEndian(buf, v, n) - buf));
 }
 
 void StreamWriter::lps(std::string_view s) {
     char buf[5];
-    size_t n = 0;
-    auto length = static_cast<uint32_t>(s.size());
-    do {
-        uint8_t b = length & 0x7f;
-        length >>= 7;
-        buf[n++] = static_cast<char>(length ? (b | 0x80) : b);
-    } while (length);
-    m_out.append(buf, n);
+    m_out.append(buf, static_cast<size_t>(putLengthPrefix(buf, static_cast<uint32_t>(s.size())) - buf));
     m_out.append(s);
 }
 
@@ -76,7 +69,7 @@ void StreamWriter::classWithId(int32_t id, int32_t metadataId) {
 
 void StreamWriter::string(int32_t id, std::string_view text) {
     char buf[5] = {static_cast<char>(RecordType::BinaryObjectString)};
-    for (int i = 0; i < 4; ++i) buf[1 + i] = static_cast<char>(static_cast<uint32_t>(id) >> (8 * i));
+    putInt32(buf + 1, id);
     m_out.append(buf, 5);
     lps(text);
 }

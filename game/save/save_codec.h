@@ -2,10 +2,15 @@
 // The save file "gamesave.save" (the record as an MS-NRBF stream, loadable by the .NET binary
 // formatter) and its JSON copy "saveload.json", in memory and on disk.
 //
-// Decoding is strict: the root must be a SerializedGame of the game's library, the stream may
-// hold only the classes of the record's graph, and a missing member or a member of the wrong type
-// is an error. Writing goes through a temporary file that is flushed and renamed over the old
-// one, so a crash or a full disk leaves the previous save or the new one, never a truncated file.
+// Decoding is strict: the root must be a SerializedGame of the game's library (a refusal names
+// the library found and the one expected), the stream may hold only the classes of the record's
+// graph, and a missing member or a member of the wrong type is an error. Writing goes through a
+// temporary file that is flushed and renamed over the old one, so a crash or a full disk leaves
+// the previous save or the new one, never a truncated file.
+//
+// Made in parts by job: save_layout (the classes in the stream), save_encoder, save_graph_decoder
+// (any form), save_direct_decoder (the encoder's own form, and decodeSaveGame), save_json and
+// save_files (synchronous). The game saves through save_writer.h, off the game thread.
 
 #include <filesystem>
 #include <optional>
@@ -26,8 +31,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The name of the game's own library (a build setting, "Seedling" by default), and
 // "<library>, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null", the display name under
-// which the record's classes appear in the stream (the library name is a build setting).
+// which the record's classes appear in the stream.
+std::string_view saveLibraryName();
 std::string saveLibraryDisplayName();
 
 // The record as an MS-NRBF stream. Throws SaveFormatError for a record that cannot be saved

@@ -42,8 +42,13 @@ void TriggersManager::Load(SerializedGame& save) {
     for (const auto& [name, ref] : entries) {
         const bool* mark = loaded.find(name);
         if (!mark || !*mark) continue;
-        // A trigger destroyed since it registered has no world left to change.
-        if (GameTrigger* t = ref.get()) t->trigger();
+        if (GameTrigger* t = ref.get()) {
+            t->trigger();
+        } else {
+            // Destroyed since it registered: nothing left to change, but its change happened,
+            // so its mark goes on into the next save rather than being lost.
+            isTriggered.set(name, true);
+        }
     }
     isGameFinished = save.isGameFinished;
 }

@@ -24,7 +24,8 @@ public:
     bool IsTriggered(GameTrigger* trigger) const;
 
     void Save(SerializedGame& save) override;
-    // Fires again, in registration order, every registered trigger marked in `save`.
+    // Fires again, in registration order, every registered trigger marked in `save`; one whose
+    // object has been destroyed keeps its mark instead.
     void Load(SerializedGame& save) override;
 
     // The trigger registered under `name`, or null.

@@ -93,7 +93,10 @@ std::vector<Case> hostileCases() {
          "the root object is a SerializedGamf, not a SerializedGame"},
         {"root is a string", patched(base, cat({std::string(1, '\0'), le32(1), le32(-1)}), cat({std::string(1, '\0'), le32(19), le32(-1)})),
          "the root object is a string"},
-        {"classes of another library", patched(base, "?Seedling,", "?Seedlinh,"), "not a SerializedGame"},
+        // A save of another build: the refusal names the library found and the one expected.
+        {"classes of another library", patched(base, "?Seedling,", "?Seedlinh,"),
+         "the root object is a SerializedGame of library \"Seedlinh, Version=0.0.0.0, Culture=neutral, "
+         "PublicKeyToken=null\", not of \"Seedling, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null\""},
         {"a member missing", patched(base, "\x08progress", "\x08progresz"), "no member \"progress\""},
         {"a member of the wrong type",
          patched(base, std::string("\x00\x04\x00\x04\x04\x04\x00\x00\x00\x00\x00\x00\x08", 13),

@@ -124,6 +124,26 @@ TEST_F(TriggersTest, LoadSurvivesTriggersRegisteredDuringTheReplayOrDestroyedBef
     EXPECT_FALSE(TriggersManager::Instance()->IsTriggered(gate0));  // registered after the load began
 }
 
+// A trigger whose object is gone cannot fire again, but what it changed happened: its saved mark
+// must survive into the next save, or the next load would replay the world without it.
+TEST_F(TriggersTest, ADestroyedTriggerKeepsItsLoadedMarkInTheNextSave) {
+    MarkingTrigger* bird = place("Bird");
+    MarkingTrigger* seed = place("Seed");
+    place("Insect");
+    rt->destroy(&bird->object());
+    rt->destroy(&seed->object());
+    rt.frames(1);
+
+    SerializedGame g = recordWith({"Bird", "Seed", "Insect"}, {true, false, true});
+    TriggersManager::Instance()->Load(g);
+    EXPECT_EQ(fired, (std::vector<std::string>{"Insect"}));
+
+    SerializedGame out;
+    TriggersManager::Instance()->Save(out);
+    EXPECT_EQ(*out.isTriggered.Keys, (std::vector<std::string>{"Bird", "Seed", "Insect"}));
+    EXPECT_EQ(*out.isTriggered.Values, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(TriggersTest, AFailingReplayLeavesLoadAtOnce) {
     place("Water")->fail = true;
     TriggersManager::Instance()->isGameFinished = false;

@@ -4,9 +4,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/file_io.h"
 #include "game/save/save_codec.h"
@@ -89,6 +91,23 @@ TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
     EXPECT_NE(bad.err.find("no member"), std::string::npos) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "bad.save"));
     EXPECT_EQ(run("check " + quoted(save_test::fixture("wrong_root_base_class.save")), m_dir.path()).status, 1);
+}
+
+// A write killed half-way in an earlier run left its temporary file; the next write removes it,
+// and nothing else.
+TEST_F(SeedlingSaveTool, WriteRemovesTemporaryFilesThatKilledWritesLeft) {
+    std::filesystem::create_directory(m_dir.path() / "out");
+    for (const char* name : {"out.save.seedling-tmp-Ab12Cd", "old.save.seedling-tmp-000000", "notes.txt"})
+        ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "out" / name, "x"), "");
+    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(SerializedGame{})), "");
+    ToolRun w = run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(m_dir.path() / "out" / "out.save"),
+                    m_dir.path());
+    ASSERT_EQ(w.status, 0) << w.err;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path() / "out"))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "out.save"}));
 }
 
 TEST_F(SeedlingSaveTool, UsageErrorsAndHelp) {

@@ -1,0 +1,158 @@
+#include "engine/core/async_file_writer.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/file_io.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+AsyncFileWriter::AsyncFileWriter() : m_worker([this] { run(); }) {}
+
+AsyncFileWriter::~AsyncFileWriter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_worker.join();  // the worker empties the queue before it stops
+}
+
+void AsyncFileWriter::write(std::filesystem::path path, std::string bytes) {
+    std::vector<File> files;
+    files.push_back({std::move(path), std::move(bytes)});
+    write(std::move(files));
+}
+
+void AsyncFileWriter::write(std::vector<File> files, Done done) {
+    auto job = std::make_shared<Job>();
+    for (const File& f : files) job->paths.push_back(f.path);
+    job->files = std::move(files);
+    job->done = std::move(done);
+    queue(std::move(job));
+}
+
+void AsyncFileWriter::write(std::vector<std::filesystem::path> paths, Maker make, Done done) {
+    auto job = std::make_shared<Job>();
+    job->paths = std::move(paths);
+    job->make = std::move(make);
+    job->done = std::move(done);
+    queue(std::move(job));
+}
+
+void AsyncFileWriter::queue(std::shared_ptr<Job> job) {
+    {
+        std::lock_guard lock(m_mutex);
+        job->seq = m_nextSeq++;
+        // A waiting job whose every file the new one rewrites would only be overwritten.
+        auto covered = [&](const std::shared_ptr<Job>& old) {
+            return std::all_of(old->paths.begin(), old->paths.end(), [&](const std::filesystem::path& p) {
+                return std::find(job->paths.begin(), job->paths.end(), p) != job->paths.end();
+            });
+        };
+        size_t before = m_queue.size();
+        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), covered), m_queue.end());
+        m_dropped += before - m_queue.size();
+        m_queue.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void AsyncFileWriter::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty()) return;  // stopping, and nothing left to write
+        m_running = std::move(m_queue.front());
+        m_queue.pop_front();
+        std::shared_ptr<Job> job = m_running;
+        lock.unlock();
+
+        std::string error;
+        if (job->make) {
+            try {
+                std::vector<File> files = job->make();
+                lock.lock();  // read() may be looking at the files
+                job->files = std::move(files);
+                lock.unlock();
+            } catch (const std::exception& e) {
+                error = "cannot make " + (job->paths.empty() ? std::string("a file") : job->paths.front().string()) +
+                        ": " + e.what();
+            }
+        }
+        for (const File& f : job->files) {
+            if (!error.empty()) break;
+            error = writeFileAtomic(f.path, f.bytes);
+        }
+        if (!error.empty()) log::error("background write failed: " + error);
+        if (job->done) job->done(error);
+
+        lock.lock();
+        if (!error.empty()) ++m_failures;
+        m_finishedSeq = job->seq;
+        m_running.reset();
+        m_finished.notify_all();
+    }
+}
+
+std::shared_ptr<AsyncFileWriter::Job> AsyncFileWriter::newestFor(const std::filesystem::path& path) const {
+    auto writes = [&](const std::shared_ptr<Job>& j) {
+        return std::find(j->paths.begin(), j->paths.end(), path) != j->paths.end();
+    };
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it)
+        if (writes(*it)) return *it;
+    if (m_running && writes(m_running)) return m_running;
+    return nullptr;
+}
+
+std::optional<std::string> AsyncFileWriter::pending(const std::filesystem::path& path) const {
+    std::lock_guard lock(m_mutex);
+    std::shared_ptr<Job> job = newestFor(path);
+    if (!job) return std::nullopt;
+    for (const File& f : job->files)
+        if (f.path == path) return f.bytes;
+    return std::nullopt;
+}
+
+void AsyncFileWriter::waitFor(std::unique_lock<std::mutex>& lock, uint64_t seq) {
+    m_finished.wait(lock, [&] { return m_finishedSeq >= seq; });
+}
+
+std::optional<std::string> AsyncFileWriter::read(const std::filesystem::path& path, size_t maxBytes) {
+    {
+        std::unique_lock lock(m_mutex);
+        while (std::shared_ptr<Job> job = newestFor(path)) {
+            auto f = std::find_if(job->files.begin(), job->files.end(), [&](const File& x) { return x.path == path; });
+            if (f != job->files.end()) {
+                if (f->bytes.size() > maxBytes) return std::nullopt;
+                return f->bytes;
+            }
+            if (!job->make) break;  // a group that does not write this path after all
+            waitFor(lock, job->seq);
+        }
+    }
+    return readFile(path, maxBytes);
+}
+
+void AsyncFileWriter::flush() {
+    std::unique_lock lock(m_mutex);
+    waitFor(lock, m_nextSeq - 1);
+}
+
+size_t AsyncFileWriter::queued() const {
+    std::lock_guard lock(m_mutex);
+    return m_queue.size() + (m_running ? 1 : 0);
+}
+
+uint64_t AsyncFileWriter::dropped() const {
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+}
+
+uint64_t AsyncFileWriter::failures() const {
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// The game's saves, written without stalling a frame. queueSaveFiles() takes the record and
+// returns at once; the file writer's worker then encodes it and writes "gamesave.save" and,
+// only once that worked, "saveload.json", each atomically. Until then readSave() returns the
+// queued record, so a load right after a save sees it. Queued saves into one directory are
+// written in order, and a newer one may replace an older one not yet begun. A save that fails
+// is logged by the file writer and leaves the previous files; readSave() then reads them again.
+//
+// Quitting must drain the file writer (the runtime does, in its quit path and when it goes).
+
+#include <filesystem>
+#include <memory>
+
+#include "game/save/save_codec.h"
+
+namespace engine {
+class AsyncFileWriter;
+}
+
+class SaveWriter {
+public:
+    // `writer` must outlive the saves queued here (the runtime's fileWriter() does).
+    explicit SaveWriter(engine::AsyncFileWriter& writer);
+    ~SaveWriter();
+    SaveWriter(const SaveWriter&) = delete;
+    SaveWriter& operator=(const SaveWriter&) = delete;
+
+    // Hands `record` over to be saved into `dir`. Move the record in: the game thread then pays
+    // only for the hand-over; the encoding happens on the worker.
+    void queueSaveFiles(const std::filesystem::path& dir, SerializedGame record);
+    // The newest record saved into `dir`: the queued one while it is not yet on disk, else
+    // what "gamesave.save" holds. Never throws.
+    SaveReadResult readSave(const std::filesystem::path& dir) const;
+    // Waits until every queued file, of these saves and any other, is written.
+    void flush();
+
+private:
+    struct Shared;
+    engine::AsyncFileWriter& m_writer;
+    std::shared_ptr<Shared> m_shared;  // also held by the queued jobs, which may outlive this
+};
