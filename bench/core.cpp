@@ -97,7 +97,10 @@ engine::SceneObject* makeChain(engine::Runtime& rt, int depth) {
 void BM_WorldPositionRead(benchmark::State& state) {
     engine::Runtime rt(quietDef());
     engine::SceneObject* leaf = makeChain(rt, static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(leaf->position());
+    for (auto _ : state) {
+        benchmark::ClobberMemory();  // read the cache afresh each time
+        benchmark::DoNotOptimize(leaf->position());
+    }
 }
 BENCHMARK(BM_WorldPositionRead)->Arg(1)->Arg(8)->Arg(16);
 
