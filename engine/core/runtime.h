@@ -41,6 +41,18 @@ public:
     virtual void sceneUnloading() {}         // before the objects of a scene are destroyed
 };
 
+// A routine the runtime resumes; listed with its owner too, so that stopping an owner's
+// routines costs only as much as it has.
+struct RoutineEntry {
+    RoutineId id = 0;
+    Component* owner = nullptr;
+    Routine::Handle handle;
+    bool running = false;
+    bool cancelled = false;
+    bool listed = false;      // in owner->m_routines at ownerSlot
+    size_t ownerSlot = 0;
+};
+
 struct RuntimeDef {
     std::filesystem::path dataDirectory;      // empty: preferences stay in memory
     std::filesystem::path assetRoot = findAssetRoot();
@@ -149,14 +161,6 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
-    struct RoutineEntry {
-        RoutineId id;
-        Component* owner;
-        Routine::Handle handle;
-        bool running = false;
-        bool cancelled = false;
-    };
-
     // Lifecycle plumbing, called by SceneObject and Component.
     void objectEnteredActive(SceneObject& o);     // run creation/enable hooks of its components
     void objectLeftActive(SceneObject& o);        // onDisable, routines stop
@@ -168,6 +172,9 @@ private:
     void queueStart(Component& c);
     void runPendingStarts();
     void listForTicks(Component& c);
+    void unlistTicks(Component& c);
+    void compactTickLists();
+    void unlistRoutine(RoutineEntry& e);
     void tick(std::vector<Component*>& list, unsigned bit, const char* hook, void (Component::*fn)());
     void runRoutines();
     bool resumeRoutine(RoutineEntry& e);  // false when finished
@@ -194,6 +201,8 @@ private:
     int m_buildDepth = 0;
     std::vector<Ref<SceneObject>> m_builtObjects;   // created while building
     std::vector<Ref<Component>> m_pendingStarts;
+    // In start order; a component that leaves nulls its slot, and the lists close up at
+    // the end of the frame.
     std::vector<Component*> m_tickFrame, m_tickLate, m_tickPhysics;
     bool m_tickListsDirty = false;
     std::vector<Ref<SceneObject>> m_destroyObjects;
