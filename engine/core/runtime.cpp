@@ -42,9 +42,7 @@ Runtime::Runtime(RuntimeDef def)
 
 Runtime::~Runtime() {
     if (m_quit && !m_quitSent) sendQuit();
-    for (auto& r : m_roots) r->m_destroying = false;  // (already false; all go now)
-    for (auto& r : m_roots) destroy(r.get());
-    processDestruction();
+    destroyRoots(false);
     for (auto& e : m_routines)
         if (e->handle) e->handle.destroy();
     m_routines.clear();
@@ -507,11 +505,31 @@ void Runtime::processDestruction() {
     if (rootsLose) std::erase_if(m_roots, [](const auto& u) { return u->m_unlink; });
 }
 
+void Runtime::destroyRoots(bool keepPersistent) {
+    // A destruction hook may create objects (a manager read from an onDestroy makes one):
+    // they belong to what is going, so they go too, or they would outlive it unasked. A
+    // hook that makes something new every time is cut off after a few rounds.
+    constexpr int kMaxRounds = 8;
+    for (int round = 0;; ++round) {
+        bool any = false;
+        for (auto& r : m_roots)
+            if (!r->isDestroying() && !(keepPersistent && r->persistent())) {
+                destroy(r.get());
+                any = true;
+            }
+        if (!any && m_destroyObjects.empty() && m_destroyComponents.empty()) return;
+        if (round == kMaxRounds) {
+            log::error("destruction hooks keep creating objects while the scene unloads; some stay");
+            processDestruction();
+            return;
+        }
+        processDestruction();
+    }
+}
+
 void Runtime::unloadSceneObjects() {
     for (auto& s : m_systems) s->sceneUnloading();
-    for (auto& r : m_roots)
-        if (!r->persistent()) destroy(r.get());
-    processDestruction();
+    destroyRoots(true);
 }
 
 void Runtime::loadScene(int buildIndex) {

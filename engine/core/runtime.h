@@ -112,6 +112,9 @@ public:
     }
 
     // Scenes by build index from assets/project.json; the load happens at the end of the frame.
+    // Unloading destroys every non-persistent object, and also what the destruction hooks
+    // create meanwhile (say, a manager read from an onDestroy): nothing made during an
+    // unload reaches the next scene unless it is persistent.
     void loadScene(int buildIndex);
     int sceneCount() const { return static_cast<int>(m_project.scenes.size()); }
     int activeSceneIndex() const { return m_activeScene; }
@@ -182,6 +185,7 @@ private:
     void destroyNow(SceneObject& o);
     void destroyComponentNow(Component& c);
     void unloadSceneObjects();
+    void destroyRoots(bool keepPersistent);  // and whatever their hooks create meanwhile
     void forEachActiveComponent(const std::function<void(Component&)>& fn);
     void sendQuit();
     void sweepRoutines();
