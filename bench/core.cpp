@@ -137,11 +137,11 @@ void destroyAll(benchmark::State& state, engine::Runtime& rt, int count, Make&& 
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_Destroy80kRootObjects(benchmark::State& state) {
+void BM_DestroyRootObjects(benchmark::State& state) {
     engine::Runtime rt(quietDef());
-    destroyAll(state, rt, 80000, [&](int) { return rt.createObject("Root"); });
+    destroyAll(state, rt, static_cast<int>(state.range(0)), [&](int) { return rt.createObject("Root"); });
 }
-BENCHMARK(BM_Destroy80kRootObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyRootObjects)->Arg(80000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Sprites with no renderer system: the runtime's own share of the teardown.
 void BM_Destroy16kSprites(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Destruction takes things out of every list they are in without disturbing the order of
 // what stays: roots, children, components, frame steps and routines.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +161,48 @@ TEST(Teardown, StoppingOrDestroyingAnOwnerEndsOnlyItsRoutinesInStartOrder) {
     EXPECT_EQ(ended, (std::vector<std::string>{"a1", "a2", "a0", "a3", "a4", "b1", "b0", "b2"}));
     rt.frames(1);
     EXPECT_EQ(rt->routineCount(), 0u);
+}
+
+// Counts its own end and, on its end, makes what it is told to.
+struct Maker : Component {
+    int* ended = nullptr;
+    bool makeTemporary = false, makePersistent = false, makeForever = false;
+    void onDestroy() override {
+        ++*ended;
+        if (makeTemporary) {
+            auto* m = runtime().createObject("Made")->addComponent<Maker>();
+            m->ended = ended;
+        }
+        if (makePersistent) runtime().createObject("Kept")->setPersistent(true);
+        if (makeForever) {
+            auto* m = runtime().createObject("Again")->addComponent<Maker>();
+            m->ended = ended;
+            m->makeForever = true;
+        }
+    }
+};
+
+TEST(Teardown, ObjectsMadeWhileASceneUnloadsGoWithItUnlessPersistent) {
+    int ended = 0;  // outlives the runtime, whose end runs the last hooks
+    bool forever = false;
+    TestRuntime rt;
+    rt->setSceneBuilder([&](Runtime& r, const std::filesystem::path&) {
+        auto* m = r.createObject("Scene")->addComponent<Maker>();
+        m->ended = &ended;
+        m->makeTemporary = m->makePersistent = true;
+        m->makeForever = forever;
+        return true;
+    });
+    ASSERT_TRUE(rt->loadSceneNow(0));
+    ASSERT_TRUE(rt->loadSceneNow(1));
+    EXPECT_EQ(names(rt->roots()), (std::vector<std::string>{"Kept", "Scene"}));
+    EXPECT_EQ(ended, 2) << "the scene's object, then the one its end made";
+
+    // A hook that makes a new maker at every end is cut off with an error, not a hang.
+    forever = true;
+    ASSERT_TRUE(rt->loadSceneNow(0));
+    ASSERT_TRUE(rt->loadSceneNow(1));
+    EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "destruction hooks keep creating objects"));
 }
 
 }  // namespace
