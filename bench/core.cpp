@@ -1,6 +1,8 @@
-// The runtime core: manager lookups, frames, scene loads.
+// The runtime core: manager lookups, frames, scene loads, transform reads, teardown.
 
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,9 @@
 #include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/render/offscreen_backend.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite_renderer.h"
 #include "game/core/singleton.h"
 
 namespace {
@@ -76,5 +81,108 @@ void BM_Load10kObjectSceneFromFile(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_Load10kObjectSceneFromFile)->Unit(benchmark::kMillisecond);
+
+// A chain of `depth` objects, each moved, turned and scaled a little against its parent.
+engine::SceneObject* makeChain(engine::Runtime& rt, int depth) {
+    engine::SceneObject* o = nullptr;
+    for (int i = 0; i < depth; ++i) {
+        o = rt.createObject("Link", o);
+        o->setLocalPosition({0.5f, 0.25f, 0.1f});
+        o->setLocalRotation(7.5f);
+        o->setLocalScale({1.01f, 0.99f, 1});
+    }
+    return o;
+}
+
+void BM_WorldPositionRead(benchmark::State& state) {
+    engine::Runtime rt(quietDef());
+    engine::SceneObject* leaf = makeChain(rt, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::ClobberMemory();  // read the cache afresh each time
+        benchmark::DoNotOptimize(leaf->position());
+    }
+}
+BENCHMARK(BM_WorldPositionRead)->Arg(1)->Arg(8)->Arg(16);
+
+// What physics does to a body below a parent each step: set the world pose, read it back.
+void BM_WorldPositionWriteAndRead(benchmark::State& state) {
+    engine::Runtime rt(quietDef());
+    engine::SceneObject* leaf = makeChain(rt, static_cast<int>(state.range(0)));
+    float x = 0;
+    for (auto _ : state) {
+        x += 0.001f;
+        leaf->setPosition({x, 1, 0});
+        leaf->setRotation(x);
+        benchmark::DoNotOptimize(leaf->position());
+        benchmark::DoNotOptimize(leaf->rotation());
+    }
+}
+BENCHMARK(BM_WorldPositionWriteAndRead)->Arg(16);
+
+// Destroys `count` objects made by `make` in one frame; only the destroy calls and the
+// frame that carries them out are timed.
+template <class Make>
+void destroyAll(benchmark::State& state, engine::Runtime& rt, int count, Make&& make) {
+    std::vector<engine::SceneObject*> objects;
+    objects.reserve(static_cast<size_t>(count));
+    for (auto _ : state) {
+        state.PauseTiming();
+        objects.clear();
+        for (int i = 0; i < count; ++i) objects.push_back(make(i));
+        rt.step();  // start steps
+        state.ResumeTiming();
+        for (auto* o : objects) rt.destroy(o);
+        rt.step();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_DestroyRootObjects(benchmark::State& state) {
+    engine::Runtime rt(quietDef());
+    destroyAll(state, rt, static_cast<int>(state.range(0)), [&](int) { return rt.createObject("Root"); });
+}
+BENCHMARK(BM_DestroyRootObjects)->Arg(80000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Sprites with no renderer system: the runtime's own share of the teardown.
+void BM_Destroy16kSprites(benchmark::State& state) {
+    engine::Runtime rt(quietDef());
+    destroyAll(state, rt, 16000, [&](int) {
+        auto* o = rt.createObject("Sprite");
+        o->addComponent<engine::SpriteRenderer>();
+        return o;
+    });
+}
+BENCHMARK(BM_Destroy16kSprites)->Unit(benchmark::kMillisecond);
+
+// The same with an offscreen renderer that lists every sprite.
+void BM_Destroy16kSpritesWithRenderer(benchmark::State& state) {
+    engine::Runtime rt(quietDef());
+    rt.addSystem<engine::Renderer>(rt, std::make_unique<engine::OffscreenBackend>(320, 180));
+    destroyAll(state, rt, 16000, [&](int) {
+        auto* o = rt.createObject("Sprite");
+        o->addComponent<engine::SpriteRenderer>();
+        return o;
+    });
+}
+BENCHMARK(BM_Destroy16kSpritesWithRenderer)->Unit(benchmark::kMillisecond);
+
+// Children of one parent, each with a frame step and a routine waiting on it.
+struct Waiter : engine::Component {
+    void onStart() override { startRoutine(wait()); }
+    void onFrame() override { ++frames; }
+    engine::Routine wait() { co_await engine::waitSeconds(100); }
+    int frames = 0;
+};
+
+void BM_Destroy16kChildrenWithRoutines(benchmark::State& state) {
+    engine::Runtime rt(quietDef());
+    engine::SceneObject* parent = rt.createObject("Parent");
+    destroyAll(state, rt, 16000, [&](int) {
+        auto* o = rt.createObject("Child", parent);
+        o->addComponent<Waiter>();
+        return o;
+    });
+}
+BENCHMARK(BM_Destroy16kChildrenWithRoutines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

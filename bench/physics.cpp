@@ -75,4 +75,34 @@ void BM_PhysicsFrame200Bodies(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsFrame200Bodies)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// Destroys `count` bodies, each with a circle, in one frame (timed with the frame that
+// carries the destruction out, which takes no physics step).
+void BM_Destroy4kBodies(benchmark::State& state) {
+    log::setEcho(false);
+    RuntimeDef def;
+    def.fixedFrameTime = 0.02f;
+    Runtime rt(def);
+    const int count = static_cast<int>(state.range(0));
+    std::vector<SceneObject*> objects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        objects.clear();
+        for (int i = 0; i < count; ++i) {
+            SceneObject* o = rt.createObject("Body");
+            o->setPosition({static_cast<float>(i % 100) * 1.1f, static_cast<float>(i / 100) * 1.1f, 0});
+            o->addComponent<RigidBody>()->setGravityScale(0);
+            o->addComponent<CircleCollider>()->setRadius(0.5f);
+            objects.push_back(o);
+        }
+        rt.clock().setTimeScale(1);
+        rt.step();  // bodies enter the world and take a step
+        rt.clock().setTimeScale(0);  // the timed frame takes no physics step
+        state.ResumeTiming();
+        for (auto* o : objects) rt.destroy(o);
+        rt.step();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_Destroy4kBodies)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
@@ -34,6 +35,7 @@ class SceneObject;
 class Runtime;
 class Collider;
 struct Contact;
+struct RoutineEntry;
 
 using RoutineId = unsigned long long;
 
@@ -100,9 +102,12 @@ private:
     bool m_enabledCalled = false;  // onEnable ran without a matching onDisable
     bool m_destroying = false;
     bool m_destroyed = false;  // destruction hooks ran; they never run twice
+    bool m_unlink = false;     // leaves its object's list at the end of the destruction pass
     bool m_startQueued = false;
     unsigned m_tickMask = TickFrame | TickLate | TickPhysics;
     unsigned m_tickListed = 0;  // which tick lists hold this component
+    size_t m_tickSlot[3] = {};  // where, by list (frame, late, physics)
+    std::vector<RoutineEntry*> m_routines;  // running routines it owns, in no order
 };
 
 // Hooks are game code: every call the runtime (or a system) makes into one goes through

@@ -40,9 +40,7 @@ Runtime::Runtime(RuntimeDef def)
 
 Runtime::~Runtime() {
     if (m_quit && !m_quitSent) sendQuit();
-    for (auto& r : m_roots) r->m_destroying = false;  // (already false; all go now)
-    for (auto& r : m_roots) destroy(r.get());
-    processDestruction();
+    destroyRoots(false);
     for (auto& e : m_routines)
         if (e->handle) e->handle.destroy();
     m_routines.clear();
@@ -205,15 +203,47 @@ void Runtime::runPendingStarts() {
 }
 
 void Runtime::listForTicks(Component& c) {
-    auto add = [&](unsigned bit, std::vector<Component*>& list) {
+    auto add = [&](unsigned bit, size_t which, std::vector<Component*>& list) {
         if ((c.m_tickMask & bit) && !(c.m_tickListed & bit)) {
             c.m_tickListed |= bit;
+            c.m_tickSlot[which] = list.size();
             list.push_back(&c);
         }
     };
-    add(Component::TickFrame, m_tickFrame);
-    add(Component::TickLate, m_tickLate);
-    add(Component::TickPhysics, m_tickPhysics);
+    add(Component::TickFrame, 0, m_tickFrame);
+    add(Component::TickLate, 1, m_tickLate);
+    add(Component::TickPhysics, 2, m_tickPhysics);
+}
+
+void Runtime::unlistTicks(Component& c) {
+    if (!c.m_tickListed) return;
+    auto drop = [&](unsigned bit, size_t which, std::vector<Component*>& list) {
+        if (!(c.m_tickListed & bit)) return;
+        c.m_tickListed &= ~bit;
+        size_t slot = c.m_tickSlot[which];
+        if (slot < list.size() && list[slot] == &c) list[slot] = nullptr;
+        m_tickListsDirty = true;
+    };
+    drop(Component::TickFrame, 0, m_tickFrame);
+    drop(Component::TickLate, 1, m_tickLate);
+    drop(Component::TickPhysics, 2, m_tickPhysics);
+}
+
+void Runtime::compactTickLists() {
+    // Keeps the order; one pass per list, no longer than a frame's tick over it.
+    auto compact = [](std::vector<Component*>& list, size_t which) {
+        size_t n = 0;
+        for (Component* c : list)
+            if (c) {
+                c->m_tickSlot[which] = n;
+                list[n++] = c;
+            }
+        list.resize(n);
+    };
+    compact(m_tickFrame, 0);
+    compact(m_tickLate, 1);
+    compact(m_tickPhysics, 2);
+    m_tickListsDirty = false;
 }
 
 void Runtime::beginBuild() { ++m_buildDepth; }
@@ -242,6 +272,9 @@ RoutineId Runtime::startRoutine(Component& owner, Routine routine) {
     entry->handle = routine.release();
     RoutineEntry* e = entry.get();
     m_routines.push_back(std::move(entry));
+    e->listed = true;
+    e->ownerSlot = owner.m_routines.size();
+    owner.m_routines.push_back(e);
     RoutineId id = e->id;
     if (!resumeRoutine(*e) || e->cancelled) {
         if (e->handle) e->handle.destroy();
@@ -250,20 +283,39 @@ RoutineId Runtime::startRoutine(Component& owner, Routine routine) {
     return id;
 }
 
+void Runtime::unlistRoutine(RoutineEntry& e) {
+    if (!e.listed) return;
+    e.listed = false;
+    auto& list = e.owner->m_routines;
+    RoutineEntry* last = list.back();
+    list[e.ownerSlot] = last;
+    last->ownerSlot = e.ownerSlot;
+    list.pop_back();
+}
+
 void Runtime::stopRoutine(Component& owner, RoutineId id) {
-    for (auto& e : m_routines) {
-        if (e->id != id || e->owner != &owner || !e->handle) continue;
+    for (RoutineEntry* e : owner.m_routines) {
+        if (e->id != id) continue;
+        unlistRoutine(*e);
+        if (!e->handle) return;
         e->cancelled = true;
         if (!e->running) {
             e->handle.destroy();
             e->handle = {};
         }
+        return;
     }
 }
 
 void Runtime::stopRoutines(Component& owner) {
-    for (auto& e : m_routines) {
-        if (e->owner != &owner || !e->handle) continue;
+    if (owner.m_routines.empty()) return;
+    // Ends them in the order they were started, whatever order the owner's list is in.
+    auto entries = std::move(owner.m_routines);
+    owner.m_routines.clear();
+    std::sort(entries.begin(), entries.end(), [](const RoutineEntry* a, const RoutineEntry* b) { return a->id < b->id; });
+    for (RoutineEntry* e : entries) {
+        e->listed = false;
+        if (!e->handle) continue;
         e->cancelled = true;
         if (!e->running) {
             auto h = e->handle;
@@ -352,7 +404,11 @@ void Runtime::runRoutines() {
 }
 
 void Runtime::sweepRoutines() {
-    std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& e) { return !e->handle && !e->running; });
+    std::erase_if(m_routines, [this](const std::unique_ptr<RoutineEntry>& e) {
+        if (e->handle || e->running) return false;
+        unlistRoutine(*e);  // finished on its own: its owner is still there
+        return true;
+    });
 }
 
 // ---- destruction and scenes ------------------------------------------------------------
@@ -364,6 +420,7 @@ void Runtime::destroyComponentNow(Component& c) {
     disableComponent(c);
     stopRoutines(c);
     if (c.m_created) callHook(c, "onDestroy", [&] { c.onDestroy(); });
+    unlistTicks(c);
 }
 
 void Runtime::destroyNow(SceneObject& o) {
@@ -388,6 +445,7 @@ void Runtime::processDestruction() {
     if (m_destroyObjects.empty() && m_destroyComponents.empty()) return;
     std::vector<Ref<SceneObject>> objects;
     std::vector<Ref<Component>> components;
+    std::vector<SceneObject*> componentOwners;  // that lose some components
     // Hooks may ask for more destruction: run hooks until nothing new is asked.
     while (!m_destroyObjects.empty() || !m_destroyComponents.empty()) {
         auto objs = std::move(m_destroyObjects);
@@ -409,31 +467,75 @@ void Runtime::processDestruction() {
                 objects.push_back(r);
             }
     }
-    // Drop tick entries of everything marked, while the memory is still there.
-    auto dead = [](Component* c) { return c == nullptr || c->m_destroying; };
-    std::erase_if(m_tickFrame, dead);
-    std::erase_if(m_tickLate, dead);
-    std::erase_if(m_tickPhysics, dead);
+    // Tick entries went with each component's destruction hooks; routines stopped there.
     sweepRoutines();
+    // Take everything out of its list with one pass over each list that loses something,
+    // keeping the order of what stays: the cost grows with what goes, not with its square.
+    for (auto& r : objects)
+        if (SceneObject* o = r.get()) o->m_unlink = true;
+    std::vector<SceneObject*> parents;  // whose children lose some; nullptr: the roots
+    bool rootsLose = false;
+    for (auto& r : objects) {
+        SceneObject* o = r.get();
+        if (!o) continue;
+        bool withAncestor = false;  // an unlinked ancestor takes the whole subtree along
+        for (SceneObject* p = o->m_parent; p && !withAncestor; p = p->m_parent) withAncestor = p->m_unlink;
+        if (withAncestor) continue;
+        if (!o->m_parent) {
+            rootsLose = true;
+        } else if (!o->m_parent->m_childrenLose) {
+            o->m_parent->m_childrenLose = true;
+            parents.push_back(o->m_parent);
+        }
+    }
     for (auto& r : components) {
         Component* c = r.get();
         if (!c) continue;
-        auto& list = c->m_object->m_components;
-        std::erase_if(list, [c](auto& u) { return u.get() == c; });
+        c->m_unlink = true;
+        SceneObject* o = c->m_object;
+        bool objectGoes = false;
+        for (SceneObject* p = o; p && !objectGoes; p = p->m_parent) objectGoes = p->m_unlink;
+        if (!objectGoes && !o->m_componentsLose) {
+            o->m_componentsLose = true;
+            componentOwners.push_back(o);
+        }
     }
-    for (auto& r : objects) {
-        SceneObject* o = r.get();
-        if (!o) continue;  // went with a parent
-        auto& list = o->m_parent ? o->m_parent->m_children : m_roots;
-        std::erase_if(list, [o](auto& u) { return u.get() == o; });
+    for (SceneObject* o : componentOwners) {
+        o->m_componentsLose = false;
+        std::erase_if(o->m_components, [](const auto& u) { return u->m_unlink; });
+    }
+    for (SceneObject* p : parents) {
+        p->m_childrenLose = false;
+        std::erase_if(p->m_children, [](const auto& u) { return u->m_unlink; });
+    }
+    if (rootsLose) std::erase_if(m_roots, [](const auto& u) { return u->m_unlink; });
+}
+
+void Runtime::destroyRoots(bool keepPersistent) {
+    // A destruction hook may create objects (a manager read from an onDestroy makes one):
+    // they belong to what is going, so they go too, or they would outlive it unasked. A
+    // hook that makes something new every time is cut off after a few rounds.
+    constexpr int kMaxRounds = 8;
+    for (int round = 0;; ++round) {
+        bool any = false;
+        for (auto& r : m_roots)
+            if (!r->isDestroying() && !(keepPersistent && r->persistent())) {
+                destroy(r.get());
+                any = true;
+            }
+        if (!any && m_destroyObjects.empty() && m_destroyComponents.empty()) return;
+        if (round == kMaxRounds) {
+            log::error("destruction hooks keep creating objects while the scene unloads; some stay");
+            processDestruction();
+            return;
+        }
+        processDestruction();
     }
 }
 
 void Runtime::unloadSceneObjects() {
     for (auto& s : m_systems) s->sceneUnloading();
-    for (auto& r : m_roots)
-        if (!r->persistent()) destroy(r.get());
-    processDestruction();
+    destroyRoots(true);
 }
 
 void Runtime::loadScene(int buildIndex) {
@@ -477,6 +579,7 @@ void Runtime::tick(std::vector<Component*>& list, unsigned bit, const char* hook
         Component* c = list[k];
         if (!c || !c->m_enabledCalled) continue;
         callHook(*c, hook, [&] { (c->*fn)(); });
+        if (list[k] != c) continue;  // destroyed by its own hook (a scene loaded at once)
         if (!(c->m_tickMask & bit)) {  // reached the base hook: nothing to do there
             c->m_tickListed &= ~bit;
             list[k] = nullptr;
@@ -527,13 +630,7 @@ void Runtime::step() {
         unloadSceneObjects();
         buildScene(next);
     }
-    if (m_tickListsDirty) {
-        auto gone = [](Component* c) { return c == nullptr; };
-        std::erase_if(m_tickFrame, gone);
-        std::erase_if(m_tickLate, gone);
-        std::erase_if(m_tickPhysics, gone);
-        m_tickListsDirty = false;
-    }
+    if (m_tickListsDirty) compactTickLists();
     m_prefs->flushChanges();
     for (auto& s : m_systems) s->endFrame();
     m_clock.endFrame();

@@ -48,6 +48,18 @@ public:
     virtual void sceneUnloading() {}         // before the objects of a scene are destroyed
 };
 
+// A routine the runtime resumes; listed with its owner too, so that stopping an owner's
+// routines costs only as much as it has.
+struct RoutineEntry {
+    RoutineId id = 0;
+    Component* owner = nullptr;
+    Routine::Handle handle;
+    bool running = false;
+    bool cancelled = false;
+    bool listed = false;      // in owner->m_routines at ownerSlot
+    size_t ownerSlot = 0;
+};
+
 struct RuntimeDef {
     std::filesystem::path dataDirectory;      // empty: preferences stay in memory
     std::filesystem::path assetRoot = findAssetRoot();
@@ -109,6 +121,9 @@ public:
     }
 
     // Scenes by build index from assets/project.json; the load happens at the end of the frame.
+    // Unloading destroys every non-persistent object, and also what the destruction hooks
+    // create meanwhile (say, a manager read from an onDestroy): nothing made during an
+    // unload reaches the next scene unless it is persistent.
     void loadScene(int buildIndex);
     int sceneCount() const { return static_cast<int>(m_project.scenes.size()); }
     int activeSceneIndex() const { return m_activeScene; }
@@ -183,13 +198,6 @@ private:
         return nullptr;
     }
     void duplicateSystem(const char* typeName);
-    struct RoutineEntry {
-        RoutineId id;
-        Component* owner;
-        Routine::Handle handle;
-        bool running = false;
-        bool cancelled = false;
-    };
 
     // Lifecycle plumbing, called by SceneObject and Component.
     void objectEnteredActive(SceneObject& o);     // run creation/enable hooks of its components
@@ -202,6 +210,9 @@ private:
     void queueStart(Component& c);
     void runPendingStarts();
     void listForTicks(Component& c);
+    void unlistTicks(Component& c);
+    void compactTickLists();
+    void unlistRoutine(RoutineEntry& e);
     void tick(std::vector<Component*>& list, unsigned bit, const char* hook, void (Component::*fn)());
     void runRoutines();
     bool resumeRoutine(RoutineEntry& e);  // false when finished
@@ -209,6 +220,7 @@ private:
     void destroyNow(SceneObject& o);
     void destroyComponentNow(Component& c);
     void unloadSceneObjects();
+    void destroyRoots(bool keepPersistent);  // and whatever their hooks create meanwhile
     void forEachActiveComponent(const std::function<void(Component&)>& fn);
     void sendQuit();
     void sweepRoutines();
@@ -229,6 +241,8 @@ private:
     int m_buildDepth = 0;
     std::vector<Ref<SceneObject>> m_builtObjects;   // created while building
     std::vector<Ref<Component>> m_pendingStarts;
+    // In start order; a component that leaves nulls its slot, and the lists close up at
+    // the end of the frame.
     std::vector<Component*> m_tickFrame, m_tickLate, m_tickPhysics;
     bool m_tickListsDirty = false;
     std::vector<Ref<SceneObject>> m_destroyObjects;

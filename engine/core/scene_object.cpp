@@ -60,6 +60,7 @@ void SceneObject::setParent(SceneObject* parent) {
     if (!self) return;
     m_parent = parent;
     (parent ? parent->m_children : m_runtime->m_roots).push_back(std::move(self));
+    transformChanged();  // the local transform stays; the world one follows the new parent
     refreshActive(parent ? parent->m_activeInHierarchy : true);
 }
 
@@ -86,69 +87,58 @@ std::string SceneObject::path() const {
     return p;
 }
 
-void SceneObject::affine(float m[6]) const {
+void SceneObject::updateWorld() const {
     float r = m_localRotation * kDegToRad;
     float c = std::cos(r), s = std::sin(r);
-    float l[6] = {c * m_localScale.x, s * m_localScale.x, -s * m_localScale.y, c * m_localScale.y,
-                  m_localPosition.x, m_localPosition.y};
+    const float l[6] = {c * m_localScale.x, s * m_localScale.x, -s * m_localScale.y, c * m_localScale.y,
+                        m_localPosition.x, m_localPosition.y};
+    WorldTransform& w = m_world;
     if (!m_parent) {
-        std::copy(l, l + 6, m);
-        return;
+        std::copy(l, l + 6, w.matrix);
+        w.position = m_localPosition;
+        w.rotation = m_localRotation;
+        w.scale = m_localScale;
+    } else {
+        const WorldTransform& p = m_parent->world();
+        const float* m = p.matrix;
+        w.matrix[0] = m[0] * l[0] + m[2] * l[1];
+        w.matrix[1] = m[1] * l[0] + m[3] * l[1];
+        w.matrix[2] = m[0] * l[2] + m[2] * l[3];
+        w.matrix[3] = m[1] * l[2] + m[3] * l[3];
+        w.matrix[4] = m[0] * l[4] + m[2] * l[5] + m[4];
+        w.matrix[5] = m[1] * l[4] + m[3] * l[5] + m[5];
+        w.position = {w.matrix[4], w.matrix[5], p.position.z + m_localPosition.z};
+        w.rotation = m_localRotation + p.rotation;
+        w.scale = {m_localScale.x * p.scale.x, m_localScale.y * p.scale.y, m_localScale.z * p.scale.z};
     }
-    float p[6];
-    m_parent->affine(p);
-    m[0] = p[0] * l[0] + p[2] * l[1];
-    m[1] = p[1] * l[0] + p[3] * l[1];
-    m[2] = p[0] * l[2] + p[2] * l[3];
-    m[3] = p[1] * l[2] + p[3] * l[3];
-    m[4] = p[0] * l[4] + p[2] * l[5] + p[4];
-    m[5] = p[1] * l[4] + p[3] * l[5] + p[5];
+    m_worldDirty = false;
 }
 
-Vec2 SceneObject::transformPoint(Vec2 local) const {
-    float m[6];
-    affine(m);
-    return {m[0] * local.x + m[2] * local.y + m[4], m[1] * local.x + m[3] * local.y + m[5]};
+void SceneObject::markWorldDirty() {
+    m_worldDirty = true;
+    for (auto& ch : m_children)
+        if (!ch->m_worldDirty) ch->markWorldDirty();
 }
 
 Vec2 SceneObject::inverseTransformPoint(Vec2 world) const {
-    float m[6];
-    affine(m);
+    const float* m = this->world().matrix;
     float det = m[0] * m[3] - m[2] * m[1];
     if (std::fabs(det) < 1e-12f) return {};
     float x = world.x - m[4], y = world.y - m[5];
     return {(m[3] * x - m[2] * y) / det, (-m[1] * x + m[0] * y) / det};
 }
 
-Vec3 SceneObject::position() const {
-    if (!m_parent) return m_localPosition;
-    Vec2 p = m_parent->transformPoint(m_localPosition.xy());
-    return {p.x, p.y, m_parent->position().z + m_localPosition.z};
-}
-
 void SceneObject::setPosition(Vec3 world) {
     if (!m_parent) {
-        m_localPosition = world;
+        setLocalPosition(world);
         return;
     }
     Vec2 l = m_parent->inverseTransformPoint(world.xy());
-    m_localPosition = {l.x, l.y, world.z - m_parent->position().z};
+    setLocalPosition({l.x, l.y, world.z - m_parent->position().z});
 }
-
-float SceneObject::rotation() const { return m_localRotation + (m_parent ? m_parent->rotation() : 0.0f); }
 
 void SceneObject::setRotation(float worldDegrees) {
-    m_localRotation = worldDegrees - (m_parent ? m_parent->rotation() : 0.0f);
-}
-
-Vec3 SceneObject::lossyScale() const {
-    Vec3 s = m_localScale;
-    for (const SceneObject* o = m_parent; o; o = o->m_parent) {
-        s.x *= o->m_localScale.x;
-        s.y *= o->m_localScale.y;
-        s.z *= o->m_localScale.z;
-    }
-    return s;
+    setLocalRotation(worldDegrees - (m_parent ? m_parent->rotation() : 0.0f));
 }
 
 Component* SceneObject::attach(std::unique_ptr<Component> component) {

@@ -50,19 +50,37 @@ public:
     std::string path() const;
 
     // Transform: position in metres, rotation about z in degrees, scale (negative x mirrors).
+    // World values are cached: a read costs the same at any depth, and a change marks only
+    // the changed object's subtree for recomputation on its next read.
     Vec3 localPosition() const { return m_localPosition; }
-    void setLocalPosition(Vec3 p) { m_localPosition = p; }
+    void setLocalPosition(Vec3 p) {
+        m_localPosition = p;
+        transformChanged();
+    }
     float localRotation() const { return m_localRotation; }
-    void setLocalRotation(float degrees) { m_localRotation = degrees; }
+    void setLocalRotation(float degrees) {
+        m_localRotation = degrees;
+        transformChanged();
+    }
     Vec3 localScale() const { return m_localScale; }
-    void setLocalScale(Vec3 s) { m_localScale = s; }
-    Vec3 position() const;
+    void setLocalScale(Vec3 s) {
+        m_localScale = s;
+        transformChanged();
+    }
+    // World position: x and y through the parents' matrices, z the sum of the local z values.
+    Vec3 position() const { return world().position; }
     void setPosition(Vec3 world);
-    float rotation() const;
+    // World rotation: the sum of the local rotations up to the root.
+    float rotation() const { return world().rotation; }
     void setRotation(float worldDegrees);
-    Vec3 lossyScale() const;
+    // The product of the local scales up to the root.
+    Vec3 lossyScale() const { return world().scale; }
     // Local point to world and back.
-    Vec2 transformPoint(Vec2 local) const;
+    Vec2 transformPoint(Vec2 local) const {
+        const WorldTransform& w = world();
+        return {w.matrix[0] * local.x + w.matrix[2] * local.y + w.matrix[4],
+                w.matrix[1] * local.x + w.matrix[3] * local.y + w.matrix[5]};
+    }
     Vec2 inverseTransformPoint(Vec2 world) const;
 
     // Components. addComponent runs creation hooks at once when the object is active
@@ -89,7 +107,24 @@ private:
     friend class Runtime;
     friend class Component;
     void refreshActive(bool parentActive);
-    void affine(float out[6]) const;  // world matrix [a b c d tx ty]
+
+    // The world values, valid while m_worldDirty is false. A clean object's parents are all
+    // clean, so marking stops at the first object that is already dirty.
+    struct WorldTransform {
+        float matrix[6] = {1, 0, 0, 1, 0, 0};  // [a b c d tx ty]
+        Vec3 position{};
+        float rotation = 0;
+        Vec3 scale{1, 1, 1};
+    };
+    const WorldTransform& world() const {
+        if (m_worldDirty) updateWorld();
+        return m_world;
+    }
+    void updateWorld() const;
+    void transformChanged() {
+        if (!m_worldDirty) markWorldDirty();
+    }
+    void markWorldDirty();
 
     Runtime* m_runtime;
     std::string m_name;
@@ -100,6 +135,9 @@ private:
     bool m_destroying = false;     // asked for, or under an object that was
     bool m_destroyQueued = false;  // named in a destroy() call of its own
     bool m_destroyed = false;      // destruction hooks ran
+    bool m_unlink = false;         // leaves its list at the end of this destruction pass
+    bool m_childrenLose = false;   // some children leave in this pass
+    bool m_componentsLose = false; // some components leave in this pass
     int m_layer = 0;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;
@@ -107,6 +145,8 @@ private:
     Vec3 m_localPosition{};
     float m_localRotation = 0;
     Vec3 m_localScale{1, 1, 1};
+    mutable WorldTransform m_world;
+    mutable bool m_worldDirty = true;
 };
 
 }  // namespace engine

@@ -85,6 +85,8 @@ private:
     uint32_t m_id = 0;                 // unique per world, in order of entering; queries sort by it
     int m_index = -1;                  // in the world's collider list
     RigidBody* m_attachedBody = nullptr;
+    size_t m_attachedSlot = 0;         // in the attached body's list of colliders
+    size_t m_dirtySlot = 0;            // in the world's list of colliders to rebuild
     b2Body* m_ownBody = nullptr;       // static body of a bodiless collider
     std::vector<b2Fixture*> m_fixtures;
     bool m_dirty = true;               // fixtures must be (re)made

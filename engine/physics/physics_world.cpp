@@ -145,7 +145,9 @@ PhysicsWorld::~PhysicsWorld() {
         c->m_fixtures.clear();
         c->m_ownBody = nullptr;
         c->m_world = nullptr;
+        c->m_attachedBody = nullptr;
     }
+    for (RigidBody* b : m_bodies) b->m_attached.clear();
     m_world->SetContactListener(nullptr);
     m_world->SetContactFilter(nullptr);
 }
@@ -212,12 +214,13 @@ void PhysicsWorld::addBody(RigidBody& body) {
 
 void PhysicsWorld::removeBody(RigidBody& body) {
     if (!body.m_body) return;
-    for (Collider* c : m_colliders)
-        if (c->m_attachedBody == &body) {
-            c->m_fixtures.clear();  // they go with the Box2D body
-            c->m_attachedBody = nullptr;
-            colliderChanged(*c);
-        }
+    // Only its own colliders: leaving costs nothing for the rest of the world.
+    while (!body.m_attached.empty()) {
+        Collider* c = body.m_attached.back();
+        c->m_fixtures.clear();  // they go with the Box2D body
+        attach(*c, nullptr);
+        colliderChanged(*c);
+    }
     m_world->DestroyBody(body.m_body);
     body.m_body = nullptr;
     int i = body.m_index;
@@ -246,7 +249,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
         m_world->DestroyBody(c.m_ownBody);
         c.m_ownBody = nullptr;
     }
-    if (c.m_dirty) std::erase(m_dirty, &c);
+    if (c.m_dirty && c.m_dirtySlot < m_dirty.size() && m_dirty[c.m_dirtySlot] == &c) m_dirty[c.m_dirtySlot] = nullptr;
     c.m_dirty = false;
     int i = c.m_index;
     if (i >= 0 && i < static_cast<int>(m_colliders.size()) && m_colliders[i] == &c) {
@@ -255,19 +258,36 @@ void PhysicsWorld::removeCollider(Collider& c) {
         m_colliders.pop_back();
     }
     c.m_index = -1;
-    c.m_attachedBody = nullptr;
+    attach(c, nullptr);
     c.m_world = nullptr;
+}
+
+void PhysicsWorld::attach(Collider& c, RigidBody* body) {
+    if (c.m_attachedBody == body) return;
+    if (RigidBody* old = c.m_attachedBody) {
+        // Swap with the last: a body's colliders are a set, in no particular order.
+        auto& list = old->m_attached;
+        Collider* last = list.back();
+        list[c.m_attachedSlot] = last;
+        last->m_attachedSlot = c.m_attachedSlot;
+        list.pop_back();
+    }
+    c.m_attachedBody = body;
+    if (body) {
+        c.m_attachedSlot = body->m_attached.size();
+        body->m_attached.push_back(&c);
+    }
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
     if (c.m_world != this || c.m_dirty) return;
     c.m_dirty = true;
+    c.m_dirtySlot = m_dirty.size();
     m_dirty.push_back(&c);
 }
 
 void PhysicsWorld::bodyChanged(RigidBody& body) {
-    for (Collider* c : m_colliders)
-        if (c->m_attachedBody == &body) colliderChanged(*c);
+    for (Collider* c : body.m_attached) colliderChanged(*c);
 }
 
 void PhysicsWorld::reattachUnder(SceneObject& root) {
@@ -468,7 +488,7 @@ void PhysicsWorld::buildCollider(Collider& c) {
     destroyFixtures(c);
     c.m_dirty = false;
     RigidBody* body = attachedBodyOf(c);
-    c.m_attachedBody = body;
+    attach(c, body);
     b2Body& target = placeCollider(c, body);
     recordBuiltPose(c, body, target.GetTransform());
     createFixtures(c, target);
@@ -482,8 +502,8 @@ void PhysicsWorld::flush() {
     while (!m_dirty.empty()) {
         auto list = std::move(m_dirty);
         m_dirty.clear();
-        for (Collider* c : list)
-            if (c->m_world == this && c->m_dirty) buildCollider(*c);
+        for (Collider* c : list)  // a collider that left meanwhile left a null behind
+            if (c && c->m_world == this && c->m_dirty) buildCollider(*c);
     }
 }
 

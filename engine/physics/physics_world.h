@@ -115,6 +115,7 @@ private:
     void recordBuiltPose(Collider& c, RigidBody* body, const b2Transform& frame);
     void createFixtures(Collider& c, b2Body& target);
     void destroyFixtures(Collider& c);
+    void attach(Collider& c, RigidBody* body);  // keeps the body's list of its colliders
     void wakeAround(Collider& c);
     void syncFromTransforms();
     void writeTransforms();
@@ -127,7 +128,7 @@ private:
     std::unique_ptr<Filter> m_filter;
     std::vector<RigidBody*> m_bodies;
     std::vector<Collider*> m_colliders;
-    std::vector<Collider*> m_dirty;
+    std::vector<Collider*> m_dirty;  // a collider that leaves nulls its slot
     std::array<uint32_t, 32> m_matrix{};
     bool m_queriesHitTriggers = true;
     uint32_t m_nextColliderId = 1;

@@ -7,6 +7,8 @@
 // The physics writes the body's pose into the object's transform after every step; moving
 // the object (setPosition/setRotation) between steps teleports the body.
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -14,6 +16,7 @@ class b2Body;
 
 namespace engine {
 
+class Collider;
 class PhysicsWorld;
 
 enum class BodyType { Static, Kinematic, Dynamic };
@@ -92,6 +95,7 @@ private:
     PhysicsWorld* m_world = nullptr;
     b2Body* m_body = nullptr;
     int m_index = -1;             // in the world's body list
+    std::vector<Collider*> m_attached;  // colliders that move with this body
     Vec2 m_writtenPosition{};     // pose last written to / read from the transform
     float m_writtenRotation = 0;
     Vec3 m_builtScale{1, 1, 1};   // object scale the colliders were built for

@@ -8,7 +8,9 @@
 // replaces that step entirely (do not call the base's).
 //
 // The manager belongs to the scene it was found or created in; only a manager that marks
-// its own object persistent outlives a scene load.
+// its own object persistent outlives a scene load. A read while a scene unloads (from an
+// onDestroy, say) may make a fresh manager: it belongs to the unloading scene and the
+// runtime destroys it with that scene, so the next scene's first read finds its own.
 
 #include <mutex>
 

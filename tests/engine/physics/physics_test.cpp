@@ -284,6 +284,78 @@ TEST_F(PhysicsTest, DisabledComponentsAndInactiveObjectsGetNoContactCalls) {
     EXPECT_EQ(visitorHits->enter, 2);
 }
 
+TEST_F(PhysicsTest, ABodyBelowATurnedScaledParentWritesItsPoseThroughTheParentAndFollowsItsMoves) {
+    SceneObject* parent = object("Parent", {2, 1});
+    parent->setLocalRotation(30);
+    parent->setLocalScale({2, 0.5f, 1});
+    SceneObject* o = rt->createObject("Body", parent);
+    o->setLocalPosition({1, 1, 0});
+    SceneObject* marker = rt->createObject("Marker", o);  // a child that only follows
+    marker->setLocalPosition({0.5f, 0, 0});
+    RigidBody* rb = body(o, {0.5f, 0.5f});
+    Vec2 start = o->position().xy();
+    (void)marker->position();  // its world value cached before the steps move its parent
+    steps(10);
+    EXPECT_LT(o->position().y, start.y);
+    EXPECT_NEAR(o->position().x, start.x, 1e-4f);
+    EXPECT_NEAR(o->position().y, rb->position().y, 1e-4f) << "the pose went through the parent's inverse";
+    Vec2 expected = o->transformPoint({0.5f, 0});
+    EXPECT_NEAR(marker->position().x, expected.x, 1e-4f);
+    EXPECT_NEAR(marker->position().y, expected.y, 1e-4f);
+
+    // Moving the parent between steps carries the body along: it teleports there.
+    Vec2 before = o->position().xy();
+    parent->setLocalPosition(parent->localPosition() + Vec3{5, 0, 0});
+    EXPECT_NEAR(o->position().x, before.x + 5, 1e-4f);
+    EXPECT_NEAR(rb->position().x, before.x + 5, 1e-4f);
+    steps(1);
+    EXPECT_NEAR(o->position().x, before.x + 5, 1e-3f);
+    EXPECT_TRUE(world.overlapPoint(o->position().xy()));
+}
+
+TEST_F(PhysicsTest, ABodyThatLeavesReleasesOnlyItsOwnColliders) {
+    struct Pair {
+        RigidBody* body;
+        Collider* own;
+        Collider* child;
+    };
+    auto make = [&](const char* name, Vec2 at) {
+        SceneObject* o = object(name, at);
+        RigidBody* rb = body(o, {1, 1}, 0);
+        SceneObject* c = rt->createObject("Child", o);
+        c->setLocalPosition({0, 2, 0});
+        return Pair{rb, o->getComponent<BoxCollider>(), c->addComponent<CircleCollider>()};
+    };
+    Pair a = make("A", {0, 0}), b = make("B", {10, 0}), c = make("C", {20, 0});
+    for (const Pair& p : {a, b, c}) {
+        EXPECT_EQ(p.own->attachedBody(), p.body);
+        EXPECT_EQ(p.child->attachedBody(), p.body);
+    }
+    a.body->setEnabled(false);
+    EXPECT_EQ(a.own->attachedBody(), nullptr);
+    EXPECT_EQ(a.child->attachedBody(), nullptr);
+    EXPECT_EQ(b.own->attachedBody(), b.body);
+    a.body->setEnabled(true);
+    EXPECT_EQ(a.own->attachedBody(), a.body);
+    EXPECT_EQ(a.child->attachedBody(), a.body);
+
+    // A collider reshaped and destroyed before the rebuild, then its body's object.
+    static_cast<CircleCollider*>(b.child)->setRadius(0.75f);
+    rt->destroy(b.child);
+    rt->destroy(&b.body->object());
+    size_t colliders = world.colliderCount();
+    rt.frames(1);
+    steps(1);
+    EXPECT_EQ(world.colliderCount(), colliders - 2);
+    EXPECT_EQ(world.bodyCount(), 2u);
+    for (const Pair& p : {a, c}) {
+        EXPECT_EQ(p.own->attachedBody(), p.body);
+        EXPECT_EQ(p.child->attachedBody(), p.body);
+    }
+    EXPECT_NE(world.overlapPoint({20, 2}), nullptr);
+    EXPECT_EQ(world.overlapPoint({10, 0}), nullptr);
+}
+
 TEST_F(PhysicsTest, ADisabledColliderLeavesTheWorldAndComesBackWhenEnabled) {
     SceneObject* ground = object("Ground", {0, 0});
     BoxCollider* floor = box(ground, {10, 1});

@@ -18,6 +18,10 @@ struct Listener : engine::Component {
     void onEvent() { calls->push_back(name); }
     void onText(std::string s) { calls->push_back(name + ":" + s); }
     void onNumber(int n) { calls->push_back(name + "#" + std::to_string(n)); }
+    void onTextRef(const std::string& s) { calls->push_back(name + "&" + s); }
+    void onFloat(float f) { calls->push_back(name + "f" + std::to_string(f)); }
+    void onDouble(double d) { calls->push_back(name + "d" + std::to_string(d)); }
+    void onPair(const std::string& s, float f) { calls->push_back(name + s + std::to_string(f)); }
     void onThree(int a, float b, std::string c) {
         calls->push_back(name + std::to_string(a) + std::to_string(static_cast<int>(b)) + c);
     }
@@ -65,6 +69,59 @@ TEST_F(PoolTest, AKeyWithOneSignatureRefusesAnotherAndKeepsTheFirst) {
     EXPECT_THROW(EventPool::OptOut("k", a, &Listener::onNumber), InvalidCastException);
     EventPool::Trigger<std::string>("k", "y");
     EXPECT_EQ(calls.back(), "A:y");
+}
+
+TEST_F(PoolTest, TriggersReachListenersByTheArgumentTypesTheyName) {
+    Listener* a = make("A");
+    Listener* b = make("B");
+    EventPool::OptIn("text", a, &Listener::onText);
+    EventPool::OptIn("text", b, &Listener::onTextRef);  // the same event: no clash
+    EventPool::OptIn("float", a, &Listener::onFloat);
+    EventPool::OptIn("double", a, &Listener::onDouble);
+    EventPool::OptIn("pair", a, &Listener::onPair);
+    EXPECT_FALSE(rt.logs.contains(engine::LogLevel::Error, "different signiture"));
+
+    EventPool::Trigger("text", "x");  // a C string literal
+    const char* pointer = "y";
+    EventPool::Trigger("text", pointer);
+    EventPool::Trigger("text", std::string("z"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"A:x", "B&x", "A:y", "B&y", "A:z", "B&z"}));
+    calls.clear();
+    EventPool::Trigger("float", 1.5);   // a double literal for a float listener
+    EventPool::Trigger("float", 2.5f);
+    EventPool::Trigger("double", 1.5);  // a double listener takes it as it is
+    EventPool::Trigger("pair", "p", 0.5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Af1.500000", "Af2.500000", "Ad1.500000", "Ap0.500000"}));
+
+    // Nothing else converts: an int is not text, and not a float either.
+    calls.clear();
+    EXPECT_THROW(EventPool::Trigger("text", 3), InvalidCastException);
+    EXPECT_THROW(EventPool::Trigger("float", 3), InvalidCastException);
+    EXPECT_THROW(EventPool::Trigger("double", 1.5f), InvalidCastException);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PoolTest, OptingOutTheLastListenerEmptiesTheKeyButKeepsItsSignature) {
+    Listener* a = make("A");
+    Listener* b = make("B");
+    EventPool::OptIn("k", a, &Listener::onTextRef);
+    EventPool::OptIn("k", b, &Listener::onText);
+    EventPool::OptOut("k", b, &Listener::onTextRef);  // another member: not registered, nothing goes
+    EventPool::Trigger("k", "1");
+    EXPECT_EQ(calls, (std::vector<std::string>{"A&1", "B:1"}));
+    EventPool::OptOut("k", a, &Listener::onTextRef);
+    EventPool::OptOut("k", b, &Listener::onText);
+    calls.clear();
+    EventPool::Trigger("k", "2");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(rt.logs.contains(engine::LogLevel::Error, "different signiture"));
+    // The key stays with its type: another signature is still refused, the same comes back.
+    EventPool::OptIn("k", a, &Listener::onNumber);
+    EXPECT_TRUE(rt.logs.contains(engine::LogLevel::Error,
+                                 "This Key is already used for an event with a different signiture: k"));
+    EventPool::OptIn("k", a, &Listener::onText);
+    EventPool::Trigger("k", "3");
+    EXPECT_EQ(calls, std::vector<std::string>{"A:3"});
 }
 
 TEST_F(PoolTest, EachArgumentCountHasItsOwnTable) {

@@ -1,5 +1,6 @@
 // Managers found or created on first use, duplicates removed, caches cleared on destruction.
 
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,17 @@ public:
 
 protected:
     void onCreate() override { seenInCreate = Instance(); }
+};
+
+// A manager that a scene places with its own settings.
+class ConfiguredManager : public Singleton<ConfiguredManager> {
+public:
+    int configured = 0;
+};
+
+// Reads the manager while its scene unloads (as a component saving or stopping sound does).
+struct ReadsManagerOnDestroy : engine::Component {
+    void onDestroy() override { ConfiguredManager::Instance(); }
 };
 
 namespace {
@@ -108,6 +120,27 @@ TEST(Singleton, ManagerEndsWithItsSceneAndTheNextSceneGetsItsOwn) {
     rt.frames(1);
     EXPECT_FALSE(ref);
     EXPECT_NE(TestManager::Instance(), nullptr);
+}
+
+TEST(Singleton, AReadWhileASceneUnloadsLeavesNothingBehindForTheNextScene) {
+    TestRuntime rt;
+    int builds = 0;
+    rt->setSceneBuilder([&](engine::Runtime& r, const std::filesystem::path&) {
+        // The manager first, so it is gone before the reader asks for it.
+        r.createObject("Managers")->addComponent<ConfiguredManager>()->configured = ++builds;
+        r.createObject("Reader")->addComponent<ReadsManagerOnDestroy>();
+        return true;
+    });
+    ASSERT_TRUE(rt->loadSceneNow(0));
+    ASSERT_EQ(ConfiguredManager::Instance()->configured, 1);
+    rt->loadScene(1);
+    rt.frames(1);
+    ConfiguredManager* m = ConfiguredManager::Instance();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->configured, 2) << "the next scene's own manager, not one made during the unload";
+    EXPECT_EQ(m->object().name(), "Managers");
+    EXPECT_EQ(rt->findAll<ConfiguredManager>().size(), 1u);
+    EXPECT_EQ(rt->findPath("ConfiguredManager (Singleton)"), nullptr);
 }
 
 TEST(Singleton, TwoThreadsReadingAtOnceSeeOneInstance) {
