@@ -8,7 +8,7 @@
 
 namespace engine {
 
-AsyncFileWriter::AsyncFileWriter() : m_worker([this] { run(); }) {}
+AsyncFileWriter::AsyncFileWriter() = default;
 
 AsyncFileWriter::~AsyncFileWriter() {
     {
@@ -16,7 +16,7 @@ AsyncFileWriter::~AsyncFileWriter() {
         m_stopping = true;
     }
     m_wake.notify_one();
-    m_worker.join();  // the worker empties the queue before it stops
+    if (m_worker.joinable()) m_worker.join();  // the worker empties the queue before it stops
 }
 
 void AsyncFileWriter::write(std::filesystem::path path, std::string bytes) {
@@ -55,6 +55,9 @@ void AsyncFileWriter::queue(std::shared_ptr<Job> job) {
         m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), covered), m_queue.end());
         m_dropped += before - m_queue.size();
         m_queue.push_back(std::move(job));
+        // The thread starts with the first job: a process that never writes stays single-threaded,
+        // which keeps the standard library's reference counts and locks on their cheap path.
+        if (!m_worker.joinable()) m_worker = std::thread([this] { run(); });
     }
     m_wake.notify_one();
 }

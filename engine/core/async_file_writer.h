@@ -91,7 +91,7 @@ private:
     uint64_t m_dropped = 0;
     uint64_t m_failures = 0;
     bool m_stopping = false;
-    std::thread m_worker;  // last: starts once the rest is built
+    std::thread m_worker;  // started by the first job
 };
 
 }  // namespace engine
