@@ -12,11 +12,14 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/component.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
 class EventEmitter : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (audio_components.cpp).
+    static void fields(Fields<EventEmitter>& f);
     enum class When { Never, Start, Enable, Destroy };
 
     // Scene settings.

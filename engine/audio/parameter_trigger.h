@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
@@ -15,6 +16,8 @@ class EventEmitter;
 
 class ParameterTrigger : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (audio_components.cpp).
+    static void fields(Fields<ParameterTrigger>& f);
     // Scene settings. An empty emitter means the first emitter on this object.
     Ref<EventEmitter> emitter;
     std::vector<std::pair<std::string, float>> parameters;

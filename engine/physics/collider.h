@@ -16,6 +16,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/content/fields_fwd.h"
 
 class b2Body;
 class b2Fixture;
@@ -36,6 +37,8 @@ struct ColliderShape {
 
 class Collider : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<Collider>& f);
     ~Collider() override;
 
     bool isTrigger() const { return m_trigger; }
@@ -99,6 +102,8 @@ private:
 // A box of `size` centred at the offset.
 class BoxCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<BoxCollider>& f);
     Vec2 size() const { return m_size; }
     void setSize(Vec2 size);
 
@@ -112,6 +117,8 @@ private:
 // A circle; the object's larger scale axis scales the radius.
 class CircleCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<CircleCollider>& f);
     float radius() const { return m_radius; }
     void setRadius(float r);
 
@@ -125,6 +132,8 @@ private:
 // A closed polygon, convex or not (split into convex pieces), points in order.
 class PolygonCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<PolygonCollider>& f);
     const std::vector<Vec2>& points() const { return m_points; }
     void setPoints(std::vector<Vec2> points);
 
@@ -139,6 +148,8 @@ private:
 // nothing: bodies collide from either side. Never a dynamic body's only shape.
 class EdgeCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<EdgeCollider>& f);
     const std::vector<Vec2>& points() const { return m_points; }
     void setPoints(std::vector<Vec2> points);
     bool loop() const { return m_loop; }

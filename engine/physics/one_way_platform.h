@@ -5,11 +5,14 @@
 // through, switch the platform's collider off for a moment.
 
 #include "engine/core/component.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
 class OneWayPlatform : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<OneWayPlatform>& f);
     // Contacts whose normal lies within this arc (degrees) around the object's up
     // direction are solid; all others pass.
     float surfaceArc = 180.0f;

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/content/fields_fwd.h"
 
 class b2Body;
 
@@ -20,6 +21,8 @@ enum class BodyType { Static, Kinematic, Dynamic };
 
 class RigidBody : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<RigidBody>& f);
     ~RigidBody() override;
 
     BodyType bodyType() const { return m_type; }

@@ -11,6 +11,7 @@
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/render/view.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
@@ -18,6 +19,8 @@ enum class CameraClear { SolidColor, Nothing };
 
 class Camera : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (render_components.cpp).
+    static void fields(Fields<Camera>& f);
     float orthographicSize = 5;         // half the view's height, metres
     RectF viewport{0, 0, 1, 1};         // normalised: x from the left, y from the bottom
     Color clearColor{0.19f, 0.30f, 0.47f, 1};

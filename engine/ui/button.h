@@ -7,11 +7,14 @@
 
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
 class Button : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Button>& f);
     Signal<> onClick;
     // Calls wired in the scene file (show a panel, call an operation of a component). They
     // run before the listeners added in code and stay when those are removed.

@@ -7,11 +7,14 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
 class Canvas : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Canvas>& f);
     int sortingOrder = 0;
     Vec2 designSize{kDesignWidth, kDesignHeight};
 

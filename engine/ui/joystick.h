@@ -4,6 +4,7 @@
 
 #include "engine/core/math.h"
 #include "engine/ui/widget.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
@@ -11,6 +12,8 @@ enum class JoystickAxes { Both, Horizontal, Vertical };
 
 class Joystick : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Joystick>& f);
     float handleRange = 1;    // how far the knob travels, in base radii
     float deadZone = 0;       // magnitudes below this read as 0
     JoystickAxes axes = JoystickAxes::Both;

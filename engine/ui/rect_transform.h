@@ -8,11 +8,14 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
 class RectTransform : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<RectTransform>& f);
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};

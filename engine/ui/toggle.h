@@ -5,11 +5,14 @@
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
 class Toggle : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Toggle>& f);
     Signal<bool> onValueChanged;
     Color boxColor = Color::white();
     Color checkColor{0.15f, 0.45f, 0.2f, 1};

@@ -6,6 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
+#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
@@ -38,6 +39,8 @@ struct PointerEvent {
 // A widget the pointer can act on: hover and pressed states, press, drag, release, click.
 class Selectable : public Widget {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Selectable>& f);
     bool interactable = true;
     Color normalTint = Color::white();
     Color hoverTint{0.92f, 0.92f, 0.92f, 1};

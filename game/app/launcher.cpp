@@ -104,9 +104,11 @@ int runSeedling(const LaunchOptions& options) {
         std::printf("seedling %s\n", SEEDLING_VERSION);
         return 0;
     }
+    // The program's own registry: it outlives the runtime below, which loads scenes with it.
+    engine::ComponentRegistry registry;
+    registerAllComponents(registry);
     if (options.listComponents) {
-        registerAllComponents();
-        std::fputs(engine::ComponentRegistry::global().describe().c_str(), stdout);
+        std::fputs(registry.describe().c_str(), stdout);
         return 0;
     }
     bool headless = options.headless;
@@ -115,13 +117,12 @@ int runSeedling(const LaunchOptions& options) {
         headless = true;
     }
 
-    registerAllComponents();
     engine::RuntimeDef def;
     def.dataDirectory = engine::resolveDataDirectory(options.dataDir);
     def.headless = headless;
     if (!headless) def.fixedFrameTime.reset();
     engine::Runtime runtime(def);
-    engine::installSceneBuilder(runtime, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    engine::installSceneBuilder(runtime, registry, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
     // in a window (a missing card logs one line and the game plays on silent).
     if (!options.audioOutFile.empty()) engine::setAudioLaunchOutput(options.audioOutFile);

@@ -83,10 +83,10 @@ void DemoWind::onFrame() {
 
 void registerDemoComponents(ComponentRegistry& registry) {
     registry.add<DemoWalker>("DemoWalker")
-        .field("runSpeed", &DemoWalker::runSpeed)
-        .field("jumpSpeed", &DemoWalker::jumpSpeed)
+        .field("runSpeed", &DemoWalker::runSpeed, Range{0, 100})
+        .field("jumpSpeed", &DemoWalker::jumpSpeed, Range{0, 100})
         .field("autoWalk", &DemoWalker::autoWalk)
-        .field("autoWalkUntil", &DemoWalker::autoWalkUntil)
+        .field("autoWalkUntil", &DemoWalker::autoWalkUntil, kPositionRange)
         .field("joystick", &DemoWalker::joystick)
         .field("jumpButton", &DemoWalker::jumpButton);
     registry.add<DemoAreaLabel>("DemoAreaLabel")
@@ -94,7 +94,7 @@ void registerDemoComponents(ComponentRegistry& registry) {
         .field("enterText", &DemoAreaLabel::enterText)
         .field("exitText", &DemoAreaLabel::exitText);
     registry.add<DemoWind>("DemoWind")
-        .field("speed", &DemoWind::speed)
+        .field("speed", &DemoWind::speed, Range{0, 1000})
         .field("strength", &DemoWind::strength)
         .field("valueLabel", &DemoWind::valueLabel);
 }
