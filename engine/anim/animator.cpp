@@ -193,11 +193,6 @@ void Animator::onFrame() { update(runtime().clock().deltaTime() * speed); }
 namespace {
 constexpr Range kTimeRange{0, 1e4};  // seconds
 
-const EnumNames& lookShapes() {
-    static const EnumNames names{{{"rect", 0}, {"rounded", 1}, {"ellipse", 2}, {"polygon", 3}}};
-    return names;
-}
-
 std::string readLook(const nlohmann::json& j, SpriteLook& out) {
     SpriteLook look = out;
     auto e = read::members(j, "a look {tint, scale, shape, rotation, offset, pulse, visible}",
@@ -205,10 +200,9 @@ std::string readLook(const nlohmann::json& j, SpriteLook& out) {
                                if (k == "tint") return read::color(v, look.tint);
                                if (k == "scale") return read::vec2(v, look.scale, kScaleRange);
                                if (k == "shape") {
-                                   int index = 0;
-                                   auto se = read::enumeration(v, index, lookShapes());
-                                   if (se.empty()) look.shape = lookShapes().entries[static_cast<size_t>(index)].first;
-                                   return se;
+                                   static const auto shapes = oneOf({"rect", "rounded", "ellipse", "polygon"});
+                                   ReferenceResolver none;
+                                   return FieldReader<std::string>::read(v, look.shape, none, shapes);
                                }
                                if (k == "rotation") return read::number(v, look.rotation, kDegreesRange);
                                if (k == "offset") return read::vec2(v, look.offset, kPositionRange);
@@ -285,6 +279,29 @@ std::string readTransition(const nlohmann::json& t, AnimatorTransition& tr,
 }  // namespace
 
 std::string Animator::configure(const nlohmann::json& config) {
+    // All or nothing: a refused part leaves the animator as it was (a lenient load goes on
+    // with the class's initial state machine, not half of the file's).
+    auto parameters = m_parameters;
+    auto states = m_states;
+    auto transitions = m_transitions;
+    std::string defaultState = m_defaultState;
+    int current = m_current;
+    float oldSpeed = speed;
+    SpriteLook look = m_look;
+    std::string e = configureParts(config);
+    if (!e.empty()) {
+        m_parameters = std::move(parameters);
+        m_states = std::move(states);
+        m_transitions = std::move(transitions);
+        m_defaultState = std::move(defaultState);
+        m_current = current;
+        speed = oldSpeed;
+        m_look = look;
+    }
+    return e;
+}
+
+std::string Animator::configureParts(const nlohmann::json& config) {
     if (!config.is_object()) return "expected an object";
     if (const auto* ps = read::find(config, "parameters")) {
         auto e = read::members(*ps, "parameters {name: number | boolean | \"trigger\", ...}", {},
@@ -316,7 +333,7 @@ std::string Animator::configure(const nlohmann::json& config) {
             addState(std::move(st));
             return {};
         });
-        if (!e.empty()) return "states" + e;
+        if (!e.empty()) return "states" + std::string(e[0] == '[' ? "" : ": ") + e;
     }
     if (const auto* d = read::find(config, "defaultState")) {
         std::string name;
@@ -333,7 +350,7 @@ std::string Animator::configure(const nlohmann::json& config) {
             addTransition(std::move(tr));
             return {};
         });
-        if (!e.empty()) return "transitions" + e;
+        if (!e.empty()) return "transitions" + std::string(e[0] == '[' ? "" : ": ") + e;
     }
     if (const auto* s = read::find(config, "speed"))
         if (auto e = read::number(*s, speed, Range{0, 100}); !e.empty()) return "speed: " + e;
@@ -356,6 +373,8 @@ void Animator::fields(Fields<Animator>& type) {
                 one[key] = j;
                 return a.configure(one);
             }
+            // Its faults speak for the whole machine: they name the key themselves.
+            r.deferredNamesComponent = true;
             if (!a.m_pendingConfig) {
                 a.m_pendingConfig = std::make_unique<nlohmann::json>(nlohmann::json::object());
                 Animator* target = &a;

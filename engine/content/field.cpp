@@ -16,6 +16,13 @@ const std::string* EnumNames::nameOf(int value) const {
     return nullptr;
 }
 
+std::shared_ptr<const EnumNames> oneOf(std::initializer_list<const char*> names) {
+    auto n = std::make_shared<EnumNames>();
+    int i = 0;
+    for (const char* name : names) n->entries.emplace_back(name, i++);
+    return n;
+}
+
 namespace read {
 namespace {
 constexpr size_t kShownLength = 60;
@@ -30,10 +37,42 @@ std::string numberText(double v) {
 }
 }  // namespace
 
+// Writes `j` as JSON until `out` passes the limit: a huge value is never written out whole.
+static void shownInto(const nlohmann::json& j, std::string& out) {
+    if (out.size() > kShownLength) return;
+    if (j.is_number_float() && !std::isfinite(j.get<double>())) {
+        // nlohmann writes a non-finite number as null; say what it was.
+        double v = j.get<double>();
+        out += std::isnan(v) ? "NaN" : v > 0 ? "infinity" : "-infinity";
+    } else if (j.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < j.size() && out.size() <= kShownLength; ++i) {
+            if (i) out += ',';
+            shownInto(j[i], out);
+        }
+        out += ']';
+    } else if (j.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end() && out.size() <= kShownLength; ++it) {
+            if (!first) out += ',';
+            first = false;
+            out += nlohmann::json(it.key()).dump();
+            out += ':';
+            shownInto(it.value(), out);
+        }
+        out += '}';
+    } else if (j.is_string() && j.get_ref<const std::string&>().size() > kShownLength) {
+        out += '"';
+        out += j.get_ref<const std::string&>().substr(0, kShownLength);
+    } else {
+        out += j.dump();
+    }
+}
+
 std::string shown(const nlohmann::json& j) {
-    // nlohmann writes an infinity as null; say what it was.
-    if (j.is_number_float() && !std::isfinite(j.get<double>())) return "a number too large to hold";
-    std::string s = j.dump();
+    std::string s;
+    shownInto(j, s);
     if (s.size() > kShownLength) s = s.substr(0, kShownLength - 3) + "...";
     return s;
 }

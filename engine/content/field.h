@@ -76,6 +76,9 @@ struct ReferenceResolver {
     std::vector<std::function<std::string()>>* deferred = nullptr;
     // The component types of the load, for fields that name operations.
     const ComponentRegistry* registry = nullptr;
+    // Set by a reader whose deferred work reads the whole component at once (the animator's
+    // state machine): its faults then name the component, and the key in their own text.
+    bool deferredNamesComponent = false;
 };
 
 // The validated readers every field goes through. Each returns an error text or "", and
@@ -153,7 +156,8 @@ struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
         return {static_cast<double>(std::numeric_limits<T>::lowest()), static_cast<double>(std::numeric_limits<T>::max())};
     }
     static std::string kind(const Spec& r) {
-        return r.min == defaultSpec().min && r.max == defaultSpec().max ? "an integer" : "an integer in " + read::rangeText(r);
+        constexpr double intMin = std::numeric_limits<int>::lowest(), intMax = std::numeric_limits<int>::max();
+        return r.min <= intMin && r.max >= intMax ? "an integer" : "an integer in " + read::rangeText(r);
     }
     static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Spec& r) {
         static_assert(sizeof(T) <= sizeof(int) || std::is_signed_v<T>, "unsigned 64-bit fields are not supported");
@@ -199,15 +203,22 @@ struct FieldReader<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     }
 };
 
+// A string field takes any text, or only the names given: `.field("shape", &Image::shape,
+// oneOf({"rect", "rounded", "ellipse"}))`.
 template <>
 struct FieldReader<std::string> {
-    using Spec = NoSpec;
-    static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) { return "a string"; }
-    static std::string read(const nlohmann::json& j, std::string& out, ReferenceResolver&, const Spec&) {
-        return read::text(j, out);
+    using Spec = std::shared_ptr<const EnumNames>;
+    static Spec defaultSpec() { return nullptr; }
+    static std::string kind(const Spec& names) { return names ? read::enumKind(*names) : "a string"; }
+    static std::string read(const nlohmann::json& j, std::string& out, ReferenceResolver&, const Spec& names) {
+        if (!names) return read::text(j, out);
+        int index = 0;
+        auto e = read::enumeration(j, index, *names);
+        if (e.empty()) out = names->entries[static_cast<size_t>(index)].first;
+        return e;
     }
 };
+std::shared_ptr<const EnumNames> oneOf(std::initializer_list<const char*> names);
 
 template <>
 struct FieldReader<Vec2> {

@@ -325,6 +325,7 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
                 continue;
             }
             size_t before = ctx.deferred.size();
+            resolver.deferredNamesComponent = false;
             std::string e = f->apply(*component, value, resolver);
             if (!e.empty()) {
                 // A refused field keeps its initial value: nothing it queued may run.
@@ -332,7 +333,8 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
                 ctx.fail(where + "." + key, e, m_mode);
                 continue;
             }
-            for (size_t i = before; i < ctx.deferred.size(); ++i) ctx.deferredWhere.push_back(where + "." + key);
+            for (size_t i = before; i < ctx.deferred.size(); ++i)
+                ctx.deferredWhere.push_back(resolver.deferredNamesComponent ? where : where + "." + key);
         }
         Component* c = obj.attach(std::move(component));
         if (!enabled) c->setEnabled(false);

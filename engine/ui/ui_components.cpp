@@ -20,19 +20,14 @@ constexpr Range kAnchorRange{-10, 10};     // fractions of the parent's rectangl
 constexpr Range kPartRange{-10, 10};       // fractions of the image's rectangle
 constexpr Range kDesignPixels{-1e5, 1e5};  // rectangle sizes may be negative (insets)
 
-const EnumNames& imageShapes() {
-    static const EnumNames names{{{"rect", 0}, {"rounded", 1}, {"ellipse", 2}, {"polygon", 3}}};
+// An image's shape; its parts may also be polygons.
+const std::shared_ptr<const EnumNames>& imageShapes() {
+    static const auto names = oneOf({"rect", "rounded", "ellipse"});
     return names;
 }
-
-// An image's (or a part's) shape, kept as its name; "polygon" only for parts.
-std::string readShape(const nlohmann::json& j, std::string& out, bool polygon) {
-    static const EnumNames plain{{{"rect", 0}, {"rounded", 1}, {"ellipse", 2}}};
-    int index = 0;
-    const EnumNames& names = polygon ? imageShapes() : plain;
-    auto e = read::enumeration(j, index, names);
-    if (e.empty()) out = names.entries[static_cast<size_t>(index)].first;
-    return e;
+const std::shared_ptr<const EnumNames>& partShapes() {
+    static const auto names = oneOf({"rect", "rounded", "ellipse", "polygon"});
+    return names;
 }
 
 // A picture's parts: [{"shape": "polygon", "points": [[x, y], ...], "color": ...},
@@ -44,7 +39,7 @@ std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResol
         ImagePart part;
         auto pe = read::members(pj, kind, {"shape", "area", "points", "cornerRadius", "color"},
                                 [&](const std::string& key, const nlohmann::json& v) -> std::string {
-            if (key == "shape") return readShape(v, part.shape, true);
+            if (key == "shape") return FieldReader<std::string>::read(v, part.shape, r, partShapes());
             if (key == "area") {
                 float a[4] = {0, 0, 1, 1};
                 auto ae = read::numbers(v, a, 4, 4, kPartRange, "[x, y, w, h]");
@@ -170,11 +165,10 @@ void RectTransform::fields(Fields<RectTransform>& f) {
 
 void Image::fields(Fields<Image>& f) {
     f.field("color", &Image::color)
-        .custom("shape", "one of \"rect\", \"rounded\", \"ellipse\"",
-                [](Image& i, const nlohmann::json& j, ReferenceResolver&) { return readShape(j, i.shape, false); })
+        .field("shape", &Image::shape, imageShapes())
         .field("cornerRadius", &Image::cornerRadius, kExtentRange)
         .field("raycastTarget", &Image::raycastTarget)
-        .custom("parts", "a list of parts {shape: " + read::enumKind(imageShapes()) + ", area: [x, y, w, h], points: [[x, y], ...], cornerRadius, color}",
+        .custom("parts", "a list of parts {shape: " + read::enumKind(*partShapes()) + ", area: [x, y, w, h], points: [[x, y], ...], cornerRadius, color}",
                 readImageParts);
 }
 
