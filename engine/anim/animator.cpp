@@ -327,7 +327,7 @@ std::string Animator::configureParts(const nlohmann::json& config) {
             if (!name || !read::text(*name, st.name).empty()) return "a state needs a \"name\": " + read::shown(s);
             if (stateIndex(st.name) >= 0) return "state " + st.name.substr(0, 60) + " is listed twice";
             for (auto it = s.begin(); it != s.end(); ++it)
-                if (it.key() != "name" && it.key() != "look") return "state " + st.name + ": unknown key '" + it.key().substr(0, 60) + "'";
+                if (it.key() != "name" && it.key() != "look") return "state " + st.name + ": unknown field \"" + it.key().substr(0, 60) + "\"";
             if (const auto* look = read::find(s, "look"))
                 if (auto le = readLook(*look, st.look); !le.empty()) return "state " + st.name + ": " + le;
             addState(std::move(st));

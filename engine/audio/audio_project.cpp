@@ -70,7 +70,9 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
     if (!g || g->isNull()) return where + "\"guid\" is not a GUID";
     d.guid = *g;
     d.bank = bank;
-    d.bus = e.value("bus", std::string("bus:/"));
+    d.bus = "bus:/";
+    if (const json* b = read::find(e, "bus"))
+        if (auto err = read::text(*b, d.bus); !err.empty()) return where + "\"bus\": " + err;
     if (!buses.count(d.bus)) return where + "routed to unknown bus \"" + d.bus + "\"";
     // Through the validated readers of field.h: every number here reaches the mixer.
     auto number = [&](const json& from, const char* key, float& out, Range r) {
@@ -83,10 +85,8 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
         if (auto err = read::integer(*v, d.maxVoices, 1, 64); !err.empty()) return where + "\"maxVoices\": " + err;
     if (auto err = number(e, "fadeOut", d.fadeOut, Range{0, 30}); !err.empty()) return where + err;
     if (auto err = number(e, "gain", d.gain, Range{0, 4}); !err.empty()) return where + err;
-    if (e.contains("spatial")) {
-        if (!e["spatial"].is_boolean()) return where + "\"spatial\" must be true or false";
-        d.spatial = e["spatial"].get<bool>();
-    }
+    if (const json* v = read::find(e, "spatial"))
+        if (auto err = read::boolean(*v, d.spatial); !err.empty()) return where + "\"spatial\": " + err;
     if (e.contains("parameters")) {
         const json& ps = e["parameters"];
         if (!ps.is_array() || ps.size() > static_cast<size_t>(kMaxEventParameters))

@@ -220,14 +220,11 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
 std::string parseSoundRecipe(const json& j, const std::vector<ParameterDef>& params, SoundRecipe& out) {
     try {
         if (!j.is_object()) return "sound: must be an object";
-        std::string type = text(j, "type", "effect", "sound");
-        if (type == "music") {
-            out.kind = RecipeKind::Music;
+        out.kind = choice(j, "type", RecipeKind::Effect, {{"effect", RecipeKind::Effect}, {"music", RecipeKind::Music}}, "sound");
+        if (out.kind == RecipeKind::Music) {
             parseMusic(j, params, out.music);
             return {};
         }
-        if (type != "effect") return "sound: unknown type \"" + type + "\"";
-        out.kind = RecipeKind::Effect;
         out.effect.pitchVariation = num(j, "pitchVariation", 0, Range{0, 24}, "sound");
         out.effect.gainVariation = num(j, "gainVariation", 0, kUnitRange, "sound");
         auto layers = j.find("layers");

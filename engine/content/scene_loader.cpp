@@ -1,6 +1,7 @@
 #include "engine/content/scene_loader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -168,7 +169,7 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
     // A bad component list (lenient loading) still leaves the children and the active flag.
     if (const auto* c = read::find(j, "components")) applyComponents(*c, *obj, ctx, path);
     if (const auto* children = read::find(j, "children")) {
-        auto e = read::list(*children, read::kMaxListSize, "a list of objects", [&](const nlohmann::json& c, size_t) {
+        auto e = read::list(*children, SIZE_MAX, "a list of objects", [&](const nlohmann::json& c, size_t) {
             buildObject(c, obj, ctx, path, prefabDepth);
             return std::string();
         });

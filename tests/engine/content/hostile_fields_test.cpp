@@ -342,7 +342,7 @@ TEST(HostileRecipes, EveryToneAndMusicNumberIsCheckedAndNamed) {
          "\"play\": expected one of \"chord\", \"bass\", \"arp\", \"melody\", \"hit\", got \"solo\""},
         {R"({"type": "music", "chords": [{"notes": [60]}], "layers": [{"instrument": {"pan": "<inf>"}}]})",
          "music layer \"layer0\" instrument: \"pan\": expected a number in [-1, 1]"},
-        {R"({"type": "sometimes"})", "unknown type"},
+        {R"({"type": "sometimes"})", "sound: \"type\": expected one of \"effect\", \"music\", got \"sometimes\""},
     };
     const std::vector<ParameterDef> params{{"P", 0, 1, 0, 0}};
     for (const Case& c : cases) {
