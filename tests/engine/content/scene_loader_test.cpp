@@ -211,6 +211,19 @@ TEST_F(SceneLoaderTest, LenientLoadingSkipsTheFaultAndBuildsTheRest) {
     EXPECT_NE(rt->findPath("C/Kid"), nullptr);
 }
 
+// Each runtime of a test loads with its own registry: a test type never leaks into another.
+TEST_F(SceneLoaderTest, TestTypesStayInTheRegistryTheyWereAddedTo) {
+    TestRuntime other;
+    EXPECT_NE(rt.registry.find("Settings"), nullptr);
+    EXPECT_EQ(other.registry.find("Settings"), nullptr);
+    EXPECT_NE(other.registry.find("Label"), nullptr) << "the real types are in every registry";
+    SceneLoader loader(*other, other.registry);
+    auto r = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Settings"}]}]})"),
+                                  "test.json");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], "test.json: /A: unknown component type 'Settings'");
+}
+
 TEST_F(SceneLoaderTest, BadJsonFileNamesTheFile) {
     testing_support::TempDir dir;
     auto file = dir.path() / "broken.json";
