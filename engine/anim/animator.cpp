@@ -261,19 +261,19 @@ std::string readTransition(const nlohmann::json& t, AnimatorTransition& tr,
                                        AnimatorCondition cond;
                                        if (auto ce = readCondition(cj, cond); !ce.empty()) return ce;
                                        int kind = parameterKind(cond.parameter);
-                                       if (kind < 0) return "condition on unknown parameter " + cond.parameter.substr(0, 60);
+                                       if (kind < 0) return "condition on unknown parameter " + read::cut(cond.parameter);
                                        bool numeric = cond.test != AnimatorCondition::Test::IsTrue &&
                                                       cond.test != AnimatorCondition::Test::IsFalse;
                                        if (numeric != (kind == static_cast<int>(ParameterKind::Float)))
-                                           return "condition " + read::shown(cj) + " does not suit the kind of " + cond.parameter;
+                                           return "condition " + read::shown(cj) + " does not suit the kind of " + read::cut(cond.parameter);
                                        tr.conditions.push_back(std::move(cond));
                                        return {};
                                    });
                            });
     if (!e.empty()) return "transition: " + e;
     if (!hasFrom || !hasTo) return "a transition needs \"from\" and \"to\": " + read::shown(t);
-    if (tr.from != "*" && !isState(tr.from)) return "transition from unknown state " + tr.from.substr(0, 60);
-    if (!isState(tr.to)) return "transition to unknown state " + tr.to.substr(0, 60);
+    if (tr.from != "*" && !isState(tr.from)) return "transition from unknown state " + read::cut(tr.from);
+    if (!isState(tr.to)) return "transition to unknown state " + read::cut(tr.to);
     return {};
 }
 }  // namespace
@@ -325,11 +325,11 @@ std::string Animator::configureParts(const nlohmann::json& config) {
             AnimatorState st;
             const nlohmann::json* name = read::find(s, "name");
             if (!name || !read::text(*name, st.name).empty()) return "a state needs a \"name\": " + read::shown(s);
-            if (stateIndex(st.name) >= 0) return "state " + st.name.substr(0, 60) + " is listed twice";
+            if (stateIndex(st.name) >= 0) return "state " + read::cut(st.name) + " is listed twice";
             for (auto it = s.begin(); it != s.end(); ++it)
-                if (it.key() != "name" && it.key() != "look") return "state " + st.name + ": unknown field \"" + it.key().substr(0, 60) + "\"";
+                if (it.key() != "name" && it.key() != "look") return "state " + read::cut(st.name) + ": unknown field \"" + read::cut(it.key()) + "\"";
             if (const auto* look = read::find(s, "look"))
-                if (auto le = readLook(*look, st.look); !le.empty()) return "state " + st.name + ": " + le;
+                if (auto le = readLook(*look, st.look); !le.empty()) return "state " + read::cut(st.name) + ": " + le;
             addState(std::move(st));
             return {};
         });

@@ -64,7 +64,7 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
     if (!e.contains("path") || !e["path"].is_string()) return "an event needs a \"path\"";
     d.path = e["path"].get<std::string>();
     if (d.path.rfind("event:/", 0) != 0) return "event path \"" + d.path + "\" must begin with \"event:/\"";
-    const std::string where = "event \"" + d.path + "\": ";
+    const std::string where = "event \"" + read::cut(d.path) + "\": ";
     if (!e.contains("guid") || !e["guid"].is_string()) return where + "needs a \"guid\"";
     auto g = Guid::parse(e["guid"].get<std::string>());
     if (!g || g->isNull()) return where + "\"guid\" is not a GUID";
@@ -96,16 +96,16 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
                 return where + "a parameter needs a \"name\"";
             ParameterDef def;
             def.name = p["name"].get<std::string>();
-            const std::string pw = where + "parameter \"" + def.name + "\": ";
+            const std::string pw = where + "parameter \"" + read::cut(def.name) + "\": ";
             def.min = 0.0f;
             def.max = 1.0f;
             if (auto err = number(p, "min", def.min, kAnyNumber); !err.empty()) return pw + err;
             if (auto err = number(p, "max", def.max, kAnyNumber); !err.empty()) return pw + err;
-            if (!(def.max > def.min)) return where + "parameter \"" + def.name + "\" needs max > min";
+            if (!(def.max > def.min)) return where + "parameter \"" + read::cut(def.name) + "\" needs max > min";
             def.initial = def.min;
             if (auto err = number(p, "initial", def.initial, Range{def.min, def.max}); !err.empty()) return pw + err;
             if (auto err = number(p, "seekSpeed", def.seekSpeed, kNonNegative); !err.empty()) return pw + err;
-            if (d.parameterIndex(def.name) >= 0) return where + "parameter \"" + def.name + "\" declared twice";
+            if (d.parameterIndex(def.name) >= 0) return where + "parameter \"" + read::cut(def.name) + "\" declared twice";
             d.parameters.push_back(def);
         }
     }

@@ -79,7 +79,7 @@ std::vector<ParamMod> parseMods(const json& j, const std::vector<ParameterDef>& 
         std::string name = text(m, "param", "", where);
         for (size_t i = 0; i < params.size(); ++i)
             if (params[i].name == name) mod.param = static_cast<int>(i);
-        if (mod.param < 0) fail(where, "follows unknown parameter \"" + name + "\"");
+        if (mod.param < 0) fail(where, "follows unknown parameter \"" + read::cut(name) + "\"");
         mod.from = params[mod.param].min;
         mod.to = params[mod.param].max;
         float range[2] = {mod.from, mod.to};
@@ -193,7 +193,7 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
         if (!l.is_object()) fail(lw, "must be an object");
         MusicLayer layer;
         layer.name = text(l, "name", "layer" + std::to_string(i), lw);
-        lw = where + " layer \"" + layer.name + "\"";
+        lw = where + " layer \"" + read::cut(layer.name) + "\"";
         layer.play = choice(l, "play", MusicPlay::Chord,
                             {{"chord", MusicPlay::Chord}, {"bass", MusicPlay::Bass}, {"arp", MusicPlay::Arp},
                              {"melody", MusicPlay::Melody}, {"hit", MusicPlay::Hit}},

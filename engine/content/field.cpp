@@ -77,6 +77,13 @@ std::string shown(const nlohmann::json& j) {
     return s;
 }
 
+std::string cut(std::string_view text) {
+    if (text.size() <= kShownLength) return std::string(text);
+    std::string s(text.substr(0, kShownLength - 3));
+    s += "...";
+    return s;
+}
+
 std::string expect(std::string_view what, const nlohmann::json& j) {
     std::string s = "expected ";
     s += what;
@@ -256,9 +263,9 @@ std::string members(const nlohmann::json& j, std::string_view kind, std::initial
     if (keys.size())
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
-                return "unknown field \"" + it.key().substr(0, kShownLength) + "\"";
+                return "unknown field \"" + cut(it.key()) + "\"";
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (auto e = each(it.key(), it.value()); !e.empty()) return it.key().substr(0, kShownLength) + ": " + e;
+        if (auto e = each(it.key(), it.value()); !e.empty()) return cut(it.key()) + ": " + e;
     return {};
 }
 

@@ -86,6 +86,8 @@ struct ReferenceResolver {
 namespace read {
 // The value as the file has it, cut short: an error line never carries a huge value.
 std::string shown(const nlohmann::json& j);
+// A name from the file, cut as `shown` cuts a value.
+std::string cut(std::string_view text);
 // "expected <what>, got <value>".
 std::string expect(std::string_view what, const nlohmann::json& j);
 // "[0.001, 10000]" and "a number in [0.001, 10000]".
@@ -264,7 +266,7 @@ std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r
     if (!r.deferred) return "a reference cannot be resolved here";
     r.deferred->push_back([target = &out, find = r.findObject, path, type, resolve]() -> std::string {
         SceneObject* o = find(path);
-        if (!o) return "dangling reference @" + path;
+        if (!o) return "dangling reference @" + read::cut(path);
         return resolve(*o, path, type, *target);
     });
     return {};
@@ -294,7 +296,17 @@ struct FieldReader<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject> && s
         return detail::deferReference(
             j, out, r, kind(s), [](SceneObject& o, const std::string& path, const std::string& type, Ref<T>& target) {
                 T* c = type.empty() ? o.getComponent<T>() : dynamic_cast<T*>(detail::findComponentByTypeName(o, type));
-                if (!c) return "@" + path + " has no component" + (type.empty() ? std::string() : " " + type) + " of the field's type";
+                if (!c) {
+                    std::string e = "@";
+                    e += read::cut(path);
+                    e += " has no component";
+                    if (!type.empty()) {
+                        e += ' ';
+                        e += read::cut(type);
+                    }
+                    e += " of the field's type";
+                    return e;
+                }
                 target = c;
                 return std::string();
             });

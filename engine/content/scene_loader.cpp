@@ -141,7 +141,8 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
     std::string name = "New Object";
     if (const auto* n = read::find(j, "name"))
         if (auto e = read::text(*n, name); !e.empty()) ctx.fail(parentPath + "/?.name", e, m_mode);
-    const std::string path = parentPath + "/" + name;
+    // The path names the object in messages only: a huge name is cut there.
+    const std::string path = parentPath + "/" + read::cut(name);
     if (++ctx.depth > kMaxObjectDepth) {
         --ctx.depth;
         ctx.fail(path, "objects nested too deeply", LoadMode::Strict);
@@ -154,7 +155,7 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
 
     for (auto it = j.begin(); it != j.end(); ++it)
         if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
-            ctx.fail(path, "unknown key '" + it.key().substr(0, 60) + "'", m_mode);
+            ctx.fail(path, "unknown key '" + read::cut(it.key()) + "'", m_mode);
 
     SceneObject* obj = nullptr;
     if (j.contains("prefab")) {
@@ -201,18 +202,18 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
     auto located = m_runtime.resources().locate(res);
     std::optional<std::string> text = located ? readFile(*located, 16u << 20) : std::nullopt;
     if (!text) {
-        ctx.fail(path, "no such prefab '" + res + "'", m_mode);
+        ctx.fail(path, "no such prefab '" + read::cut(res) + "'", m_mode);
         return nullptr;
     }
     nlohmann::json pj;
     try {
         pj = nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {
-        ctx.fail(path, "prefab '" + res + "': bad JSON: " + e.what(), m_mode);
+        ctx.fail(path, "prefab '" + read::cut(res) + "': bad JSON: " + e.what(), m_mode);
         return nullptr;
     }
     if (!pj.is_object() || !pj.contains("object")) {
-        ctx.fail(path, "prefab '" + res + "' must be { \"object\": {...} }", m_mode);
+        ctx.fail(path, "prefab '" + read::cut(res) + "' must be { \"object\": {...} }", m_mode);
         return nullptr;
     }
     // Prefab-internal references resolve from the prefab's own root.
@@ -307,7 +308,7 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
         const std::string type = cj["type"].get<std::string>();
         const ComponentType* ct = m_registry.find(type);
         if (!ct) {
-            ctx.fail(path, "unknown component type '" + type + "'", m_mode);
+            ctx.fail(path, "unknown component type '" + read::cut(type) + "'", m_mode);
             continue;
         }
         auto component = ct->create();
@@ -322,7 +323,7 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
             }
             const FieldDesc* f = ct->field(key);
             if (!f) {
-                ctx.fail(where, "unknown field '" + key.substr(0, 60) + "'", m_mode);
+                ctx.fail(where, "unknown field '" + read::cut(key) + "'", m_mode);
                 continue;
             }
             size_t before = ctx.deferred.size();

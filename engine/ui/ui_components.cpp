@@ -101,7 +101,7 @@ std::string readButtonCalls(Button& button, const nlohmann::json& j, ReferenceRe
         r.deferred->push_back([slot = &button.sceneCalls[i], find = r.findObject, registry = r.registry,
                                at = "call " + std::to_string(i) + ": ", c = std::move(calls[i])]() -> std::string {
             SceneObject* o = find(c.path);
-            if (!o) return at + "dangling reference @" + c.path;
+            if (!o) return at + "dangling reference @" + read::cut(c.path);
             if (c.call == "setActive") {
                 bool on = false;
                 if (auto be = read::boolean(c.argument, on); !be.empty()) return at + "setActive " + be;
@@ -120,8 +120,8 @@ std::string readButtonCalls(Button& button, const nlohmann::json& j, ReferenceRe
                 *slot = op->bind(*comp, c.argument, error);
                 return error.empty() ? std::string() : at + c.call + " takes " + op->kind + ": " + error;
             }
-            return at + "@" + c.path + (c.type.empty() ? std::string() : "#" + c.type) + " has no operation " +
-                   c.call.substr(0, 60);
+            return at + "@" + read::cut(c.path) + (c.type.empty() ? std::string() : "#" + read::cut(c.type)) +
+                   " has no operation " + read::cut(c.call);
         });
     }
     return {};

@@ -238,6 +238,19 @@ TEST_F(HostileFields, ObjectKeysRefuseHostileValuesAndUnknownKeys) {
     }
 }
 
+// Names from the file are cut in messages as values are: one line stays one short line.
+TEST_F(HostileFields, HugeNamesAreCutInMessages) {
+    const std::string name(100000, 'n');
+    for (const std::string& component : {R"({"type": ")" + name + "\"}", R"({"type": "Hostile", ")" + name + "\": 1}",
+                                         R"({"type": "Hostile", "target": "@)" + name + "/x\"}"}) {
+        auto r = load(R"({"objects": [{"name": ")" + name + R"(", "components": [)" + component + "]}]}", LoadMode::Lenient);
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_LT(r.errors[0].size(), 300u) << r.errors[0].substr(0, 300);
+        EXPECT_NE(r.errors[0].find("nnn..."), std::string::npos) << r.errors[0].substr(0, 300);
+        rt.frames(1);
+    }
+}
+
 // Values that once reached Box2D's assertions or overflowed an integer in the renderer.
 TEST_F(HostileFields, PhysicsAndDrawingFieldsRefuseWhatTheyCannotHold) {
     struct Case {
