@@ -12,11 +12,11 @@
 
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/render/joint_chain.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

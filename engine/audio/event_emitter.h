@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
-#include "engine/core/component.h"
 #include "engine/content/fields_fwd.h"
+#include "engine/core/component.h"
 
 namespace engine {
 

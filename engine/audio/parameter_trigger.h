@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

@@ -14,9 +14,9 @@
 
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/content/fields_fwd.h"
 
 class b2Body;
 class b2Fixture;

@@ -4,8 +4,8 @@
 // passing until it no longer touches, so it never pops up when half-way in. To drop a body
 // through, switch the platform's collider off for a moment.
 
-#include "engine/core/component.h"
 #include "engine/content/fields_fwd.h"
+#include "engine/core/component.h"
 
 namespace engine {
 

@@ -7,9 +7,9 @@
 // The physics writes the body's pose into the object's transform after every step; moving
 // the object (setPosition/setRotation) between steps teleports the body.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/content/fields_fwd.h"
 
 class b2Body;
 

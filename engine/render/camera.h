@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/render/view.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

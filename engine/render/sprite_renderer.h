@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/render/drawable.h"
 #include "engine/render/sprite_look.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

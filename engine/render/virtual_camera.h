@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

@@ -4,10 +4,10 @@
 // Canvases draw after the cameras, by sortingOrder; a higher one is on top and takes the
 // pointer first.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

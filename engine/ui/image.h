@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/ui/widget.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

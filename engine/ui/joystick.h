@@ -2,9 +2,9 @@
 // The on-screen joystick: a round base with a knob. Pressing inside it and dragging moves
 // the knob; horizontal() and vertical() read -1..1 (y up), back to 0 on release.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/ui/widget.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

@@ -5,10 +5,10 @@
 // the parent and `size` is added to the anchored span. `position` moves the pivot from the
 // anchor point. An object under a canvas without one fills its parent's rectangle.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

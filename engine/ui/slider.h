@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

@@ -2,10 +2,10 @@
 // An on/off toggle; onValueChanged fires when the state changes. Drawn as a box at the
 // left of its rectangle with a check when on; a click flips it.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 

@@ -3,10 +3,10 @@
 // rect_transform.h). Drawing goes in hierarchy order, so later siblings and children are on
 // top; the pointer goes to the topmost widget that takes it.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
-#include "engine/content/fields_fwd.h"
 
 namespace engine {
 
