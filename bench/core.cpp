@@ -55,11 +55,8 @@ BENCHMARK(BM_Frame10kObjects)->Unit(benchmark::kMicrosecond);
 
 void BM_Load10kObjectSceneFromFile(benchmark::State& state) {
     engine::Runtime rt(quietDef());
-    static bool registered = false;
-    if (!registered) {
-        engine::ComponentRegistry::global().add<Spinner>("Spinner").field("speed", &Spinner::speed);
-        registered = true;
-    }
+    engine::ComponentRegistry registry;
+    registry.add<Spinner>("Spinner").field("speed", &Spinner::speed);
     auto file = std::filesystem::temp_directory_path() / "seedling-bench-10k.json";
     {
         std::ofstream out(file);
@@ -70,7 +67,7 @@ void BM_Load10kObjectSceneFromFile(benchmark::State& state) {
         out << "]}";
     }
     for (auto _ : state) {
-        engine::SceneLoader loader(rt, engine::ComponentRegistry::global());
+        engine::SceneLoader loader(rt, registry);
         auto r = loader.loadSceneFile(file);
         if (!r.ok) state.SkipWithError("load failed");
         state.PauseTiming();

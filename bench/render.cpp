@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -105,11 +106,12 @@ BENCHMARK(BM_OffscreenFrame500Sprites50Labels)->Args({500, 50})->Args({0, 0})->A
 // whether the renderer draws (off: a run that takes no screenshot).
 static void BM_HeadlessTitleFrame(benchmark::State& state) {
     log::setEcho(false);
-    game::registerAllComponents();
+    ComponentRegistry registry;
+    game::registerAllComponents(registry);
     RuntimeDef def;
     def.dataDirectory = std::filesystem::temp_directory_path() / "seedling-bench-title";
     Runtime rt(def);
-    installSceneBuilder(rt);
+    installSceneBuilder(rt, registry);
     rt.systemOrAdd<AudioSystem>();
     auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
     renderer->setDrawing(state.range(0) != 0);

@@ -20,11 +20,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registry.add<PlantManager>("PlantManager").field("progressText", &PlantManager::progressText);
 }
 
-void registerAllComponents() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto& registry = engine::ComponentRegistry::global();
+void registerAllComponents(engine::ComponentRegistry& registry) {
     engine::registerEngineComponents(registry);
     registerGameComponents(registry);
     registerGameAudioComponents(registry);

@@ -8,6 +8,7 @@ class ComponentRegistry;
 namespace game {
 // Registers every component type of the game (and the runtime's) with `registry`.
 void registerGameComponents(engine::ComponentRegistry& registry);
-// Registers everything with the global registry once.
-void registerAllComponents();
+// Registers every type a scene file may name - the runtime's, the game's and the demo's -
+// with the registry the program owns.
+void registerAllComponents(engine::ComponentRegistry& registry);
 }  // namespace game

@@ -188,130 +188,184 @@ void Animator::resetToDefault() {
 void Animator::onFrame() { update(runtime().clock().deltaTime() * speed); }
 
 // ---- scene file ------------------------------------------------------------------------
+// Every part goes through the validated readers of field.h: a look reaches the renderer,
+// times and thresholds the frame step.
 
 namespace {
+constexpr Range kTimeRange{0, 1e4};  // seconds
+
 std::string readLook(const nlohmann::json& j, SpriteLook& out) {
-    if (!j.is_object()) return "look must be an object, got " + jsonExcerpt(j);
-    ReferenceResolver none;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& k = it.key();
-        std::string e;
-        if (k == "tint") e = FieldReader<Color>::read(*it, out.tint, none);
-        else if (k == "scale") e = FieldReader<Vec2>::read(*it, out.scale, none);
-        else if (k == "shape") e = FieldReader<std::string>::read(*it, out.shape, none);
-        else if (k == "rotation") e = FieldReader<float>::read(*it, out.rotation, none);
-        else if (k == "offset") e = FieldReader<Vec2>::read(*it, out.offset, none);
-        else if (k == "visible") e = FieldReader<bool>::read(*it, out.visible, none);
-        else if (k == "pulse") {
-            Vec2 p;
-            e = FieldReader<Vec2>::read(*it, p, none);
-            out.pulseAmount = p.x;
-            out.pulseRate = p.y;
-        } else
-            e = "unknown look setting \"" + k + "\"";
-        if (!e.empty()) return "look." + k + ": " + e;
-    }
+    SpriteLook look = out;
+    auto e = read::members(j, "a look {tint, scale, shape, rotation, offset, pulse, visible}",
+                           {"tint", "scale", "shape", "rotation", "offset", "pulse", "visible"}, [&](const std::string& k, const nlohmann::json& v) -> std::string {
+                               if (k == "tint") return read::color(v, look.tint);
+                               if (k == "scale") return read::vec2(v, look.scale, kScaleRange);
+                               if (k == "shape") {
+                                   static const auto shapes = oneOf({"rect", "rounded", "ellipse", "polygon"});
+                                   ReferenceResolver none;
+                                   return FieldReader<std::string>::read(v, look.shape, none, shapes);
+                               }
+                               if (k == "rotation") return read::number(v, look.rotation, kDegreesRange);
+                               if (k == "offset") return read::vec2(v, look.offset, kPositionRange);
+                               if (k == "visible") return read::boolean(v, look.visible);
+                               {  // what is left is the pulse: [amount, rate in Hz]
+                                   float p[2] = {0, 0};
+                                   auto pe = read::numbers(v, p, 2, 2, Range{-100, 1000}, "[amount, rateHz]");
+                                   if (pe.empty()) {
+                                       look.pulseAmount = p[0];
+                                       look.pulseRate = p[1];
+                                   }
+                                   return pe;
+                               }
+                           });
+    if (!e.empty()) return "look: " + e;
+    out = look;
     return {};
 }
 
 std::string readCondition(const nlohmann::json& j, AnimatorCondition& c) {
-    const std::string bad = "a condition is [name], [name, false] or [name, \">\"|\"<\"|\"==\"|\"!=\", number], got ";
-    if (!j.is_array() || j.empty() || j.size() > 3 || !j[0].is_string()) return bad + jsonExcerpt(j);
-    c.parameter = j[0].get<std::string>();
-    if (j.size() == 1) {
+    static const EnumNames tests{{{">", static_cast<int>(AnimatorCondition::Test::Greater)},
+                                  {"<", static_cast<int>(AnimatorCondition::Test::Less)},
+                                  {"==", static_cast<int>(AnimatorCondition::Test::Equals)},
+                                  {"!=", static_cast<int>(AnimatorCondition::Test::NotEquals)}}};
+    const char* kind = "a condition [name], [name, false] or [name, \">\"|\"<\"|\"==\"|\"!=\", number]";
+    size_t n = read::listSize(j);
+    if (n < 1 || n > 3 || !read::text(j[0], c.parameter).empty()) return read::expect(kind, j);
+    if (n == 1) {
         c.test = AnimatorCondition::Test::IsTrue;
-    } else if (j.size() == 2) {
-        if (!j[1].is_boolean()) return bad + jsonExcerpt(j);
-        c.test = j[1].get<bool>() ? AnimatorCondition::Test::IsTrue : AnimatorCondition::Test::IsFalse;
-    } else {
-        if (!j[1].is_string() || !j[2].is_number()) return bad + jsonExcerpt(j);
-        std::string op = j[1].get<std::string>();
-        if (op == ">") c.test = AnimatorCondition::Test::Greater;
-        else if (op == "<") c.test = AnimatorCondition::Test::Less;
-        else if (op == "==") c.test = AnimatorCondition::Test::Equals;
-        else if (op == "!=") c.test = AnimatorCondition::Test::NotEquals;
-        else return bad + jsonExcerpt(j);
-        c.threshold = j[2].get<float>();
+        return {};
     }
+    if (n == 2) {
+        bool on = true;
+        if (!read::boolean(j[1], on).empty()) return read::expect(kind, j);
+        c.test = on ? AnimatorCondition::Test::IsTrue : AnimatorCondition::Test::IsFalse;
+        return {};
+    }
+    int test = 0;
+    if (auto e = read::enumeration(j[1], test, tests); !e.empty()) return "condition " + read::shown(j) + ": " + e;
+    if (auto e = read::number(j[2], c.threshold, kAnyNumber); !e.empty()) return "condition " + read::shown(j) + ": " + e;
+    c.test = static_cast<AnimatorCondition::Test>(test);
+    return {};
+}
+
+std::string readTransition(const nlohmann::json& t, AnimatorTransition& tr,
+                           const std::function<bool(std::string_view)>& isState,
+                           const std::function<int(std::string_view)>& parameterKind) {
+    bool hasFrom = false, hasTo = false;
+    auto e = read::members(t, "a transition {from, to, when, exitTime, duration}",
+                           {"from", "to", "when", "exitTime", "duration"}, [&](const std::string& k, const nlohmann::json& v) -> std::string {
+                               if (k == "from") return hasFrom = true, read::text(v, tr.from);
+                               if (k == "to") return hasTo = true, read::text(v, tr.to);
+                               if (k == "exitTime") return read::number(v, tr.exitTime, kTimeRange);
+                               if (k == "duration") return read::number(v, tr.duration, kTimeRange);
+                               return read::list(v, 64, "a list of conditions", [&](const nlohmann::json& cj, size_t) -> std::string {
+                                       AnimatorCondition cond;
+                                       if (auto ce = readCondition(cj, cond); !ce.empty()) return ce;
+                                       int kind = parameterKind(cond.parameter);
+                                       if (kind < 0) return "condition on unknown parameter " + read::cut(cond.parameter);
+                                       bool numeric = cond.test != AnimatorCondition::Test::IsTrue &&
+                                                      cond.test != AnimatorCondition::Test::IsFalse;
+                                       if (numeric != (kind == static_cast<int>(ParameterKind::Float)))
+                                           return "condition " + read::shown(cj) + " does not suit the kind of " + read::cut(cond.parameter);
+                                       tr.conditions.push_back(std::move(cond));
+                                       return {};
+                                   });
+                           });
+    if (!e.empty()) return "transition: " + e;
+    if (!hasFrom || !hasTo) return "a transition needs \"from\" and \"to\": " + read::shown(t);
+    if (tr.from != "*" && !isState(tr.from)) return "transition from unknown state " + read::cut(tr.from);
+    if (!isState(tr.to)) return "transition to unknown state " + read::cut(tr.to);
     return {};
 }
 }  // namespace
 
 std::string Animator::configure(const nlohmann::json& config) {
+    // All or nothing: a refused part leaves the animator as it was (a lenient load goes on
+    // with the class's initial state machine, not half of the file's).
+    auto parameters = m_parameters;
+    auto states = m_states;
+    auto transitions = m_transitions;
+    std::string defaultState = m_defaultState;
+    int current = m_current;
+    float oldSpeed = speed;
+    SpriteLook look = m_look;
+    std::string e = configureParts(config);
+    if (!e.empty()) {
+        m_parameters = std::move(parameters);
+        m_states = std::move(states);
+        m_transitions = std::move(transitions);
+        m_defaultState = std::move(defaultState);
+        m_current = current;
+        speed = oldSpeed;
+        m_look = look;
+    }
+    return e;
+}
+
+std::string Animator::configureParts(const nlohmann::json& config) {
     if (!config.is_object()) return "expected an object";
-    if (auto ps = config.find("parameters"); ps != config.end()) {
-        if (!ps->is_object()) return "parameters must be an object {name: default}";
-        for (auto it = ps->begin(); it != ps->end(); ++it) {
-            if (it->is_boolean()) addParameter(it.key(), ParameterKind::Bool, it->get<bool>() ? 1.0f : 0.0f);
-            else if (it->is_number()) addParameter(it.key(), ParameterKind::Float, it->get<float>());
-            else if (*it == "trigger") addParameter(it.key(), ParameterKind::Trigger);
-            else return "parameter " + it.key() + ": expected a number, a boolean or \"trigger\", got " + jsonExcerpt(*it);
-        }
+    if (const auto* ps = read::find(config, "parameters")) {
+        auto e = read::members(*ps, "parameters {name: number | boolean | \"trigger\", ...}", {},
+                               [&](const std::string& name, const nlohmann::json& v) -> std::string {
+                                   bool on = false;
+                                   float value = 0;
+                                   if (read::boolean(v, on).empty()) addParameter(name, ParameterKind::Bool, on ? 1.0f : 0.0f);
+                                   else if (v.is_number()) {
+                                       if (auto ne = read::number(v, value, kAnyNumber); !ne.empty()) return ne;
+                                       addParameter(name, ParameterKind::Float, value);
+                                   } else if (v == "trigger")
+                                       addParameter(name, ParameterKind::Trigger);
+                                   else
+                                       return read::expect("a number, a boolean or \"trigger\"", v);
+                                   return {};
+                               });
+        if (!e.empty()) return "parameter " + e;
     }
-    if (auto ss = config.find("states"); ss != config.end()) {
-        if (!ss->is_array()) return "states must be a list";
-        for (const auto& s : *ss) {
-            if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
-                return "a state needs a \"name\": " + jsonExcerpt(s);
+    if (const auto* ss = read::find(config, "states")) {
+        auto e = read::list(*ss, 256, "a list of states", [&](const nlohmann::json& s, size_t) -> std::string {
             AnimatorState st;
-            st.name = s["name"].get<std::string>();
-            if (stateIndex(st.name) >= 0) return "state " + st.name + " is listed twice";
-            if (s.contains("look"))
-                if (auto e = readLook(s["look"], st.look); !e.empty()) return "state " + st.name + ": " + e;
+            const nlohmann::json* name = read::find(s, "name");
+            if (!name || !read::text(*name, st.name).empty()) return "a state needs a \"name\": " + read::shown(s);
+            if (stateIndex(st.name) >= 0) return "state " + read::cut(st.name) + " is listed twice";
+            for (auto it = s.begin(); it != s.end(); ++it)
+                if (it.key() != "name" && it.key() != "look") return "state " + read::cut(st.name) + ": unknown field \"" + read::cut(it.key()) + "\"";
+            if (const auto* look = read::find(s, "look"))
+                if (auto le = readLook(*look, st.look); !le.empty()) return "state " + read::cut(st.name) + ": " + le;
             addState(std::move(st));
-        }
+            return {};
+        });
+        if (!e.empty()) return "states" + std::string(e[0] == '[' ? "" : ": ") + e;
     }
-    if (auto d = config.find("defaultState"); d != config.end()) {
-        if (!d->is_string() || stateIndex(d->get<std::string>()) < 0) return "defaultState is not a state: " + jsonExcerpt(*d);
-        setDefaultState(d->get<std::string>());
+    if (const auto* d = read::find(config, "defaultState")) {
+        std::string name;
+        if (!read::text(*d, name).empty() || stateIndex(name) < 0) return "defaultState is not a state: " + read::shown(*d);
+        setDefaultState(name);
     }
-    if (auto ts = config.find("transitions"); ts != config.end()) {
-        if (!ts->is_array()) return "transitions must be a list";
-        for (const auto& t : *ts) {
-            if (!t.is_object() || !t.contains("from") || !t.contains("to") || !t["from"].is_string() ||
-                !t["to"].is_string())
-                return "a transition needs \"from\" and \"to\": " + jsonExcerpt(t);
+    if (const auto* ts = read::find(config, "transitions")) {
+        auto e = read::list(*ts, 1024, "a list of transitions", [&](const nlohmann::json& t, size_t) -> std::string {
             AnimatorTransition tr;
-            tr.from = t["from"].get<std::string>();
-            tr.to = t["to"].get<std::string>();
-            if (tr.from != "*" && stateIndex(tr.from) < 0) return "transition from unknown state " + tr.from;
-            if (stateIndex(tr.to) < 0) return "transition to unknown state " + tr.to;
-            if (t.contains("when")) {
-                if (!t["when"].is_array()) return "\"when\" must be a list of conditions";
-                for (const auto& c : t["when"]) {
-                    AnimatorCondition cond;
-                    if (auto e = readCondition(c, cond); !e.empty()) return e;
-                    const Parameter* p = find(cond.parameter);
-                    if (!p) return "condition on unknown parameter " + cond.parameter;
-                    bool numeric = cond.test != AnimatorCondition::Test::IsTrue && cond.test != AnimatorCondition::Test::IsFalse;
-                    if (numeric != (p->kind == ParameterKind::Float))
-                        return "condition " + jsonExcerpt(c) + " does not suit the kind of " + cond.parameter;
-                    tr.conditions.push_back(std::move(cond));
-                }
-            }
-            if (t.contains("exitTime") && !t["exitTime"].is_number()) return "exitTime must be a number";
-            if (t.contains("duration") && !t["duration"].is_number()) return "duration must be a number";
-            tr.exitTime = t.value("exitTime", -1.0f);
-            tr.duration = t.value("duration", 0.0f);
+            auto te = readTransition(
+                t, tr, [&](std::string_view n) { return stateIndex(n) >= 0; },
+                [&](std::string_view n) { const Parameter* p = find(n); return p ? static_cast<int>(p->kind) : -1; });
+            if (!te.empty()) return te;
             addTransition(std::move(tr));
-        }
+            return {};
+        });
+        if (!e.empty()) return "transitions" + std::string(e[0] == '[' ? "" : ": ") + e;
     }
-    if (auto s = config.find("speed"); s != config.end()) {
-        if (!s->is_number()) return "speed must be a number";
-        speed = s->get<float>();
-    }
+    if (const auto* s = read::find(config, "speed"))
+        if (auto e = read::number(*s, speed, Range{0, 100}); !e.empty()) return "speed: " + e;
     return {};
 }
 
-void registerAnimComponents(ComponentRegistry& registry) {
+void Animator::fields(Fields<Animator>& type) {
     // The whole state machine reads as one unit; its keys are listed above the class.
-    auto type = registry.add<Animator>("Animator");
     static const std::pair<const char*, const char*> kKeys[] = {
         {"parameters", "{name: number | boolean | \"trigger\", ...}"},
         {"states", "[{name, look: {tint, scale, shape, rotation, offset, pulse, visible}}, ...]"},
         {"defaultState", "a state's name (else the first state)"},
         {"transitions", "[{from: state | \"*\", to, when: [conditions], exitTime, duration}, ...]"},
-        {"speed", "a number"},
+        {"speed", "a number in [0, 100]"},
     };
     for (const auto& [key, kind] : kKeys)
         type.custom(key, kind, [key](Animator& a, const nlohmann::json& j, ReferenceResolver& r) {
@@ -320,6 +374,8 @@ void registerAnimComponents(ComponentRegistry& registry) {
                 one[key] = j;
                 return a.configure(one);
             }
+            // Its faults speak for the whole machine: they name the key themselves.
+            r.deferredNamesComponent = true;
             if (!a.m_pendingConfig) {
                 a.m_pendingConfig = std::make_unique<nlohmann::json>(nlohmann::json::object());
                 Animator* target = &a;
@@ -332,5 +388,7 @@ void registerAnimComponents(ComponentRegistry& registry) {
             return std::string();
         });
 }
+
+void registerAnimComponents(ComponentRegistry& registry) { registry.add<Animator>("Animator"); }
 
 }  // namespace engine

@@ -30,6 +30,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/render/sprite_look.h"
 
@@ -70,8 +71,10 @@ public:
     void addState(AnimatorState state);
     void setDefaultState(std::string name);
     void addTransition(AnimatorTransition transition);
-    // Reads the scene-file form above; returns an error text or "".
+    // Reads the scene-file form above; returns an error text or "" (and then changes nothing).
     std::string configure(const nlohmann::json& config);
+    // Its scene-file keys (animator.cpp).
+    static void fields(Fields<Animator>& f);
 
     // Parameters. An unknown name, or one of another kind, logs a warning and does nothing.
     void setFloat(std::string_view name, float value);
@@ -108,6 +111,7 @@ private:
     Parameter* findKind(std::string_view name, ParameterKind kind, const char* op);
     int stateIndex(std::string_view name) const;
     bool holds(const AnimatorTransition& t) const;
+    std::string configureParts(const nlohmann::json& config);
     void enter(int state, float blendSeconds);
     void refreshLook();
 
@@ -123,7 +127,6 @@ private:
     // Scene-file keys arrive in any order; they are read together once the file is built.
     std::unique_ptr<nlohmann::json> m_pendingConfig;
     std::vector<std::string> m_warned;  // unknown parameter names already reported
-    friend void registerAnimComponents(ComponentRegistry& registry);
 };
 
 void registerAnimComponents(ComponentRegistry& registry);

@@ -179,17 +179,24 @@ void SpringBoneManager::findBones() {
     }
 }
 
+// A joint count of 1e9 would allocate; stiffness and damping past these make the chain
+// blow up in one step.
+void SpringBone::fields(Fields<SpringBone>& f) {
+    f.field("jointCount", &SpringBone::jointCount, Range{0, 256})
+        .field("segmentLength", &SpringBone::segmentLength, kExtentRange)
+        .field("direction", &SpringBone::direction, Range{-1e3, 1e3})
+        .field("stiffness", &SpringBone::stiffness, Range{0, 1e4})
+        .field("tipStiffness", &SpringBone::tipStiffness, Range{0, 1e4})
+        .field("damping", &SpringBone::damping, Range{0, 1e3})
+        .field("forceScale", &SpringBone::forceScale, Range{-1e4, 1e4})
+        .field("springForce", &SpringBone::springForce, Range{-1e4, 1e4});
+}
+
+void SpringBoneManager::fields(Fields<SpringBoneManager>& f) { f.field("springBones", &SpringBoneManager::springBones); }
+
 void registerSpringBoneComponents(ComponentRegistry& registry) {
-    registry.add<SpringBone>("SpringBone")
-        .field("jointCount", &SpringBone::jointCount)
-        .field("segmentLength", &SpringBone::segmentLength)
-        .field("direction", &SpringBone::direction)
-        .field("stiffness", &SpringBone::stiffness)
-        .field("tipStiffness", &SpringBone::tipStiffness)
-        .field("damping", &SpringBone::damping)
-        .field("forceScale", &SpringBone::forceScale)
-        .field("springForce", &SpringBone::springForce);
-    registry.add<SpringBoneManager>("SpringBoneManager").field("springBones", &SpringBoneManager::springBones);
+    registry.add<SpringBone>("SpringBone");
+    registry.add<SpringBoneManager>("SpringBoneManager");
 }
 
 }  // namespace engine

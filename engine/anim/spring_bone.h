@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -29,6 +30,8 @@ class ComponentRegistry;
 
 class SpringBone : public Component, public JointChainSource {
 public:
+    // Its scene-file fields, with their ranges and names (spring_bone.cpp).
+    static void fields(Fields<SpringBone>& f);
     int jointCount = 4;            // joints after the root
     float segmentLength = 0.25f;   // metres between joints (times the object's scale)
     Vec2 direction{0, 1};          // the chain at rest, in the object's local space
@@ -72,6 +75,8 @@ private:
 // Holds the bones of one swaying thing (so that one wind component drives them all).
 class SpringBoneManager : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (spring_bone.cpp).
+    static void fields(Fields<SpringBoneManager>& f);
     std::vector<Ref<SpringBone>> springBones;
 
     // The bones still alive. With none given, those on its object and its children are

@@ -10,60 +10,56 @@
 namespace engine {
 namespace {
 
-std::string readWhen(const nlohmann::json& j, EventEmitter::When& out) {
-    if (!j.is_string()) return "expected \"never\", \"start\", \"enable\" or \"destroy\", got " + jsonExcerpt(j);
-    const std::string& s = j.get_ref<const std::string&>();
-    if (s == "never") out = EventEmitter::When::Never;
-    else if (s == "start") out = EventEmitter::When::Start;
-    else if (s == "enable") out = EventEmitter::When::Enable;
-    else if (s == "destroy") out = EventEmitter::When::Destroy;
-    else return "expected \"never\", \"start\", \"enable\" or \"destroy\", got " + jsonExcerpt(j);
-    return {};
+// Initial values of an event's parameters; the event clamps each to its own range.
+std::string readParameterValues(const nlohmann::json& j, std::vector<std::pair<std::string, float>>& out) {
+    std::vector<std::pair<std::string, float>> values;
+    auto e = read::members(j, "{\"Parameter\": value, ...}", {}, [&](const std::string& name, const nlohmann::json& v) {
+        float value = 0;
+        auto ve = read::number(v, value, kAnyNumber);
+        if (ve.empty()) values.emplace_back(name, value);
+        return ve;
+    });
+    if (e.empty()) out = std::move(values);
+    return e;
 }
+
+const std::string kParameterKind = "{\"Parameter\": " + read::numberKind(kAnyNumber) + ", ...}";
 
 }  // namespace
 
-std::string readEventReference(const nlohmann::json& j, EventReference& out) {
-    if (j.is_null()) {
+std::string FieldReader<EventReference>::read(const nlohmann::json& j, EventReference& out, ReferenceResolver&, const Spec& s) {
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
         out = {};
         return {};
     }
-    if (!j.is_string()) return "expected an event \"{guid}\" or \"event:/path\", got " + jsonExcerpt(j);
-    const std::string& s = j.get_ref<const std::string&>();
-    if (s.empty()) {
-        out = {};
-        return {};
-    }
-    EventReference ref = EventReference::parse(s);
-    if (ref.isNull()) return "expected an event \"{guid}\" or \"event:/path\", got " + jsonExcerpt(j);
+    if (!j.is_string()) return read::expect(kind(s), j);
+    EventReference ref = EventReference::parse(j.get_ref<const std::string&>());
+    if (ref.isNull()) return read::expect(kind(s), j);
     out = ref;
     return {};
 }
 
-std::string readParameterValues(const nlohmann::json& j, std::vector<std::pair<std::string, float>>& out) {
-    if (!j.is_object()) return "expected {\"Parameter\": value, ...}, got " + jsonExcerpt(j);
-    out.clear();
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!it.value().is_number()) return "parameter \"" + it.key() + "\" needs a number";
-        out.emplace_back(it.key(), it.value().get<float>());
-    }
-    return {};
+void EventEmitter::fields(Fields<EventEmitter>& f) {
+    const EnumTable<When> moments = {
+        {"never", When::Never}, {"start", When::Start}, {"enable", When::Enable}, {"destroy", When::Destroy}};
+    f.field("event", &EventEmitter::event)
+        .enumField("playOn", &EventEmitter::playOn, moments)
+        .enumField("stopOn", &EventEmitter::stopOn, moments)
+        .field("allowFadeOut", &EventEmitter::allowFadeOut)
+        .custom("parameters", kParameterKind,
+                [](EventEmitter& c, const nlohmann::json& j, ReferenceResolver&) { return readParameterValues(j, c.parameters); });
+}
+
+void ParameterTrigger::fields(Fields<ParameterTrigger>& f) {
+    f.field("emitter", &ParameterTrigger::emitter)
+        .custom("parameters", kParameterKind,
+                [](ParameterTrigger& c, const nlohmann::json& j, ReferenceResolver&) { return readParameterValues(j, c.parameters); })
+        .field("fireOnStart", &ParameterTrigger::fireOnStart);
 }
 
 void registerAudioComponents(ComponentRegistry& registry) {
-    registry.add<EventEmitter>("EventEmitter")
-        .custom("event", "an event reference",
-                [](EventEmitter& c, const nlohmann::json& j, ReferenceResolver&) { return readEventReference(j, c.event); })
-        .custom("playOn", "a moment", [](EventEmitter& c, const nlohmann::json& j, ReferenceResolver&) { return readWhen(j, c.playOn); })
-        .custom("stopOn", "a moment", [](EventEmitter& c, const nlohmann::json& j, ReferenceResolver&) { return readWhen(j, c.stopOn); })
-        .field("allowFadeOut", &EventEmitter::allowFadeOut)
-        .custom("parameters", "parameter values",
-                [](EventEmitter& c, const nlohmann::json& j, ReferenceResolver&) { return readParameterValues(j, c.parameters); });
-    registry.add<ParameterTrigger>("ParameterTrigger")
-        .field("emitter", &ParameterTrigger::emitter)
-        .custom("parameters", "parameter values",
-                [](ParameterTrigger& c, const nlohmann::json& j, ReferenceResolver&) { return readParameterValues(j, c.parameters); })
-        .field("fireOnStart", &ParameterTrigger::fireOnStart);
+    registry.add<EventEmitter>("EventEmitter");
+    registry.add<ParameterTrigger>("ParameterTrigger");
 }
 
 }  // namespace engine

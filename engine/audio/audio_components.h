@@ -5,10 +5,8 @@
 //   "ParameterTrigger":  emitter ("@Path#EventEmitter"), parameters ({"Name": value}), fireOnStart
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "engine/content/field.h"
 
 namespace engine {
 
@@ -17,8 +15,14 @@ struct EventReference;
 
 void registerAudioComponents(ComponentRegistry& registry);
 
-// Field readers shared with the game's audio components. Return an error text or "".
-std::string readEventReference(const nlohmann::json& j, EventReference& out);
-std::string readParameterValues(const nlohmann::json& j, std::vector<std::pair<std::string, float>>& out);
+// An event field ("{guid}" or "event:/path"; "" or null for none), for the game's audio
+// components as much as the runtime's: `.field("dieEvent", &AudioManager::dieEvent)`.
+template <>
+struct FieldReader<EventReference> {
+    using Spec = NoSpec;
+    static Spec defaultSpec() { return {}; }
+    static std::string kind(const Spec&) { return "an event \"{guid}\" or \"event:/path\""; }
+    static std::string read(const nlohmann::json& j, EventReference& out, ReferenceResolver&, const Spec&);
+};
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/sound_generator.h"
+#include "engine/content/field.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json_io.h"
 
@@ -66,31 +67,29 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
     if (!e.contains("path") || !e["path"].is_string()) return "an event needs a \"path\"";
     d.path = e["path"].get<std::string>();
     if (d.path.rfind("event:/", 0) != 0) return "event path \"" + d.path + "\" must begin with \"event:/\"";
-    const std::string where = "event \"" + d.path + "\": ";
+    const std::string where = "event \"" + read::cut(d.path) + "\": ";
     if (!e.contains("guid") || !e["guid"].is_string()) return where + "needs a \"guid\"";
     auto g = Guid::parse(e["guid"].get<std::string>());
     if (!g || g->isNull()) return where + "\"guid\" is not a GUID";
     d.guid = *g;
     d.bank = bank;
-    d.bus = e.value("bus", std::string("bus:/"));
+    d.bus = "bus:/";
+    if (const json* b = read::find(e, "bus"))
+        if (auto err = read::text(*b, d.bus); !err.empty()) return where + "\"bus\": " + err;
     if (!buses.count(d.bus)) return where + "routed to unknown bus \"" + d.bus + "\"";
-    if (e.contains("maxVoices")) {
-        if (!e["maxVoices"].is_number_integer()) return where + "\"maxVoices\" must be an integer";
-        long long v = e["maxVoices"].get<long long>();
-        if (v < 1 || v > 64) return where + "\"maxVoices\" must be within 1..64";
-        d.maxVoices = static_cast<int>(v);
-    }
-    for (const char* key : {"fadeOut", "gain"}) {
-        if (e.contains(key) && !e[key].is_number()) return where + "\"" + key + "\" must be a number";
-    }
-    d.fadeOut = e.value("fadeOut", d.fadeOut);
-    d.gain = e.value("gain", d.gain);
-    if (d.fadeOut < 0 || d.fadeOut > 30) return where + "\"fadeOut\" must be within 0..30 seconds";
-    if (d.gain < 0 || d.gain > 4) return where + "\"gain\" must be within 0..4";
-    if (e.contains("spatial")) {
-        if (!e["spatial"].is_boolean()) return where + "\"spatial\" must be true or false";
-        d.spatial = e["spatial"].get<bool>();
-    }
+    // Through the validated readers of field.h: every number here reaches the mixer.
+    auto number = [&](const json& from, const char* key, float& out, Range r) {
+        const json* v = read::find(from, key);
+        if (!v) return std::string();
+        auto err = read::number(*v, out, r);
+        return err.empty() ? err : std::string("\"") + key + "\": " + err;
+    };
+    if (const json* v = read::find(e, "maxVoices"))
+        if (auto err = read::integer(*v, d.maxVoices, 1, 64); !err.empty()) return where + "\"maxVoices\": " + err;
+    if (auto err = number(e, "fadeOut", d.fadeOut, Range{0, 30}); !err.empty()) return where + err;
+    if (auto err = number(e, "gain", d.gain, Range{0, 4}); !err.empty()) return where + err;
+    if (const json* v = read::find(e, "spatial"))
+        if (auto err = read::boolean(*v, d.spatial); !err.empty()) return where + "\"spatial\": " + err;
     if (e.contains("parameters")) {
         const json& ps = e["parameters"];
         if (!ps.is_array() || ps.size() > static_cast<size_t>(kMaxEventParameters))
@@ -100,18 +99,16 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
                 return where + "a parameter needs a \"name\"";
             ParameterDef def;
             def.name = p["name"].get<std::string>();
-            for (const char* key : {"min", "max", "initial", "seekSpeed"})
-                if (p.contains(key) && !p[key].is_number())
-                    return where + "parameter \"" + def.name + "\": \"" + key + "\" must be a number";
-            def.min = p.value("min", 0.0f);
-            def.max = p.value("max", 1.0f);
-            def.initial = p.value("initial", def.min);
-            def.seekSpeed = p.value("seekSpeed", 0.0f);
-            for (float v : {def.min, def.max, def.initial, def.seekSpeed})
-                if (!std::isfinite(v)) return where + "parameter \"" + def.name + "\" has a value out of range";
-            if (!(def.max > def.min)) return where + "parameter \"" + def.name + "\" needs max > min";
-            if (def.seekSpeed < 0) return where + "parameter \"" + def.name + "\" has a negative seek speed";
-            if (d.parameterIndex(def.name) >= 0) return where + "parameter \"" + def.name + "\" declared twice";
+            const std::string pw = where + "parameter \"" + read::cut(def.name) + "\": ";
+            def.min = 0.0f;
+            def.max = 1.0f;
+            if (auto err = number(p, "min", def.min, kAnyNumber); !err.empty()) return pw + err;
+            if (auto err = number(p, "max", def.max, kAnyNumber); !err.empty()) return pw + err;
+            if (!(def.max > def.min)) return where + "parameter \"" + read::cut(def.name) + "\" needs max > min";
+            def.initial = def.min;
+            if (auto err = number(p, "initial", def.initial, Range{def.min, def.max}); !err.empty()) return pw + err;
+            if (auto err = number(p, "seekSpeed", def.seekSpeed, kNonNegative); !err.empty()) return pw + err;
+            if (d.parameterIndex(def.name) >= 0) return where + "parameter \"" + read::cut(def.name) + "\" declared twice";
             d.parameters.push_back(def);
         }
     }

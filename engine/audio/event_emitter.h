@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 
 namespace engine {
 
 class EventEmitter : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (audio_components.cpp).
+    static void fields(Fields<EventEmitter>& f);
     enum class When { Never, Start, Enable, Destroy };
 
     // Scene settings.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
@@ -15,6 +16,8 @@ class EventEmitter;
 
 class ParameterTrigger : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (audio_components.cpp).
+    static void fields(Fields<ParameterTrigger>& f);
     // Scene settings. An empty emitter means the first emitter on this object.
     Ref<EventEmitter> emitter;
     std::vector<std::pair<std::string, float>> parameters;

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/field.h"
+
 namespace engine {
 namespace {
 
@@ -18,61 +20,51 @@ struct RecipeError : std::runtime_error {
     throw RecipeError(where + ": " + what);
 }
 
-float num(const json& j, const char* key, float fallback, const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if (!it->is_number()) fail(where, std::string("\"") + key + "\" must be a number");
-    // A value past the float range (1e39) would arrive as infinity and poison the synthesis.
-    float v = it->get<float>();
-    if (!std::isfinite(v)) fail(where, std::string("\"") + key + "\" is out of range");
-    return v;
+// Every number goes through the validated readers of field.h: finite and within the range
+// the synthesis can hold (a pan of 2.8 would push one channel past full scale).
+constexpr Range kSeconds{0, 60};
+constexpr Range kHertz{0.001, 24000};
+constexpr Range kHertzOrOff{0, 24000};  // 0: no glide
+constexpr Range kGain{0, 4};
+
+float num(const json& j, const char* key, float fallback, Range r, const std::string& where) {
+    const json* v = read::find(j, key);
+    if (!v) return fallback;
+    float out = fallback;
+    if (auto e = read::number(*v, out, r); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
+    return out;
 }
 
 int integer(const json& j, const char* key, int fallback, int lo, int hi, const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if (!it->is_number_integer()) fail(where, std::string("\"") + key + "\" must be an integer");
-    long long v = it->get<long long>();
-    if (v < lo || v > hi)
-        fail(where, std::string("\"") + key + "\" must be within " + std::to_string(lo) + ".." +
-                        std::to_string(hi));
-    return static_cast<int>(v);
+    const json* v = read::find(j, key);
+    if (!v) return fallback;
+    int out = fallback;
+    if (auto e = read::integer(*v, out, lo, hi); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
+    return out;
 }
 
 std::string text(const json& j, const char* key, const std::string& fallback, const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if (!it->is_string()) fail(where, std::string("\"") + key + "\" must be a string");
-    return it->get<std::string>();
+    const json* v = read::find(j, key);
+    if (!v) return fallback;
+    std::string out;
+    if (auto e = read::text(*v, out); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
+    return out;
 }
 
-void pair(const json& j, const char* key, float out[2], const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end()) return;
-    if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
-        fail(where, std::string("\"") + key + "\" must be a pair of numbers");
-    out[0] = (*it)[0].get<float>();
-    out[1] = (*it)[1].get<float>();
-    if (!std::isfinite(out[0]) || !std::isfinite(out[1])) fail(where, std::string("\"") + key + "\" is out of range");
+template <class E>
+E choice(const json& j, const char* key, E fallback, EnumTable<E> table, const std::string& where) {
+    const json* v = read::find(j, key);
+    if (!v) return fallback;
+    int out = 0;
+    auto names = enumNames(table);
+    if (auto e = read::enumeration(*v, out, *names); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
+    return static_cast<E>(out);
 }
 
-dsp::Wave parseWave(const std::string& s, const std::string& where) {
-    if (s == "sine") return dsp::Wave::Sine;
-    if (s == "triangle") return dsp::Wave::Triangle;
-    if (s == "saw") return dsp::Wave::Saw;
-    if (s == "square") return dsp::Wave::Square;
-    if (s == "noise") return dsp::Wave::Noise;
-    if (s == "pink") return dsp::Wave::Pink;
-    if (s == "fm") return dsp::Wave::Fm;
-    fail(where, "unknown wave \"" + s + "\"");
-}
-
-dsp::FilterType parseFilter(const std::string& s, const std::string& where) {
-    if (s == "none") return dsp::FilterType::None;
-    if (s == "lowpass") return dsp::FilterType::LowPass;
-    if (s == "highpass") return dsp::FilterType::HighPass;
-    if (s == "bandpass") return dsp::FilterType::BandPass;
-    fail(where, "unknown filter \"" + s + "\"");
+void pair(const json& j, const char* key, float out[2], Range r, const std::string& where) {
+    const json* v = read::find(j, key);
+    if (!v) return;
+    if (auto e = read::numbers(*v, out, 2, 2, r, "a pair"); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
 }
 
 std::vector<ParamMod> parseMods(const json& j, const std::vector<ParameterDef>& params,
@@ -87,19 +79,18 @@ std::vector<ParamMod> parseMods(const json& j, const std::vector<ParameterDef>& 
         std::string name = text(m, "param", "", where);
         for (size_t i = 0; i < params.size(); ++i)
             if (params[i].name == name) mod.param = static_cast<int>(i);
-        if (mod.param < 0) fail(where, "follows unknown parameter \"" + name + "\"");
+        if (mod.param < 0) fail(where, "follows unknown parameter \"" + read::cut(name) + "\"");
         mod.from = params[mod.param].min;
         mod.to = params[mod.param].max;
         float range[2] = {mod.from, mod.to};
-        pair(m, "range", range, where);
+        pair(m, "range", range, kAnyNumber, where);
         if (range[0] == range[1]) fail(where, "\"range\" of \"" + name + "\" is empty");
         mod.from = range[0];
         mod.to = range[1];
-        pair(m, "gain", mod.gain, where);
-        pair(m, "cutoff", mod.cutoff, where);
-        pair(m, "pitch", mod.pitch, where);
-        for (float v : {mod.cutoff[0], mod.cutoff[1], mod.pitch[0], mod.pitch[1]})
-            if (v <= 0) fail(where, "cutoff and pitch factors must be positive");
+        pair(m, "gain", mod.gain, kGain, where);
+        // Factors on a log scale: positive and bounded.
+        pair(m, "cutoff", mod.cutoff, Range{1e-4, 1e4}, where);
+        pair(m, "pitch", mod.pitch, Range{1e-3, 1e3}, where);
         mods.push_back(mod);
     }
     return mods;
@@ -108,76 +99,74 @@ std::vector<ParamMod> parseMods(const json& j, const std::vector<ParameterDef>& 
 ToneRecipe parseTone(const json& j, const std::vector<ParameterDef>& params, const std::string& where) {
     if (!j.is_object()) fail(where, "must be an object");
     ToneRecipe t;
-    t.wave = parseWave(text(j, "wave", "sine", where), where);
-    t.freq = num(j, "freq", t.freq, where);
-    t.freqEnd = num(j, "freqEnd", t.freqEnd, where);
-    t.sweep = num(j, "sweep", t.sweep, where);
-    t.transpose = num(j, "transpose", t.transpose, where);
-    t.gain = num(j, "gain", t.gain, where);
-    t.pan = num(j, "pan", t.pan, where);
+    t.wave = choice(j, "wave", dsp::Wave::Sine,
+                    {{"sine", dsp::Wave::Sine}, {"triangle", dsp::Wave::Triangle}, {"saw", dsp::Wave::Saw},
+                     {"square", dsp::Wave::Square}, {"noise", dsp::Wave::Noise}, {"pink", dsp::Wave::Pink},
+                     {"fm", dsp::Wave::Fm}},
+                    where);
+    t.freq = num(j, "freq", t.freq, Range{0.001, 20000}, where);
+    t.freqEnd = num(j, "freqEnd", t.freqEnd, kHertzOrOff, where);
+    t.sweep = num(j, "sweep", t.sweep, kSeconds, where);
+    t.transpose = num(j, "transpose", t.transpose, Range{-96, 96}, where);
+    t.gain = num(j, "gain", t.gain, kGain, where);
+    t.pan = num(j, "pan", t.pan, Range{-1, 1}, where);
     t.unison = integer(j, "unison", 1, 1, 8, where);
-    t.detune = num(j, "detune", t.detune, where);
-    t.fmRatio = num(j, "fmRatio", t.fmRatio, where);
-    t.fmIndex = num(j, "fmIndex", t.fmIndex, where);
-    t.attack = num(j, "attack", t.attack, where);
-    t.decay = num(j, "decay", t.decay, where);
-    t.sustain = num(j, "sustain", t.sustain, where);
-    t.release = num(j, "release", t.release, where);
-    t.hold = num(j, "hold", t.hold, where);
-    t.filter = parseFilter(text(j, "filter", "none", where), where);
-    t.cutoff = num(j, "cutoff", t.cutoff, where);
-    t.cutoffEnd = num(j, "cutoffEnd", t.cutoffEnd, where);
-    t.cutoffSweep = num(j, "cutoffSweep", t.cutoffSweep, where);
-    t.q = num(j, "q", t.q, where);
-    t.vibratoRate = num(j, "vibratoRate", t.vibratoRate, where);
-    t.vibratoDepth = num(j, "vibratoDepth", t.vibratoDepth, where);
-    t.tremoloRate = num(j, "tremoloRate", t.tremoloRate, where);
-    t.tremoloDepth = num(j, "tremoloDepth", t.tremoloDepth, where);
-    t.delay = num(j, "delay", t.delay, where);
+    t.detune = num(j, "detune", t.detune, Range{0, 1200}, where);
+    t.fmRatio = num(j, "fmRatio", t.fmRatio, Range{0, 64}, where);
+    t.fmIndex = num(j, "fmIndex", t.fmIndex, Range{0, 100}, where);
+    t.attack = num(j, "attack", t.attack, kSeconds, where);
+    t.decay = num(j, "decay", t.decay, kSeconds, where);
+    t.sustain = num(j, "sustain", t.sustain, kUnitRange, where);
+    t.release = num(j, "release", t.release, kSeconds, where);
+    t.hold = num(j, "hold", t.hold, kSeconds, where);
+    t.filter = choice(j, "filter", dsp::FilterType::None,
+                      {{"none", dsp::FilterType::None}, {"lowpass", dsp::FilterType::LowPass},
+                       {"highpass", dsp::FilterType::HighPass}, {"bandpass", dsp::FilterType::BandPass}},
+                      where);
+    t.cutoff = num(j, "cutoff", t.cutoff, kHertz, where);
+    t.cutoffEnd = num(j, "cutoffEnd", t.cutoffEnd, kHertzOrOff, where);
+    t.cutoffSweep = num(j, "cutoffSweep", t.cutoffSweep, kSeconds, where);
+    t.q = num(j, "q", t.q, Range{0.05, 50}, where);
+    t.vibratoRate = num(j, "vibratoRate", t.vibratoRate, Range{0, 100}, where);
+    t.vibratoDepth = num(j, "vibratoDepth", t.vibratoDepth, Range{0, 24}, where);
+    t.tremoloRate = num(j, "tremoloRate", t.tremoloRate, Range{0, 100}, where);
+    t.tremoloDepth = num(j, "tremoloDepth", t.tremoloDepth, kUnitRange, where);
+    t.delay = num(j, "delay", t.delay, kSeconds, where);
     t.repeat = integer(j, "repeat", 1, 1, 64, where);
-    t.interval = num(j, "interval", t.interval, where);
-    t.repeatPitch = num(j, "repeatPitch", t.repeatPitch, where);
-    if (t.freq <= 0 || t.freq > 20000) fail(where, "\"freq\" must be within (0, 20000]");
-    if (t.freqEnd < 0 || t.cutoff <= 0 || t.cutoffEnd < 0) fail(where, "frequencies must be positive");
-    for (float v : {t.sweep, t.attack, t.decay, t.release, t.hold, t.delay, t.interval, t.cutoffSweep})
-        if (v < 0 || v > 60) fail(where, "times must be within 0..60 seconds");
-    if (t.sustain < 0 || t.sustain > 1) fail(where, "\"sustain\" must be within 0..1");
-    if (t.gain < 0 || t.gain > 4) fail(where, "\"gain\" must be within 0..4");
+    t.interval = num(j, "interval", t.interval, kSeconds, where);
+    t.repeatPitch = num(j, "repeatPitch", t.repeatPitch, Range{-48, 48}, where);
     t.mods = parseMods(j, params, where);
     return t;
 }
 
 std::vector<int> intList(const json& j, const char* key, int lo, int hi, const std::string& where) {
     std::vector<int> out;
-    auto it = j.find(key);
-    if (it == j.end()) return out;
-    if (!it->is_array()) fail(where, std::string("\"") + key + "\" must be an array");
-    if (it->size() > 4096) fail(where, std::string("\"") + key + "\" is too long");
-    for (const json& v : *it) {
-        if (!v.is_number_integer()) fail(where, std::string("\"") + key + "\" must hold integers");
-        int n = v.get<int>();
-        if (n < lo || n > hi) fail(where, std::string("\"") + key + "\" holds a value out of range");
-        out.push_back(n);
-    }
+    const json* v = read::find(j, key);
+    if (!v) return out;
+    auto e = read::list(*v, 4096, "a list of integers", [&](const json& element, size_t) {
+        int n = 0;
+        auto ne = read::integer(element, n, lo, hi);
+        if (ne.empty()) out.push_back(n);
+        return ne;
+    });
+    if (!e.empty()) fail(where, std::string("\"") + key + "\": " + e);
     return out;
 }
 
 void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRecipe& m) {
     const std::string where = "music";
-    m.tempo = num(j, "tempo", m.tempo, where);
-    if (m.tempo < 20 || m.tempo > 300) fail(where, "\"tempo\" must be within 20..300");
+    m.tempo = num(j, "tempo", m.tempo, Range{20, 300}, where);
     m.stepsPerBeat = integer(j, "stepsPerBeat", 2, 1, 8, where);
-    m.gain = num(j, "gain", m.gain, where);
-    m.cutoff = num(j, "cutoff", m.cutoff, where);
-    m.q = num(j, "q", m.q, where);
-    m.echoBeats = num(j, "echoBeats", m.echoBeats, where);
-    m.echoFeedback = num(j, "echoFeedback", m.echoFeedback, where);
-    m.echoMix = num(j, "echoMix", m.echoMix, where);
-    m.echoDamp = num(j, "echoDamp", m.echoDamp, where);
-    if (m.echoBeats <= 0 || m.echoBeats * 60.0f / m.tempo > 2.0f) fail(where, "the echo must be within 2 seconds");
-    if (m.echoFeedback < 0 || m.echoFeedback >= 0.95f) fail(where, "\"echoFeedback\" must be within 0..0.95");
+    m.gain = num(j, "gain", m.gain, kGain, where);
+    m.cutoff = num(j, "cutoff", m.cutoff, kHertz, where);
+    m.q = num(j, "q", m.q, Range{0.05, 50}, where);
+    m.echoBeats = num(j, "echoBeats", m.echoBeats, Range{0, 64}, where);
+    m.echoFeedback = num(j, "echoFeedback", m.echoFeedback, Range{0, 0.95}, where);
+    m.echoMix = num(j, "echoMix", m.echoMix, kUnitRange, where);
     // The echo's damping is a one-pole low-pass: at or below 0 Hz it no longer decays but grows.
-    if (!(m.echoDamp > 0)) fail(where, "\"echoDamp\" must be a positive frequency");
+    m.echoDamp = num(j, "echoDamp", m.echoDamp, kHertz, where);
+    if (m.echoBeats <= 0 || m.echoBeats * 60.0f / m.tempo > 2.0f) fail(where, "the echo must be within 2 seconds");
+    if (m.echoFeedback >= 0.95f) fail(where, "\"echoFeedback\" must be below 0.95");
     m.mods = parseMods(j, params, where);
 
     auto chords = j.find("chords");
@@ -204,14 +193,11 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
         if (!l.is_object()) fail(lw, "must be an object");
         MusicLayer layer;
         layer.name = text(l, "name", "layer" + std::to_string(i), lw);
-        lw = where + " layer \"" + layer.name + "\"";
-        std::string play = text(l, "play", "chord", lw);
-        if (play == "chord") layer.play = MusicPlay::Chord;
-        else if (play == "bass") layer.play = MusicPlay::Bass;
-        else if (play == "arp") layer.play = MusicPlay::Arp;
-        else if (play == "melody") layer.play = MusicPlay::Melody;
-        else if (play == "hit") layer.play = MusicPlay::Hit;
-        else fail(lw, "unknown \"play\" \"" + play + "\"");
+        lw = where + " layer \"" + read::cut(layer.name) + "\"";
+        layer.play = choice(l, "play", MusicPlay::Chord,
+                            {{"chord", MusicPlay::Chord}, {"bass", MusicPlay::Bass}, {"arp", MusicPlay::Arp},
+                             {"melody", MusicPlay::Melody}, {"hit", MusicPlay::Hit}},
+                            lw);
         auto inst = l.find("instrument");
         if (inst == l.end()) fail(lw, "needs an \"instrument\"");
         layer.instrument = parseTone(*inst, params, lw + " instrument");
@@ -219,12 +205,11 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
         if (layer.pattern.empty() || layer.pattern.size() > 4096) fail(lw, "\"pattern\" must hold 1..4096 steps");
         layer.notes = intList(l, "notes", -1, 127, lw);
         if (layer.play == MusicPlay::Melody && layer.notes.empty()) fail(lw, "a melody needs \"notes\"");
-        layer.gate = num(l, "gate", layer.gate, lw);
+        layer.gate = num(l, "gate", layer.gate, Range{0.001, 4096}, lw);
         layer.octave = integer(l, "octave", 0, -4, 4, lw);
-        layer.gain = num(l, "gain", layer.gain, lw);
-        layer.echoSend = num(l, "echoSend", layer.echoSend, lw);
-        layer.velocityVariation = num(l, "velocityVariation", layer.velocityVariation, lw);
-        if (layer.gate <= 0) fail(lw, "\"gate\" must be positive");
+        layer.gain = num(l, "gain", layer.gain, kGain, lw);
+        layer.echoSend = num(l, "echoSend", layer.echoSend, kUnitRange, lw);
+        layer.velocityVariation = num(l, "velocityVariation", layer.velocityVariation, kUnitRange, lw);
         layer.mods = parseMods(l, params, lw);
         m.layers.push_back(std::move(layer));
     }
@@ -235,16 +220,13 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
 std::string parseSoundRecipe(const json& j, const std::vector<ParameterDef>& params, SoundRecipe& out) {
     try {
         if (!j.is_object()) return "sound: must be an object";
-        std::string type = text(j, "type", "effect", "sound");
-        if (type == "music") {
-            out.kind = RecipeKind::Music;
+        out.kind = choice(j, "type", RecipeKind::Effect, {{"effect", RecipeKind::Effect}, {"music", RecipeKind::Music}}, "sound");
+        if (out.kind == RecipeKind::Music) {
             parseMusic(j, params, out.music);
             return {};
         }
-        if (type != "effect") return "sound: unknown type \"" + type + "\"";
-        out.kind = RecipeKind::Effect;
-        out.effect.pitchVariation = num(j, "pitchVariation", 0, "sound");
-        out.effect.gainVariation = num(j, "gainVariation", 0, "sound");
+        out.effect.pitchVariation = num(j, "pitchVariation", 0, Range{0, 24}, "sound");
+        out.effect.gainVariation = num(j, "gainVariation", 0, kUnitRange, "sound");
         auto layers = j.find("layers");
         if (layers == j.end() || !layers->is_array() || layers->empty() || layers->size() > 16)
             return "sound: \"layers\" must be an array of 1..16 tones";

@@ -1,13 +1,7 @@
 #include "engine/content/component_registry.h"
 
-#include "engine/core/hex.h"
 
 namespace engine {
-
-ComponentRegistry& ComponentRegistry::global() {
-    static ComponentRegistry registry;
-    return registry;
-}
 
 std::vector<std::string> ComponentRegistry::names() const {
     std::vector<std::string> out;
@@ -32,16 +26,5 @@ Component* findComponentByTypeName(SceneObject& o, const std::string& type) {
     return nullptr;
 }
 }  // namespace detail
-
-std::string FieldReader<Color>::read(const nlohmann::json& j, Color& out, ReferenceResolver&) {
-    if (j.is_string()) {
-        if (!parseHexColor(j.get_ref<const std::string&>(), out)) return detail::expect(kind, j);
-        return {};
-    }
-    float v[4] = {1, 1, 1, 1};
-    auto e = detail::readFloats(j, v, 3, 4, kind);
-    if (e.empty()) out = {v[0], v[1], v[2], v[3]};
-    return e;
-}
 
 }  // namespace engine

@@ -1,11 +1,16 @@
 #pragma once
 // The component types that scene files can name, with their field descriptions and the
-// operations that scene files may wire to buttons.
+// operations that scene files may wire to buttons. The program (the launcher, a test) owns
+// a registry and hands it to the scene loader; there is no process-wide one.
 //
 //   registry.add<PlayerMovement>("PlayerMovement")
-//       .field("runSpeed", &PlayerMovement::runSpeed)
+//       .field("runSpeed", &PlayerMovement::runSpeed, kNonNegative)
 //       .field("spawnPoints", &PlayerMovement::spawnPoints)
+//       .enumField("mode", &PlayerMovement::mode, {{"walk", Mode::Walk}, {"swim", Mode::Swim}})
 //       .operation("suicide", &PlayerMovement::suicide);
+//
+// A class may instead describe its fields beside itself: it declares
+// `static void fields(Fields<PlayerMovement>& f);` and `add` calls it.
 
 #include <functional>
 #include <map>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "engine/content/field.h"
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -50,17 +56,61 @@ template <class T>
 class ComponentTypeBuilder {
 public:
     explicit ComponentTypeBuilder(ComponentType& type) : m_type(type) {}
+
+    // A member filled straight from the file, with the type's default range (numbers: finite
+    // and within +-1e6) or the given one: `.field("radius", &CircleCollider::radius, kSizeRange)`.
     template <class Owner, class M>
     ComponentTypeBuilder& field(std::string name, M Owner::*member) {
+        static_assert(!std::is_enum_v<M>, "an enum field needs its names: use enumField");
+        return field(std::move(name), member, FieldReader<M>::defaultSpec());
+    }
+    template <class Owner, class M>
+    ComponentTypeBuilder& field(std::string name, M Owner::*member, typename FieldReader<M>::Spec spec) {
         static_assert(std::is_base_of_v<Owner, T>);
         m_type.fields.push_back(
-            {std::move(name), FieldKind<M>::text(),
-             [member](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
-                 return FieldReader<M>::read(j, static_cast<T&>(c).*member, r);
+            {std::move(name), FieldReader<M>::kind(spec),
+             [member, spec](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
+                 return FieldReader<M>::read(j, static_cast<T&>(c).*member, r, spec);
              }});
         return *this;
     }
-    // A field with its own reader (a setter, a conversion).
+    // An enum member by name: `.enumField("align", &Label::align, {{"left", TextAlign::Left}, ...})`.
+    template <class Owner, class E>
+    ComponentTypeBuilder& enumField(std::string name, E Owner::*member, EnumTable<E> names) {
+        static_assert(std::is_enum_v<E>);
+        return field(std::move(name), member, enumNames(names));
+    }
+
+    // A field that goes through the component's setter, so that a live object follows
+    // (a body's damping, a collider's size); read and checked like a member field.
+    template <class Owner, class V>
+    ComponentTypeBuilder& setter(std::string name, void (Owner::*set)(V)) {
+        using Value = std::decay_t<V>;
+        static_assert(!std::is_enum_v<Value>, "an enum setter needs its names: use enumSetter");
+        return setter(std::move(name), set, FieldReader<Value>::defaultSpec());
+    }
+    template <class Owner, class V>
+    ComponentTypeBuilder& setter(std::string name, void (Owner::*set)(V), typename FieldReader<std::decay_t<V>>::Spec spec) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        using Value = std::decay_t<V>;
+        m_type.fields.push_back(
+            {std::move(name), FieldReader<Value>::kind(spec),
+             [set, spec](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
+                 Value v{};
+                 auto e = FieldReader<Value>::read(j, v, r, spec);
+                 if (e.empty()) (static_cast<T&>(c).*set)(v);
+                 return e;
+             }});
+        return *this;
+    }
+    template <class Owner, class E>
+    ComponentTypeBuilder& enumSetter(std::string name, void (Owner::*set)(E), EnumTable<E> names) {
+        static_assert(std::is_enum_v<E>);
+        return setter(std::move(name), set, enumNames(names));
+    }
+
+    // A genuinely composite value (a list of calls, a state machine) with its own reader,
+    // which reads its parts through the validated readers of field.h.
     ComponentTypeBuilder& custom(std::string name, std::string kind,
                                  std::function<std::string(T&, const nlohmann::json&, ReferenceResolver&)> fn) {
         m_type.fields.push_back({std::move(name), std::move(kind),
@@ -80,8 +130,8 @@ public:
         if constexpr (sizeof...(Args) == 0) {
             op.kind = "nothing";
             op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
-                if (!arg.is_null()) {
-                    error = detail::expect("no argument", arg);
+                if (!read::isNull(arg)) {
+                    error = read::expect("no argument", arg);
                     return {};
                 }
                 Ref<T> target(&static_cast<T&>(c));
@@ -91,11 +141,12 @@ public:
             };
         } else {
             using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<Args...>>>;
-            op.kind = FieldKind<Arg>::text();
+            static_assert(!std::is_enum_v<Arg>, "operations take no enum arguments");
+            op.kind = FieldReader<Arg>::kind(FieldReader<Arg>::defaultSpec());
             op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
                 Arg value{};
                 ReferenceResolver none;
-                error = FieldReader<Arg>::read(arg, value, none);
+                error = FieldReader<Arg>::read(arg, value, none, FieldReader<Arg>::defaultSpec());
                 if (!error.empty()) return {};
                 Ref<T> target(&static_cast<T&>(c));
                 return [target, fn, value] {
@@ -107,21 +158,41 @@ public:
         return *this;
     }
 
+    // The same type seen as one of its bases, to add the base's fields.
+    template <class B>
+    ComponentTypeBuilder<B> base() {
+        static_assert(std::is_base_of_v<B, T>);
+        return ComponentTypeBuilder<B>(m_type);
+    }
+
 private:
     ComponentType& m_type;
 };
 
+namespace detail {
+template <class T, class B>
+void describeFields(void (*fn)(ComponentTypeBuilder<B>&), ComponentType& type) {
+    static_assert(std::is_base_of_v<B, T>);
+    ComponentTypeBuilder<B> b(type);
+    fn(b);
+}
+}  // namespace detail
+
 class ComponentRegistry {
 public:
-    // The registry the scene loader uses.
-    static ComponentRegistry& global();
+    ComponentRegistry() = default;
+    ComponentRegistry(const ComponentRegistry&) = delete;
+    ComponentRegistry& operator=(const ComponentRegistry&) = delete;
 
+    // Adds (or replaces) a type. A class that declares `static void fields(Fields<X>&)`
+    // (X the class or a base) gets those fields at once; more may be chained on.
     template <class T>
     ComponentTypeBuilder<T> add(std::string name) {
         auto& type = m_types[name];
         type = std::make_unique<ComponentType>();
         type->name = name;
         type->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        if constexpr (requires { &T::fields; }) detail::describeFields<T>(&T::fields, *type);
         return ComponentTypeBuilder<T>(*type);
     }
     const ComponentType* find(std::string_view name) const {

@@ -1,22 +1,32 @@
 #pragma once
-// Field descriptions: each component class lists its scene-settable fields once, and the
-// scene loader (and the tests) fill them from JSON. A field the file leaves out keeps the
-// class's initial value. Supported member types: bool, int, float, double, std::string,
-// enums (as integers), Vec2, Vec3, Color, Ref<SceneObject>, Ref<SomeComponent>, and
-// std::vector of any of these.
+// Field descriptions: each component class lists its scene-settable fields once, with the
+// range or the names a value may take, and the scene loader (and the tests) fill them from
+// JSON through the validated readers below. A field the file leaves out keeps the class's
+// initial value; so does a field whose value is refused (a lenient load goes on without it).
+//
+// Supported member types: bool, integers, float, double, std::string, enums (by name, from a
+// table), Vec2, Vec3, Color, Ref<SceneObject>, Ref<SomeComponent>, and std::vector of these.
+// Every number is refused when it is not finite or falls outside its declared range: values
+// from a file reach Box2D, the renderer and the mixer, and none of them survives 1e300.
 //
 // References are written as paths: "@World/SpawnPoints" (an object) or
 // "@Canvas/Book#PlantPagesController" (a component of that type on that object). They are
 // resolved after every object of the file exists.
+//
+// Only the forward declaration of the JSON type is needed here; the reading lives in field.cpp.
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <limits>
-#include <utility>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/json_io.h"
 #include "engine/core/math.h"
@@ -28,6 +38,37 @@ namespace engine {
 class Component;
 class ComponentRegistry;
 
+// The closed interval a number (or each coordinate of a vector) must fall in.
+struct Range {
+    double min = -1e6, max = 1e6;
+};
+
+// Ranges that recur in scene files. World units are metres, angles degrees.
+inline constexpr Range kAnyNumber{-1e6, 1e6};        // the default for a number without its own range
+inline constexpr Range kPositionRange{-1e6, 1e6};    // metres or design pixels
+inline constexpr Range kDegreesRange{-1e7, 1e7};
+inline constexpr Range kSizeRange{0.001, 1e4};       // radii, widths: positive and bounded
+inline constexpr Range kExtentRange{0, 1e4};         // sizes that may be zero (hidden)
+inline constexpr Range kScaleRange{-1e4, 1e4};
+inline constexpr Range kNonNegative{0, 1e6};         // damping, speeds, durations
+inline constexpr Range kUnitRange{0, 1};             // fractions, colour channels
+inline constexpr Range kSortingRange{-1e6, 1e6};     // sorting orders (often negative)
+inline constexpr Range kFontSizeRange{1, 1000};
+
+// Names and values of an enum field, as the file writes them.
+struct EnumNames {
+    std::vector<std::pair<std::string, int>> entries;
+    const std::string* nameOf(int value) const;
+};
+template <class E>
+using EnumTable = std::initializer_list<std::pair<const char*, E>>;
+template <class E>
+std::shared_ptr<const EnumNames> enumNames(EnumTable<E> table) {
+    auto n = std::make_shared<EnumNames>();
+    for (auto& [name, value] : table) n->entries.emplace_back(name, static_cast<int>(value));
+    return n;
+}
+
 // Looks up the target of a reference path; set by the loader for the file being read.
 struct ReferenceResolver {
     // Object at "A/B" (without '@'), or nullptr.
@@ -36,141 +77,197 @@ struct ReferenceResolver {
     std::vector<std::function<std::string()>>* deferred = nullptr;
     // The component types of the load, for fields that name operations.
     const ComponentRegistry* registry = nullptr;
+    // Set by a reader whose deferred work reads the whole component at once (the animator's
+    // state machine): its faults then name the component, and the key in their own text.
+    bool deferredNamesComponent = false;
 };
 
+// The validated readers every field goes through. Each returns an error text or "", and
+// writes `out` only on success.
+namespace read {
+// The value as the file has it, cut short: an error line never carries a huge value.
+std::string shown(const nlohmann::json& j);
+// A name from the file, cut as `shown` cuts a value.
+std::string cut(std::string_view text);
+// "expected <what>, got <value>".
+std::string expect(std::string_view what, const nlohmann::json& j);
+// "[0.001, 10000]" and "a number in [0.001, 10000]".
+std::string rangeText(Range r);
+std::string numberKind(Range r);
+std::string enumKind(const EnumNames& names);
+
+bool isNull(const nlohmann::json& j);
+std::string boolean(const nlohmann::json& j, bool& out);
+std::string number(const nlohmann::json& j, double& out, Range r);
+std::string number(const nlohmann::json& j, float& out, Range r);
+std::string integer(const nlohmann::json& j, long long& out, long long min, long long max);
+std::string integer(const nlohmann::json& j, int& out, int min, int max);
+std::string text(const nlohmann::json& j, std::string& out);
+// A list of `min`..`max` numbers, each within `r`; `kind` names the whole for messages.
+std::string numbers(const nlohmann::json& j, float* out, size_t min, size_t max, Range r, std::string_view kind);
+std::string vec2(const nlohmann::json& j, Vec2& out, Range r);
+// [x, y] or [x, y, z]; a missing z is `defaultZ`.
+std::string vec3(const nlohmann::json& j, Vec3& out, Range r, float defaultZ = 0);
+std::string color(const nlohmann::json& j, Color& out);
+std::string enumeration(const nlohmann::json& j, int& out, const EnumNames& names);
+// "@Path/To/Object#Type" -> path, type; null -> empty path.
+std::string reference(const nlohmann::json& j, std::string& path, std::string& type, std::string_view kind);
+// The number of elements of a list (0 for anything else).
+size_t listSize(const nlohmann::json& j);
+// Calls `each` for every element of a list (`kind` names it in messages) of at most
+// `maxCount`; an element's error comes back as "[i]: error", or "<label> i: error".
+std::string list(const nlohmann::json& j, size_t maxCount, std::string_view kind,
+                 const std::function<std::string(const nlohmann::json&, size_t)>& each, std::string_view label = {});
+// Calls `each` for every key of an object, in file order; "key: error" on a fault. With
+// `keys`, any other key is refused first: `unknown field "colour"`.
+std::string members(const nlohmann::json& j, std::string_view kind, std::initializer_list<std::string_view> keys,
+                    const std::function<std::string(const std::string& key, const nlohmann::json& value)>& each);
+// The value under `key` of an object, or nullptr.
+const nlohmann::json* find(const nlohmann::json& j, std::string_view key);
+
+// Longest list a scene file may give a field.
+inline constexpr size_t kMaxListSize = 1u << 16;
+}  // namespace read
+
+// What a field's reader needs besides the value: a range for numbers, the names of an enum.
+struct NoSpec {};
+
 // Reads a value of the member's type from JSON; returns an error text or "".
+//   using Spec = ...;  static Spec defaultSpec();  static std::string kind(const Spec&);
+//   static std::string read(const json&, T& out, ReferenceResolver&, const Spec&);
 template <class T, class Enable = void>
 struct FieldReader;
 
 namespace detail {
-inline std::string expect(const char* what, const nlohmann::json& j) {
-    return std::string("expected ") + what + ", got " + jsonExcerpt(j);
-}
-// "@Path/To/Object#Type" -> path, type.
-inline bool splitReference(const nlohmann::json& j, std::string& path, std::string& type) {
-    if (!j.is_string()) return false;
-    const std::string& s = j.get_ref<const std::string&>();
-    if (s.empty() || s[0] != '@') return false;
-    size_t hash = s.find('#');
-    path = s.substr(1, hash == std::string::npos ? std::string::npos : hash - 1);
-    type = hash == std::string::npos ? "" : s.substr(hash + 1);
-    return !path.empty();
-}
 Component* findComponentByTypeName(SceneObject& o, const std::string& type);
 }  // namespace detail
 
 template <>
 struct FieldReader<bool> {
-    static constexpr const char* kind = "a boolean";
-    static std::string read(const nlohmann::json& j, bool& out, ReferenceResolver&) {
-        if (!j.is_boolean()) return detail::expect(kind, j);
-        out = j.get<bool>();
-        return {};
+    using Spec = NoSpec;
+    static Spec defaultSpec() { return {}; }
+    static std::string kind(const Spec&) { return "a boolean"; }
+    static std::string read(const nlohmann::json& j, bool& out, ReferenceResolver&, const Spec&) {
+        return read::boolean(j, out);
     }
 };
 
 template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static constexpr const char* kind = "an integer";
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&) {
-        if (!j.is_number_integer()) return detail::expect(kind, j);
-        if (j.is_number_unsigned()) {
-            auto v = j.get<unsigned long long>();
-            if (v > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
-                return "integer out of range: " + jsonExcerpt(j);
-            out = static_cast<T>(v);
-            return {};
-        }
-        auto v = j.get<long long>();
-        if (!std::in_range<T>(v)) return "integer out of range: " + jsonExcerpt(j);
-        out = static_cast<T>(v);
-        return {};
+    using Spec = Range;
+    static Spec defaultSpec() {
+        return {static_cast<double>(std::numeric_limits<T>::lowest()), static_cast<double>(std::numeric_limits<T>::max())};
+    }
+    static std::string kind(const Spec& r) {
+        constexpr double intMin = std::numeric_limits<int>::lowest(), intMax = std::numeric_limits<int>::max();
+        return r.min <= intMin && r.max >= intMax ? "an integer" : "an integer in " + read::rangeText(r);
+    }
+    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Spec& r) {
+        static_assert(sizeof(T) <= sizeof(int) || std::is_signed_v<T>, "unsigned 64-bit fields are not supported");
+        // Clamp the declared range to the type: a value outside the type is refused, never wrapped.
+        long long lo = r.min <= static_cast<double>(std::numeric_limits<T>::lowest())
+                           ? static_cast<long long>(std::numeric_limits<T>::lowest())
+                           : static_cast<long long>(r.min);
+        long long hi = r.max >= static_cast<double>(std::numeric_limits<T>::max())
+                           ? static_cast<long long>(std::numeric_limits<T>::max())
+                           : static_cast<long long>(r.max);
+        long long v = 0;
+        auto e = read::integer(j, v, lo, hi);
+        if (e.empty()) out = static_cast<T>(v);
+        return e;
     }
 };
 
+// Enums are read by name; a table comes with each enum field (ComponentTypeBuilder::enumField).
 template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
-    static constexpr const char* kind = "an integer";
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&) {
-        if (!j.is_number_integer()) return detail::expect(kind, j);
-        out = static_cast<T>(j.get<int>());
-        return {};
+    using Spec = std::shared_ptr<const EnumNames>;
+    static Spec defaultSpec() { return nullptr; }
+    static std::string kind(const Spec& names) { return names ? read::enumKind(*names) : "a name"; }
+    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Spec& names) {
+        if (!names) return "the field has no table of names";
+        int v = 0;
+        auto e = read::enumeration(j, v, *names);
+        if (e.empty()) out = static_cast<T>(v);
+        return e;
     }
 };
 
 template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static constexpr const char* kind = "a number";
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&) {
-        if (!j.is_number()) return detail::expect(kind, j);
-        out = j.get<T>();
-        return {};
+    using Spec = Range;
+    static Spec defaultSpec() { return kAnyNumber; }
+    static std::string kind(const Spec& r) { return read::numberKind(r); }
+    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Spec& r) {
+        double v = 0;
+        auto e = read::number(j, v, r);
+        if (e.empty()) out = static_cast<T>(v);
+        return e;
     }
 };
 
+// A string field takes any text, or only the names given: `.field("shape", &Image::shape,
+// oneOf({"rect", "rounded", "ellipse"}))`.
 template <>
 struct FieldReader<std::string> {
-    static constexpr const char* kind = "a string";
-    static std::string read(const nlohmann::json& j, std::string& out, ReferenceResolver&) {
-        if (!j.is_string()) return detail::expect(kind, j);
-        out = j.get<std::string>();
-        return {};
+    using Spec = std::shared_ptr<const EnumNames>;
+    static Spec defaultSpec() { return nullptr; }
+    static std::string kind(const Spec& names) { return names ? read::enumKind(*names) : "a string"; }
+    static std::string read(const nlohmann::json& j, std::string& out, ReferenceResolver&, const Spec& names) {
+        if (!names) return read::text(j, out);
+        int index = 0;
+        auto e = read::enumeration(j, index, *names);
+        if (e.empty()) out = names->entries[static_cast<size_t>(index)].first;
+        return e;
     }
 };
-
-namespace detail {
-inline std::string readFloats(const nlohmann::json& j, float* out, size_t min, size_t max, const char* kind) {
-    if (!j.is_array() || j.size() < min || j.size() > max) return expect(kind, j);
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return expect(kind, j);
-        out[i] = j[i].get<float>();
-    }
-    return {};
-}
-}  // namespace detail
+std::shared_ptr<const EnumNames> oneOf(std::initializer_list<const char*> names);
 
 template <>
 struct FieldReader<Vec2> {
-    static constexpr const char* kind = "[x, y]";
-    static std::string read(const nlohmann::json& j, Vec2& out, ReferenceResolver&) {
-        float v[2] = {0, 0};
-        auto e = detail::readFloats(j, v, 2, 2, kind);
-        if (e.empty()) out = {v[0], v[1]};
-        return e;
+    using Spec = Range;
+    static Spec defaultSpec() { return kAnyNumber; }
+    static std::string kind(const Spec& r) { return "[x, y], each " + read::numberKind(r); }
+    static std::string read(const nlohmann::json& j, Vec2& out, ReferenceResolver&, const Spec& r) {
+        return read::vec2(j, out, r);
     }
 };
 
 template <>
 struct FieldReader<Vec3> {
-    static constexpr const char* kind = "[x, y] or [x, y, z]";
-    static std::string read(const nlohmann::json& j, Vec3& out, ReferenceResolver&) {
-        float v[3] = {0, 0, 0};
-        auto e = detail::readFloats(j, v, 2, 3, kind);
-        if (e.empty()) out = {v[0], v[1], v[2]};
-        return e;
+    using Spec = Range;
+    static Spec defaultSpec() { return kAnyNumber; }
+    static std::string kind(const Spec& r) { return "[x, y] or [x, y, z], each " + read::numberKind(r); }
+    static std::string read(const nlohmann::json& j, Vec3& out, ReferenceResolver&, const Spec& r) {
+        return read::vec3(j, out, r);
     }
 };
 
 template <>
 struct FieldReader<Color> {
-    static constexpr const char* kind = "[r, g, b] or [r, g, b, a] (0..1) or \"#rrggbb[aa]\"";
-    static std::string read(const nlohmann::json& j, Color& out, ReferenceResolver&);
+    using Spec = NoSpec;
+    static Spec defaultSpec() { return {}; }
+    static std::string kind(const Spec&) { return "[r, g, b] or [r, g, b, a] (0..1) or \"#rrggbb[aa]\""; }
+    static std::string read(const nlohmann::json& j, Color& out, ReferenceResolver&, const Spec&) {
+        return read::color(j, out);
+    }
 };
 
 namespace detail {
 // A reference field is filled once the whole file is built, so it may name objects that come
 // later. `resolve(object, type)` sets `out` from the object found at the path, or says why not.
 template <class R, class Resolve>
-std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r, const char* kind, Resolve resolve) {
-    if (j.is_null()) {
+std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r, std::string_view kind, Resolve resolve) {
+    std::string path, type;
+    if (auto e = read::reference(j, path, type, kind); !e.empty()) return e;
+    if (path.empty()) {
         out.reset();
         return {};
     }
-    std::string path, type;
-    if (!splitReference(j, path, type)) return expect(kind, j);
+    if (!r.deferred) return "a reference cannot be resolved here";
     r.deferred->push_back([target = &out, find = r.findObject, path, type, resolve]() -> std::string {
         SceneObject* o = find(path);
-        if (!o) return "dangling reference @" + path;
+        if (!o) return "dangling reference @" + read::cut(path);
         return resolve(*o, path, type, *target);
     });
     return {};
@@ -179,9 +276,11 @@ std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r
 
 template <>
 struct FieldReader<Ref<SceneObject>> {
-    static constexpr const char* kind = "an object reference \"@Path/To/Object\"";
-    static std::string read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r) {
-        return detail::deferReference(j, out, r, kind,
+    using Spec = NoSpec;
+    static Spec defaultSpec() { return {}; }
+    static std::string kind(const Spec&) { return "an object reference \"@Path/To/Object\""; }
+    static std::string read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r, const Spec& s) {
+        return detail::deferReference(j, out, r, kind(s),
                                       [](SceneObject& o, const std::string&, const std::string&, Ref<SceneObject>& target) {
                                           target = &o;
                                           return std::string();
@@ -191,48 +290,52 @@ struct FieldReader<Ref<SceneObject>> {
 
 template <class T>
 struct FieldReader<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject> && std::is_base_of_v<Tracked, T>>> {
-    static constexpr const char* kind = "a component reference \"@Path/To/Object#Type\"";
-    static std::string read(const nlohmann::json& j, Ref<T>& out, ReferenceResolver& r) {
+    using Spec = NoSpec;
+    static Spec defaultSpec() { return {}; }
+    static std::string kind(const Spec&) { return "a component reference \"@Path/To/Object#Type\""; }
+    static std::string read(const nlohmann::json& j, Ref<T>& out, ReferenceResolver& r, const Spec& s) {
         return detail::deferReference(
-            j, out, r, kind, [](SceneObject& o, const std::string& path, const std::string& type, Ref<T>& target) {
+            j, out, r, kind(s), [](SceneObject& o, const std::string& path, const std::string& type, Ref<T>& target) {
                 T* c = type.empty() ? o.getComponent<T>() : dynamic_cast<T*>(detail::findComponentByTypeName(o, type));
-                if (!c) return "@" + path + " has no component" + (type.empty() ? std::string() : " " + type) + " of the field's type";
+                if (!c) {
+                    std::string e = "@";
+                    e += read::cut(path);
+                    e += " has no component";
+                    if (!type.empty()) {
+                        e += ' ';
+                        e += read::cut(type);
+                    }
+                    e += " of the field's type";
+                    return e;
+                }
                 target = c;
                 return std::string();
             });
     }
 };
 
+// A list takes its elements' spec: `.field("points", &Path::points, kPositionRange)`.
 template <class T>
 struct FieldReader<std::vector<T>> {
-    static constexpr const char* kind = "a list";
-    static std::string read(const nlohmann::json& j, std::vector<T>& out, ReferenceResolver& r) {
-        if (!j.is_array()) return detail::expect(kind, j);
-        out.clear();
-        // Sized up front: deferred references point into the elements.
-        out.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
-            auto e = FieldReader<T>::read(j[i], out[i], r);
-            if (!e.empty()) return std::string("[").append(std::to_string(i)).append("]: ").append(e);
-        }
-        return {};
+    using Spec = typename FieldReader<T>::Spec;
+    static Spec defaultSpec() { return FieldReader<T>::defaultSpec(); }
+    static std::string kind(const Spec& s) { return "a list, each " + FieldReader<T>::kind(s); }
+    static std::string read(const nlohmann::json& j, std::vector<T>& out, ReferenceResolver& r, const Spec& s) {
+        std::vector<T> values;
+        auto e = read::list(j, read::kMaxListSize, "a list", [&](const nlohmann::json& element, size_t i) {
+            // Sized up front: deferred references point into the elements, and a move keeps them.
+            if (i == 0) values.resize(read::listSize(j));
+            return FieldReader<T>::read(element, values[i], r, s);
+        });
+        if (e.empty()) out = std::move(values);
+        return e;
     }
 };
 
 // One settable field of a component class.
-// The kind of value a field takes, as tools and messages show it ("a list, each a number").
-template <class M>
-struct FieldKind {
-    static std::string text() { return FieldReader<M>::kind; }
-};
-template <class T>
-struct FieldKind<std::vector<T>> {
-    static std::string text() { return "a list, each " + FieldKind<T>::text(); }
-};
-
 struct FieldDesc {
     std::string name;
-    std::string kind;  // for messages and tools
+    std::string kind;  // for messages and tools: "a number in [0.001, 10000]"
     std::function<std::string(Component&, const nlohmann::json&, ReferenceResolver&)> apply;
 };
 

@@ -1,8 +1,13 @@
 #include "engine/content/scene_loader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/component_registry.h"
+#include "engine/content/field.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
@@ -122,6 +127,12 @@ LoadResult SceneLoader::finish(Context& ctx, std::vector<SceneObject*> roots) {
     return ctx.result;
 }
 
+namespace {
+// The keys an object entry may have; anything else is a typo ("postion") and a fault.
+constexpr std::string_view kObjectKeys[] = {"name",     "active",   "layer",      "persistent", "position",
+                                            "rotation", "scale",    "components", "children",   "prefab"};
+}  // namespace
+
 SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* parent, Context& ctx,
                                       const std::string& parentPath, int prefabDepth) {
     if (!j.is_object()) {
@@ -129,13 +140,10 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         return nullptr;
     }
     std::string name = "New Object";
-    if (j.contains("name")) {
-        if (!j["name"].is_string())
-            ctx.fail(parentPath + "/?", "\"name\" must be a string", m_mode);
-        else
-            name = j["name"].get<std::string>();
-    }
-    const std::string path = parentPath + "/" + name;
+    if (const auto* n = read::find(j, "name"))
+        if (auto e = read::text(*n, name); !e.empty()) ctx.fail(parentPath + "/?.name", e, m_mode);
+    // The path names the object in messages only: a huge name is cut there.
+    const std::string path = parentPath + "/" + read::cut(name);
     if (++ctx.depth > kMaxObjectDepth) {
         --ctx.depth;
         ctx.fail(path, "objects nested too deeply", LoadMode::Strict);
@@ -146,63 +154,15 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         ~DepthGuard() { --d; }
     } guard{ctx.depth};
 
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
+            ctx.fail(path, "unknown key '" + read::cut(it.key()) + "'", m_mode);
+
     SceneObject* obj = nullptr;
-    std::vector<SceneObject*> prefabRoots;
     if (j.contains("prefab")) {
-        if (!j["prefab"].is_string()) {
-            ctx.fail(path, "\"prefab\" must be a resource path", m_mode);
-            return nullptr;
-        }
-        std::string res = j["prefab"].get<std::string>();
-        if (prefabDepth >= kMaxPrefabDepth) {
-            ctx.fail(path, "prefabs nested too deeply (a prefab that contains itself?)", LoadMode::Strict);
-            return nullptr;
-        }
-        auto located = m_runtime.resources().locate(res);
-        FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
-        if (!text) {
-            ctx.fail(path, "no such prefab '" + res + "'" + (text.error.empty() ? "" : " (" + text.error + ")"), m_mode);
-            return nullptr;
-        }
-        std::string err;
-        auto parsed = parseJson(*text.bytes, "prefab '" + res + "'", err);
-        if (!parsed) {
-            ctx.fail(path, err, m_mode);
-            return nullptr;
-        }
-        nlohmann::json pj = std::move(*parsed);
-        if (!pj.is_object() || !pj.contains("object")) {
-            ctx.fail(path, "prefab '" + res + "' must be { \"object\": {...} }", m_mode);
-            return nullptr;
-        }
-        // Prefab-internal references resolve from the prefab's own root.
-        Context inner;
-        inner.file = located->string();
-        inner.depth = ctx.depth;
-        inner.objectCount = ctx.objectCount;
-        auto merge = [&] {
-            for (auto& e : inner.result.errors) ctx.result.errors.push_back(e);
-            for (auto& c : inner.created) ctx.created.push_back(c);
-            inner.result.errors.clear();
-            inner.created.clear();
-            if (!inner.result.ok) ctx.result.ok = false;
-        };
-        try {
-            obj = buildObject(pj["object"], parent, inner, parentPath, prefabDepth + 1);
-            // Resolve the prefab's own references now, from its root, before it is renamed.
-            inner.prefabRoot = obj;
-            if (obj)
-                for (size_t i = 0; i < inner.deferred.size(); ++i) {
-                    std::string e = inner.deferred[i]();
-                    if (!e.empty()) inner.fail(inner.deferredWhere[i], e, m_mode);
-                }
-        } catch (const LoadError&) {
-            merge();
-            throw;
-        }
-        merge();
+        obj = buildPrefabInstance(j, parent, ctx, parentPath, path, prefabDepth);
         if (!obj) return nullptr;
-        obj->setName(j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : obj->name());
+        if (j.contains("name") && j["name"].is_string()) obj->setName(name);
     } else {
         // Prefabs that list each other many times multiply: refuse before memory runs out.
         if (++*ctx.objectCount > kMaxObjectsPerLoad) {
@@ -213,57 +173,128 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         obj = m_runtime.createObject(name, parent);
         ctx.created.emplace_back(obj);
     }
-
-    auto readVec = [&](const char* key, Vec3& out, float defaultZ) -> bool {
-        if (!j.contains(key)) return false;
-        const auto& v = j[key];
-        if (!v.is_array() || v.size() < 2 || v.size() > 3 || !v[0].is_number() || !v[1].is_number() ||
-            (v.size() == 3 && !v[2].is_number())) {
-            ctx.fail(path, std::string("\"") + key + "\" must be [x, y] or [x, y, z]", m_mode);
-            return false;
-        }
-        out = {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : defaultZ};
-        return true;
-    };
-    Vec3 v;
-    if (readVec("position", v, 0)) obj->setLocalPosition(v);
-    if (readVec("scale", v, 1)) obj->setLocalScale(v);
-    if (j.contains("rotation")) {
-        if (!j["rotation"].is_number())
-            ctx.fail(path, "\"rotation\" must be a number of degrees", m_mode);
-        else
-            obj->setLocalRotation(j["rotation"].get<float>());
-    }
-    if (j.contains("layer")) {
-        const auto& l = j["layer"];
-        int index = l.is_string() ? m_runtime.project().layerIndex(l.get<std::string>())
-                                  : (l.is_number_integer() ? l.get<int>() : -1);
-        if (index < 0 || index >= 32)
-            ctx.fail(path, "unknown layer " + jsonExcerpt(l), m_mode);
-        else
-            obj->setLayer(index);
-    }
-    if (j.contains("persistent")) {
-        if (!j["persistent"].is_boolean())
-            ctx.fail(path, "\"persistent\" must be true or false", m_mode);
-        else
-            obj->setPersistent(j["persistent"].get<bool>());
-    }
+    applyObjectKeys(j, *obj, ctx, path);
     // A bad component list (lenient loading) still leaves the children and the active flag.
-    if (j.contains("components")) applyComponents(j["components"], *obj, ctx, path);
-    if (j.contains("children")) {
-        if (!j["children"].is_array())
-            ctx.fail(path, "\"children\" must be a list", m_mode);
-        else
-            for (auto& c : j["children"]) buildObject(c, obj, ctx, path, prefabDepth);
+    if (const auto* c = read::find(j, "components")) applyComponents(*c, *obj, ctx, path);
+    if (const auto* children = read::find(j, "children")) {
+        auto e = read::list(*children, SIZE_MAX, "a list of objects", [&](const nlohmann::json& c, size_t) {
+            buildObject(c, obj, ctx, path, prefabDepth);
+            return std::string();
+        });
+        if (!e.empty()) ctx.fail(path + ".children", e, m_mode);
     }
-    if (j.contains("active")) {
-        if (!j["active"].is_boolean())
-            ctx.fail(path, "\"active\" must be true or false", m_mode);
+    if (const auto* a = read::find(j, "active")) {
+        bool active = true;
+        if (auto e = read::boolean(*a, active); !e.empty())
+            ctx.fail(path + ".active", e, m_mode);
         else
-            obj->setActive(j["active"].get<bool>());
+            obj->setActive(active);
     }
     return obj;
+}
+
+// An instance of a prefab: the prefab's own file is built (its references resolved from its
+// own root) under `parent`; the instance's keys are applied over it afterwards.
+SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObject* parent, Context& ctx,
+                                              const std::string& parentPath, const std::string& path, int prefabDepth) {
+    std::string res;
+    if (auto e = read::text(j["prefab"], res); !e.empty()) {
+        ctx.fail(path + ".prefab", "a prefab is named by its resource path: " + e, m_mode);
+        return nullptr;
+    }
+    if (prefabDepth >= kMaxPrefabDepth) {
+        ctx.fail(path, "prefabs nested too deeply (a prefab that contains itself?)", LoadMode::Strict);
+        return nullptr;
+    }
+    auto located = m_runtime.resources().locate(res);
+    FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
+    if (!text) {
+        ctx.fail(path, "no such prefab '" + read::cut(res) + "'" + (text.error.empty() ? "" : " (" + text.error + ")"),
+                 m_mode);
+        return nullptr;
+    }
+    std::string err;
+    auto parsed = parseJson(*text.bytes, "prefab '" + read::cut(res) + "'", err);
+    if (!parsed) {
+        ctx.fail(path, err, m_mode);
+        return nullptr;
+    }
+    nlohmann::json pj = std::move(*parsed);
+    if (!pj.is_object() || !pj.contains("object")) {
+        ctx.fail(path, "prefab '" + read::cut(res) + "' must be { \"object\": {...} }", m_mode);
+        return nullptr;
+    }
+    // Prefab-internal references resolve from the prefab's own root.
+    Context inner;
+    inner.file = located->string();
+    inner.depth = ctx.depth;
+    inner.objectCount = ctx.objectCount;
+    auto merge = [&] {
+        for (auto& e : inner.result.errors) ctx.result.errors.push_back(e);
+        for (auto& c : inner.created) ctx.created.push_back(c);
+        inner.result.errors.clear();
+        inner.created.clear();
+        if (!inner.result.ok) ctx.result.ok = false;
+    };
+    SceneObject* obj = nullptr;
+    try {
+        obj = buildObject(pj["object"], parent, inner, parentPath, prefabDepth + 1);
+        // Resolve the prefab's own references now, from its root, before it is renamed.
+        inner.prefabRoot = obj;
+        if (obj)
+            for (size_t i = 0; i < inner.deferred.size(); ++i) {
+                std::string e = inner.deferred[i]();
+                if (!e.empty()) inner.fail(inner.deferredWhere[i], e, m_mode);
+            }
+    } catch (const LoadError&) {
+        merge();
+        throw;
+    }
+    merge();
+    return obj;
+}
+
+// The transform, layer and persistent flag, each through the validated readers: a position
+// of 1e300 would reach the physics world.
+void SceneLoader::applyObjectKeys(const nlohmann::json& j, SceneObject& obj, Context& ctx, const std::string& path) {
+    auto key = [&](const char* name, auto&& apply) {
+        if (const auto* v = read::find(j, name))
+            if (std::string e = apply(*v); !e.empty()) ctx.fail(path + "." + name, e, m_mode);
+    };
+    key("position", [&](const nlohmann::json& v) {
+        Vec3 p;
+        auto e = read::vec3(v, p, kPositionRange, 0);
+        if (e.empty()) obj.setLocalPosition(p);
+        return e;
+    });
+    key("scale", [&](const nlohmann::json& v) {
+        Vec3 s;
+        auto e = read::vec3(v, s, kScaleRange, 1);
+        if (e.empty()) obj.setLocalScale(s);
+        return e;
+    });
+    key("rotation", [&](const nlohmann::json& v) {
+        float degrees = 0;
+        auto e = read::number(v, degrees, kDegreesRange);
+        if (e.empty()) obj.setLocalRotation(degrees);
+        return e;
+    });
+    key("layer", [&](const nlohmann::json& v) {
+        int index = -1;
+        if (v.is_string())
+            index = m_runtime.project().layerIndex(v.get<std::string>());
+        else if (!read::integer(v, index, 0, 31).empty())
+            index = -1;
+        if (index < 0) return "unknown layer " + read::shown(v);
+        obj.setLayer(index);
+        return std::string();
+    });
+    key("persistent", [&](const nlohmann::json& v) {
+        bool persistent = false;
+        auto e = read::boolean(v, persistent);
+        if (e.empty()) obj.setPersistent(persistent);
+        return e;
+    });
 }
 
 bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, Context& ctx, const std::string& path) {
@@ -286,7 +317,7 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
         const std::string type = cj["type"].get<std::string>();
         const ComponentType* ct = m_registry.find(type);
         if (!ct) {
-            ctx.fail(path, "unknown component type '" + type + "'", m_mode);
+            ctx.fail(path, "unknown component type '" + read::cut(type) + "'", m_mode);
             continue;
         }
         auto component = ct->create();
@@ -296,21 +327,25 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
         for (auto& [key, value] : cj.items()) {
             if (key == "type") continue;
             if (key == "enabled") {
-                if (!value.is_boolean())
-                    ctx.fail(where, "\"enabled\" must be true or false", m_mode);
-                else
-                    enabled = value.get<bool>();
+                if (auto e = read::boolean(value, enabled); !e.empty()) ctx.fail(where + ".enabled", e, m_mode);
                 continue;
             }
             const FieldDesc* f = ct->field(key);
             if (!f) {
-                ctx.fail(where, "unknown field '" + key + "'", m_mode);
+                ctx.fail(where, "unknown field '" + read::cut(key) + "'", m_mode);
                 continue;
             }
             size_t before = ctx.deferred.size();
+            resolver.deferredNamesComponent = false;
             std::string e = f->apply(*component, value, resolver);
-            for (size_t i = before; i < ctx.deferred.size(); ++i) ctx.deferredWhere.push_back(where + "." + key);
-            if (!e.empty()) ctx.fail(where + "." + key, e, m_mode);
+            if (!e.empty()) {
+                // A refused field keeps its initial value: nothing it queued may run.
+                ctx.deferred.resize(before);
+                ctx.fail(where + "." + key, e, m_mode);
+                continue;
+            }
+            for (size_t i = before; i < ctx.deferred.size(); ++i)
+                ctx.deferredWhere.push_back(resolver.deferredNamesComponent ? where : where + "." + key);
         }
         Component* c = obj.attach(std::move(component));
         if (!enabled) c->setEnabled(false);
@@ -318,9 +353,9 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
     return true;
 }
 
-void installSceneBuilder(Runtime& runtime, LoadMode mode) {
-    runtime.setSceneBuilder([mode](Runtime& rt, const std::filesystem::path& file) {
-        SceneLoader loader(rt, ComponentRegistry::global(), mode);
+void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode) {
+    runtime.setSceneBuilder([&registry, mode](Runtime& rt, const std::filesystem::path& file) {
+        SceneLoader loader(rt, registry, mode);
         return loader.loadSceneFile(file).ok;
     });
 }

@@ -8,14 +8,16 @@
 //   "prefab": "UI/PopupDialog" } - an object with "prefab" is an instance of that prefab,
 // its own name, active flag, layer and transform replacing the prefab root's.
 //
-// Every error names the file and the object path. Strict loading stops at the first error
-// and builds nothing; lenient loading skips what is wrong and builds the rest.
+// Every error names the file, the object path and the key or field: a value of the wrong
+// kind, out of its range or not finite, a wrong name and an unknown key are all faults.
+// Strict loading stops at the first error and builds nothing; lenient loading skips what is
+// wrong (the field keeps its initial value) and builds the rest.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 
@@ -45,6 +47,9 @@ private:
     struct Context;
     SceneObject* buildObject(const nlohmann::json& j, SceneObject* parent, Context& ctx, const std::string& parentPath,
                              int prefabDepth);
+    SceneObject* buildPrefabInstance(const nlohmann::json& j, SceneObject* parent, Context& ctx,
+                                     const std::string& parentPath, const std::string& path, int prefabDepth);
+    void applyObjectKeys(const nlohmann::json& j, SceneObject& obj, Context& ctx, const std::string& path);
     bool applyComponents(const nlohmann::json& list, SceneObject& obj, Context& ctx, const std::string& path);
     LoadResult finish(Context& ctx, std::vector<SceneObject*> roots);
     template <class F>
@@ -55,7 +60,7 @@ private:
     LoadMode m_mode;
 };
 
-// Installs the scene builder that Runtime::loadScene uses (the global component registry).
-void installSceneBuilder(Runtime& runtime, LoadMode mode = LoadMode::Strict);
+// Installs the scene builder that Runtime::loadScene uses. `registry` must outlive the runtime.
+void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict);
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -36,6 +37,8 @@ struct ColliderShape {
 
 class Collider : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<Collider>& f);
     ~Collider() override;
 
     bool isTrigger() const { return m_trigger; }
@@ -101,6 +104,8 @@ private:
 // A box of `size` centred at the offset.
 class BoxCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<BoxCollider>& f);
     Vec2 size() const { return m_size; }
     void setSize(Vec2 size);
 
@@ -114,6 +119,8 @@ private:
 // A circle; the object's larger scale axis scales the radius.
 class CircleCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<CircleCollider>& f);
     float radius() const { return m_radius; }
     void setRadius(float r);
 
@@ -127,6 +134,8 @@ private:
 // A closed polygon, convex or not (split into convex pieces), points in order.
 class PolygonCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<PolygonCollider>& f);
     const std::vector<Vec2>& points() const { return m_points; }
     void setPoints(std::vector<Vec2> points);
 
@@ -141,6 +150,8 @@ private:
 // nothing: bodies collide from either side. Never a dynamic body's only shape.
 class EdgeCollider : public Collider {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<EdgeCollider>& f);
     const std::vector<Vec2>& points() const { return m_points; }
     void setPoints(std::vector<Vec2> points);
     bool loop() const { return m_loop; }

@@ -14,28 +14,31 @@ LayerMask LayerMask::named(std::initializer_list<const char*> names) {
     return m;
 }
 
-std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&) {
+std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Spec& spec) {
     if (j.is_number_integer()) {
-        auto v = j.get<long long>();
-        if (v < 0 || v > 0xFFFFFFFFll) return "layer mask out of range: " + jsonExcerpt(j);
+        long long v = 0;
+        if (auto e = read::integer(j, v, 0, 0xFFFFFFFFll); !e.empty()) return e;
         out.bits = static_cast<uint32_t>(v);
         return {};
     }
     if (j.is_string()) {
         if (j == "everything") out = LayerMask::everything();
         else if (j == "nothing") out = LayerMask::nothing();
-        else return detail::expect(kind, j);
+        else return read::expect(kind(spec), j);
         return {};
     }
-    if (!j.is_array()) return detail::expect(kind, j);
+    if (!j.is_array()) return read::expect(kind(spec), j);
     Runtime* rt = Runtime::current();
     LayerMask m = LayerMask::nothing();
-    for (const auto& e : j) {
-        if (!e.is_string()) return detail::expect(kind, j);
-        int index = rt ? rt->project().layerIndex(e.get<std::string>()) : -1;
-        if (index < 0) return "unknown layer " + jsonExcerpt(e);
+    auto e = read::list(j, 32, kind(spec), [&](const nlohmann::json& layer, size_t) -> std::string {
+        std::string name;
+        if (!read::text(layer, name).empty()) return read::expect(kind(spec), j);
+        int index = rt ? rt->project().layerIndex(name) : -1;
+        if (index < 0) return "unknown layer " + read::shown(layer);
         m = m.with(index);
-    }
+        return {};
+    });
+    if (!e.empty()) return e;
     out = m;
     return {};
 }

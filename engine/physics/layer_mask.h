@@ -7,8 +7,6 @@
 #include <initializer_list>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "engine/content/field.h"
 
 namespace engine {
@@ -38,8 +36,10 @@ struct LayerMask {
 
 template <>
 struct FieldReader<LayerMask> {
-    static constexpr const char* kind = "a layer mask ([\"Layer\", ...], \"everything\", \"nothing\" or an integer)";
-    static std::string read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&);
+    using Spec = NoSpec;
+    static Spec defaultSpec() { return {}; }
+    static std::string kind(const Spec&) { return "a layer mask ([\"Layer\", ...], \"everything\", \"nothing\" or an integer)"; }
+    static std::string read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Spec&);
 };
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/physics/physics_components.h"
 
-#include <type_traits>
-
 #include "engine/content/component_registry.h"
 #include "engine/core/json_io.h"
 #include "engine/physics/collider.h"
@@ -10,63 +8,81 @@
 
 namespace engine {
 namespace {
-
-// A scene field that goes through the component's setter, so that a live body follows.
-template <class T, class Owner, class V>
-void setter(ComponentTypeBuilder<T>& type, std::string name, void (Owner::*set)(V)) {
-    static_assert(std::is_base_of_v<Owner, T>);
-    using Value = std::decay_t<V>;
-    type.custom(std::move(name), FieldKind<Value>::text(),
-                [set](T& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
-                    Value v{};
-                    auto e = FieldReader<Value>::read(j, v, r);
-                    if (e.empty()) (c.*set)(v);
-                    return e;
-                });
-}
-
-template <class T>
-ComponentTypeBuilder<T> colliderType(ComponentRegistry& registry, std::string name) {
-    auto type = registry.add<T>(std::move(name));
-    setter(type, "offset", &Collider::setOffset);
-    setter(type, "isTrigger", &Collider::setTrigger);
-    setter(type, "friction", &Collider::setFriction);
-    setter(type, "bounciness", &Collider::setBounciness);
-    setter(type, "density", &Collider::setDensity);
-    return type;
-}
-
+constexpr Range kLocalRange{-1e4, 1e4};  // metres from the body: offsets, outline points
+constexpr size_t kMaxOutlinePoints = 1024;
 }  // namespace
 
+// Through the setters, so that a live body follows. Every number here reaches Box2D, which
+// asserts on what it cannot hold (a negative damping, a radius of 3e38).
+void RigidBody::fields(Fields<RigidBody>& f) {
+    f.enumSetter("bodyType", &RigidBody::setBodyType,
+                 {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}})
+        .setter("mass", &RigidBody::setMass, Range{0, 1e6})
+        .setter("gravityScale", &RigidBody::setGravityScale, Range{-1e3, 1e3})
+        .setter("fixedRotation", &RigidBody::setFixedRotation)
+        .setter("linearDamping", &RigidBody::setLinearDamping, Range{0, 1e4})
+        .setter("angularDamping", &RigidBody::setAngularDamping, Range{0, 1e4})
+        .setter("bullet", &RigidBody::setBullet)
+        .setter("simulated", &RigidBody::setSimulated);
+}
+
+void Collider::fields(Fields<Collider>& f) {
+    f.setter("offset", &Collider::setOffset, kLocalRange)
+        .setter("isTrigger", &Collider::setTrigger)
+        .setter("friction", &Collider::setFriction, Range{0, 1e3})
+        .setter("bounciness", &Collider::setBounciness, Range{0, 10})
+        .setter("density", &Collider::setDensity, Range{0, 1e6});
+}
+
+void BoxCollider::fields(Fields<BoxCollider>& f) {
+    auto base = f.base<Collider>();
+    Collider::fields(base);
+    f.setter("size", &BoxCollider::setSize, kSizeRange);
+}
+
+void CircleCollider::fields(Fields<CircleCollider>& f) {
+    auto base = f.base<Collider>();
+    Collider::fields(base);
+    f.setter("radius", &CircleCollider::setRadius, kSizeRange);
+}
+
+namespace {
+// An outline: a bounded list of points, each within reach of the body.
+template <class C>
+std::string readOutline(C& c, const nlohmann::json& j, ReferenceResolver& r) {
+    if (read::listSize(j) > kMaxOutlinePoints)
+        return "expected at most " + std::to_string(kMaxOutlinePoints) + " points, got " + std::to_string(read::listSize(j));
+    std::vector<Vec2> points;
+    auto e = FieldReader<std::vector<Vec2>>::read(j, points, r, kLocalRange);
+    if (e.empty()) c.setPoints(std::move(points));
+    return e;
+}
+const std::string kOutlineKind = "a list of at most 1024 [x, y], each " + read::numberKind(kLocalRange);
+}  // namespace
+
+void PolygonCollider::fields(Fields<PolygonCollider>& f) {
+    auto base = f.base<Collider>();
+    Collider::fields(base);
+    f.custom("points", kOutlineKind, readOutline<PolygonCollider>);
+}
+
+void EdgeCollider::fields(Fields<EdgeCollider>& f) {
+    auto base = f.base<Collider>();
+    Collider::fields(base);
+    f.custom("points", kOutlineKind, readOutline<EdgeCollider>).setter("loop", &EdgeCollider::setLoop);
+}
+
+void OneWayPlatform::fields(Fields<OneWayPlatform>& f) {
+    f.field("surfaceArc", &OneWayPlatform::surfaceArc, Range{0, 360});
+}
+
 void registerPhysicsComponents(ComponentRegistry& registry) {
-    auto body = registry.add<RigidBody>("RigidBody");
-    body.custom("bodyType", "\"dynamic\", \"kinematic\" or \"static\"",
-                [](RigidBody& b, const nlohmann::json& j, ReferenceResolver&) -> std::string {
-                    if (j == "dynamic") b.setBodyType(BodyType::Dynamic);
-                    else if (j == "kinematic") b.setBodyType(BodyType::Kinematic);
-                    else if (j == "static") b.setBodyType(BodyType::Static);
-                    else return "expected \"dynamic\", \"kinematic\" or \"static\", got " + jsonExcerpt(j);
-                    return {};
-                });
-    setter(body, "mass", &RigidBody::setMass);
-    setter(body, "gravityScale", &RigidBody::setGravityScale);
-    setter(body, "fixedRotation", &RigidBody::setFixedRotation);
-    setter(body, "linearDamping", &RigidBody::setLinearDamping);
-    setter(body, "angularDamping", &RigidBody::setAngularDamping);
-    setter(body, "bullet", &RigidBody::setBullet);
-    setter(body, "simulated", &RigidBody::setSimulated);
-
-    auto box = colliderType<BoxCollider>(registry, "BoxCollider");
-    setter(box, "size", &BoxCollider::setSize);
-    auto circle = colliderType<CircleCollider>(registry, "CircleCollider");
-    setter(circle, "radius", &CircleCollider::setRadius);
-    auto polygon = colliderType<PolygonCollider>(registry, "PolygonCollider");
-    setter(polygon, "points", &PolygonCollider::setPoints);
-    auto edge = colliderType<EdgeCollider>(registry, "EdgeCollider");
-    setter(edge, "points", &EdgeCollider::setPoints);
-    setter(edge, "loop", &EdgeCollider::setLoop);
-
-    registry.add<OneWayPlatform>("OneWayPlatform").field("surfaceArc", &OneWayPlatform::surfaceArc);
+    registry.add<RigidBody>("RigidBody");
+    registry.add<BoxCollider>("BoxCollider");
+    registry.add<CircleCollider>("CircleCollider");
+    registry.add<PolygonCollider>("PolygonCollider");
+    registry.add<EdgeCollider>("EdgeCollider");
+    registry.add<OneWayPlatform>("OneWayPlatform");
 }
 
 }  // namespace engine

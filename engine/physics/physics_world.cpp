@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include <box2d/box2d.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -23,6 +24,8 @@ enum class BodyType { Static, Kinematic, Dynamic };
 
 class RigidBody : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (physics_components.cpp).
+    static void fields(Fields<RigidBody>& f);
     ~RigidBody() override;
 
     BodyType bodyType() const { return m_type; }

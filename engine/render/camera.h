@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
@@ -18,6 +19,8 @@ enum class CameraClear { SolidColor, Nothing };
 
 class Camera : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (render_components.cpp).
+    static void fields(Fields<Camera>& f);
     float orthographicSize = 5;         // half the view's height, metres
     RectF viewport{0, 0, 1, 1};         // normalised: x from the left, y from the bottom
     Color clearColor{0.19f, 0.30f, 0.47f, 1};

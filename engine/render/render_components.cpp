@@ -1,5 +1,7 @@
 #include "engine/render/render_components.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/component_registry.h"
 #include "engine/render/virtual_camera.h"
 #include "engine/render/camera.h"
@@ -8,81 +10,59 @@
 
 namespace engine {
 
-// Sorting orders are often negative (backgrounds); read them as any int.
-std::string readSignedInt(int& out, const nlohmann::json& j) {
-    if (!j.is_number_integer()) return detail::expect("an integer", j);
-    long long v = j.get<long long>();
-    if (v < -1000000 || v > 1000000) return detail::expect("an integer within +-1000000", j);
-    out = static_cast<int>(v);
-    return {};
-}
-
-void registerRenderComponents(ComponentRegistry& registry) {
-    registry.add<Camera>("Camera")
-        .field("orthographicSize", &Camera::orthographicSize)
-        .custom("viewport", "[x, y, w, h] (0..1)",
+void Camera::fields(Fields<Camera>& f) {
+    f.field("orthographicSize", &Camera::orthographicSize, kSizeRange)
+        .custom("viewport", "[x, y, w, h], each " + read::numberKind(kUnitRange),
                 [](Camera& c, const nlohmann::json& j, ReferenceResolver&) -> std::string {
                     float v[4] = {0, 0, 1, 1};
-                    if (auto e = detail::readFloats(j, v, 4, 4, "[x, y, w, h]"); !e.empty()) return e;
+                    if (auto e = read::numbers(j, v, 4, 4, kUnitRange, "[x, y, w, h]"); !e.empty()) return e;
                     c.viewport = {v[0], v[1], v[2], v[3]};
                     return {};
                 })
         .field("clearColor", &Camera::clearColor)
-        .custom("clearFlags", "\"solid\" or \"nothing\"",
-                [](Camera& c, const nlohmann::json& j, ReferenceResolver&) -> std::string {
-                    if (j == "solid") c.clearFlags = CameraClear::SolidColor;
-                    else if (j == "nothing") c.clearFlags = CameraClear::Nothing;
-                    else return detail::expect("\"solid\" or \"nothing\"", j);
-                    return {};
-                })
-        .field("depth", &Camera::depth)
+        .enumField("clearFlags", &Camera::clearFlags, {{"solid", CameraClear::SolidColor}, {"nothing", CameraClear::Nothing}})
+        .field("depth", &Camera::depth, kSortingRange)
         .field("cullingMask", &Camera::cullingMask)
         .field("keepAspect", &Camera::keepAspect)
         .field("isMain", &Camera::isMain);
-    registry.add<SpriteRenderer>("SpriteRenderer")
-        .custom("shape", "\"rect\", \"rounded\", \"ellipse\" or \"polygon\"",
-                [](SpriteRenderer& s, const nlohmann::json& j, ReferenceResolver&) -> std::string {
-                    if (!j.is_string() || !spriteShapeFromName(j.get<std::string>(), s.shape))
-                        return detail::expect("\"rect\", \"rounded\", \"ellipse\" or \"polygon\"", j);
-                    return {};
-                })
-        .field("size", &SpriteRenderer::size)
-        .field("pivot", &SpriteRenderer::pivot)
-        .field("cornerRadius", &SpriteRenderer::cornerRadius)
-        .custom("points", "[[x, y], ...]",
-                [](SpriteRenderer& s, const nlohmann::json& j, ReferenceResolver&) -> std::string {
-                    if (!j.is_array()) return detail::expect("[[x, y], ...]", j);
-                    std::vector<Vec2> pts;
-                    for (const auto& p : j) {
-                        float v[2] = {0, 0};
-                        if (auto e = detail::readFloats(p, v, 2, 2, "[x, y]"); !e.empty()) return e;
-                        pts.push_back({v[0], v[1]});
-                    }
-                    s.points = std::move(pts);
-                    return {};
-                })
+}
+
+void SpriteRenderer::fields(Fields<SpriteRenderer>& f) {
+    f.enumField("shape", &SpriteRenderer::shape,
+                {{"rect", SpriteShape::Rect}, {"rounded", SpriteShape::RoundedRect}, {"ellipse", SpriteShape::Ellipse},
+                 {"polygon", SpriteShape::Polygon}})
+        .field("size", &SpriteRenderer::size, kExtentRange)
+        .field("pivot", &SpriteRenderer::pivot, Range{-10, 10})
+        .field("cornerRadius", &SpriteRenderer::cornerRadius, kExtentRange)
+        .field("points", &SpriteRenderer::points, Range{-1e4, 1e4})
         .field("color", &SpriteRenderer::color)
         .field("tint", &SpriteRenderer::tint)
-        .custom("sortingOrder", "an integer",
-                [](SpriteRenderer& s, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(s.sortingOrder, j); })
+        .field("sortingOrder", &SpriteRenderer::sortingOrder, kSortingRange)
         .field("flipX", &SpriteRenderer::flipX)
         .field("flipY", &SpriteRenderer::flipY);
+}
+
+void VirtualCamera::fields(Fields<VirtualCamera>& f) {
+    f.field("follow", &VirtualCamera::follow)
+        .field("offset", &VirtualCamera::offset, kPositionRange)
+        .field("damping", &VirtualCamera::damping, kNonNegative)
+        .field("orthographicSize", &VirtualCamera::orthographicSize, kExtentRange)
+        .field("priority", &VirtualCamera::priority, kSortingRange)
+        .field("blendTime", &VirtualCamera::blendTime, kNonNegative)
+        .field("camera", &VirtualCamera::camera);
+}
+
+void registerRenderComponents(ComponentRegistry& registry) {
+    registry.add<Camera>("Camera");
+    registry.add<SpriteRenderer>("SpriteRenderer");
+    registry.add<VirtualCamera>("VirtualCamera");
     registry.add<TaperedChainRenderer>("TaperedChainRenderer")
-        .field("baseWidth", &TaperedChainRenderer::baseWidth)
-        .field("tipWidth", &TaperedChainRenderer::tipWidth)
+        .field("baseWidth", &TaperedChainRenderer::baseWidth, kExtentRange)
+        .field("tipWidth", &TaperedChainRenderer::tipWidth, kExtentRange)
         .field("color", &TaperedChainRenderer::color)
         .field("tipColor", &TaperedChainRenderer::tipColor)
-        .field("tipRadius", &TaperedChainRenderer::tipRadius)
-        .custom("sortingOrder", "an integer",
-                [](TaperedChainRenderer& s, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(s.sortingOrder, j); });
-    registry.add<VirtualCamera>("VirtualCamera")
-        .field("follow", &VirtualCamera::follow)
-        .field("offset", &VirtualCamera::offset)
-        .field("damping", &VirtualCamera::damping)
-        .field("orthographicSize", &VirtualCamera::orthographicSize)
-        .field("priority", &VirtualCamera::priority)
-        .field("blendTime", &VirtualCamera::blendTime)
-        .field("camera", &VirtualCamera::camera);
+        .field("tipRadius", &TaperedChainRenderer::tipRadius, kExtentRange)
+        .field("sortingOrder", &TaperedChainRenderer::sortingOrder, kSortingRange);
 }
 
 }  // namespace engine

@@ -7,17 +7,12 @@
 //   "TaperedChainRenderer": baseWidth, tipWidth, color, tipColor, tipRadius, sortingOrder
 //   "VirtualCamera":  follow "@Path", offset, damping, orthographicSize, priority, blendTime,
 //                     camera "@Path#Camera"
-
-#include <string>
-
-#include <nlohmann/json_fwd.hpp>
+// Their ranges and names: `seedling --components`.
 
 namespace engine {
 
 class ComponentRegistry;
 
 void registerRenderComponents(ComponentRegistry& registry);
-// An int field that may be negative; "" or the error.
-std::string readSignedInt(int& out, const nlohmann::json& j);
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/render/drawable.h"
 #include "engine/render/sprite_look.h"
@@ -22,6 +23,8 @@ bool spriteShapeFromName(const std::string& name, SpriteShape& out);
 
 class SpriteRenderer : public Drawable {
 public:
+    // Its scene-file fields, with their ranges and names (render_components.cpp).
+    static void fields(Fields<SpriteRenderer>& f);
     SpriteShape shape = SpriteShape::Rect;
     Vec2 size{1, 1};            // metres, before the object's scale
     Vec2 pivot{0.5f, 0.5f};     // the object's origin within the size, 0..1

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -19,6 +20,8 @@ class Camera;
 
 class VirtualCamera : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (render_components.cpp).
+    static void fields(Fields<VirtualCamera>& f);
     Ref<SceneObject> follow;    // empty: stays where it is
     Vec2 offset{};              // metres, added to the target's position
     float damping = 0.3f;       // seconds to close about 63% of the gap; 0 snaps

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
 
@@ -12,6 +13,8 @@ namespace engine {
 
 class Button : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Button>& f);
     Signal<> onClick;
     // Calls wired in the scene file (show a panel, call an operation of a component). They
     // run before the listeners added in code and stay when those are removed.

@@ -4,6 +4,7 @@
 // Canvases draw after the cameras, by sortingOrder; a higher one is on top and takes the
 // pointer first.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
@@ -12,6 +13,8 @@ namespace engine {
 
 class Canvas : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Canvas>& f);
     int sortingOrder = 0;
     Vec2 designSize{kDesignWidth, kDesignHeight};
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
@@ -13,6 +14,8 @@ namespace engine {
 
 class Dropdown : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Dropdown>& f);
     std::vector<std::string> options;
     Signal<int> onValueChanged;
     bool expanded = false;  // the option list is open

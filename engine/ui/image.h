@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/ui/widget.h"
 
@@ -23,6 +24,8 @@ struct ImagePart {
 
 class Image : public Widget {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Image>& f);
     Color color = Color::white();
     std::string shape = "rect";  // rect, rounded, ellipse
     float cornerRadius = 12;     // design pixels, for "rounded"

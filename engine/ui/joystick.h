@@ -2,6 +2,7 @@
 // The on-screen joystick: a round base with a knob. Pressing inside it and dragging moves
 // the knob; horizontal() and vertical() read -1..1 (y up), back to 0 on release.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/ui/widget.h"
 
@@ -11,6 +12,8 @@ enum class JoystickAxes { Both, Horizontal, Vertical };
 
 class Joystick : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Joystick>& f);
     float handleRange = 1;    // how far the knob travels, in base radii
     float deadZone = 0;       // magnitudes below this read as 0
     JoystickAxes axes = JoystickAxes::Both;

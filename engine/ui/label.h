@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/ui/widget.h"
 
@@ -14,6 +15,8 @@ enum class TextVerticalAlign { Top, Middle, Bottom };
 
 class Label : public Widget {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Label>& f);
     std::string text;
     Color color = Color::black();
     float fontSize = 32;  // design pixels

@@ -5,6 +5,7 @@
 // the parent and `size` is added to the anchored span. `position` moves the pivot from the
 // anchor point. An object under a canvas without one fills its parent's rectangle.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
@@ -13,6 +14,8 @@ namespace engine {
 
 class RectTransform : public Component {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<RectTransform>& f);
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};

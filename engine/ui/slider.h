@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
@@ -13,6 +14,8 @@ namespace engine {
 
 class Slider : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Slider>& f);
     float minValue = 0;
     float maxValue = 1;
     bool wholeNumbers = false;

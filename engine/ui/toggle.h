@@ -2,6 +2,7 @@
 // An on/off toggle; onValueChanged fires when the state changes. Drawn as a box at the
 // left of its rectangle with a check when on; a click flips it.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/ui/widget.h"
@@ -10,6 +11,8 @@ namespace engine {
 
 class Toggle : public Selectable {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Toggle>& f);
     Signal<bool> onValueChanged;
     Color boxColor = Color::white();
     Color checkColor{0.15f, 0.45f, 0.2f, 1};

@@ -1,9 +1,10 @@
 #include "engine/ui/ui_components.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/component_registry.h"
 #include "engine/core/json_io.h"
 #include "engine/ui/joystick.h"
-#include "engine/render/render_components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
@@ -16,71 +17,47 @@
 namespace engine {
 namespace {
 
-// Alignments by name ("left", "center", "right") or by number, as older files have them.
-std::string readAlign(Label& l, const nlohmann::json& j, ReferenceResolver&) {
-    if (j.is_number_integer()) {
-        int v = j.get<int>();
-        if (v < 0 || v > 2) return "align out of range: " + jsonExcerpt(j);
-        l.align = static_cast<TextAlign>(v);
-        return {};
-    }
-    if (j == "left") l.align = TextAlign::Left;
-    else if (j == "center") l.align = TextAlign::Center;
-    else if (j == "right") l.align = TextAlign::Right;
-    else return detail::expect("\"left\", \"center\" or \"right\"", j);
-    return {};
-}
+constexpr Range kAnchorRange{-10, 10};     // fractions of the parent's rectangle
+constexpr Range kPartRange{-10, 10};       // fractions of the image's rectangle
+constexpr Range kDesignPixels{-1e5, 1e5};  // rectangle sizes may be negative (insets)
 
-std::string readVerticalAlign(Label& l, const nlohmann::json& j, ReferenceResolver&) {
-    if (j == "top") l.verticalAlign = TextVerticalAlign::Top;
-    else if (j == "middle") l.verticalAlign = TextVerticalAlign::Middle;
-    else if (j == "bottom") l.verticalAlign = TextVerticalAlign::Bottom;
-    else return detail::expect("\"top\", \"middle\" or \"bottom\"", j);
-    return {};
+// An image's shape; its parts may also be polygons.
+const std::shared_ptr<const EnumNames>& imageShapes() {
+    static const auto names = oneOf({"rect", "rounded", "ellipse"});
+    return names;
+}
+const std::shared_ptr<const EnumNames>& partShapes() {
+    static const auto names = oneOf({"rect", "rounded", "ellipse", "polygon"});
+    return names;
 }
 
 // A picture's parts: [{"shape": "polygon", "points": [[x, y], ...], "color": ...},
 // {"shape": "ellipse", "area": [x, y, w, h], ...}], in fractions of the image's rectangle.
 std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of parts {shape, area, points, cornerRadius, color}";
-    if (!j.is_array()) return detail::expect(kind, j);
     std::vector<ImagePart> parts;
-    for (size_t i = 0; i < j.size(); ++i) {
-        const nlohmann::json& pj = j[i];
-        if (!pj.is_object()) return detail::expect(kind, pj);
+    auto e = read::list(j, 1024, kind, [&](const nlohmann::json& pj, size_t) -> std::string {
         ImagePart part;
-        std::string at = "part " + std::to_string(i) + ": ";
-        for (auto& [key, v] : pj.items()) {
-            std::string e;
-            if (key == "shape") {
-                if (v != "rect" && v != "rounded" && v != "ellipse" && v != "polygon")
-                    e = detail::expect("\"rect\", \"rounded\", \"ellipse\" or \"polygon\"", v);
-                else part.shape = v.get<std::string>();
-            } else if (key == "area") {
+        auto pe = read::members(pj, kind, {"shape", "area", "points", "cornerRadius", "color"},
+                                [&](const std::string& key, const nlohmann::json& v) -> std::string {
+            if (key == "shape") return FieldReader<std::string>::read(v, part.shape, r, partShapes());
+            if (key == "area") {
                 float a[4] = {0, 0, 1, 1};
-                e = detail::readFloats(v, a, 4, 4, "[x, y, w, h]");
-                part.area = {a[0], a[1], a[2], a[3]};
-            } else if (key == "points") {
-                if (!v.is_array()) e = detail::expect("[[x, y], ...]", v);
-                for (size_t k = 0; e.empty() && k < v.size(); ++k) {
-                    float p[2] = {0, 0};
-                    e = detail::readFloats(v[k], p, 2, 2, "[x, y]");
-                    part.points.push_back({p[0], p[1]});
-                }
-            } else if (key == "cornerRadius") {
-                e = FieldReader<float>::read(v, part.cornerRadius, r);
-            } else if (key == "color") {
-                e = FieldReader<Color>::read(v, part.color, r);
-            } else {
-                e = "unknown field \"" + key + "\"";
+                auto ae = read::numbers(v, a, 4, 4, kPartRange, "[x, y, w, h]");
+                if (ae.empty()) part.area = {a[0], a[1], a[2], a[3]};
+                return ae;
             }
-            if (!e.empty()) return at + e;
-        }
-        if (part.shape == "polygon" && part.points.size() < 3) return at + "a polygon needs at least 3 points";
+            if (key == "points") return FieldReader<std::vector<Vec2>>::read(v, part.points, r, kPartRange);
+            if (key == "cornerRadius") return read::number(v, part.cornerRadius, kExtentRange);
+            return read::color(v, part.color);
+        });
+        if (!pe.empty()) return pe;
+        if (part.shape == "polygon" && part.points.size() < 3) return "a polygon needs at least 3 points";
         parts.push_back(std::move(part));
-    }
-    image.parts = std::move(parts);
-    return {};
+        return {};
+    }, "part");
+    if (e.empty()) image.parts = std::move(parts);
+    return e;
 }
 
 // What a click does, wired in the scene file:
@@ -91,142 +68,167 @@ std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResol
 // target's component type lists (the first component that has it, or the one after '#').
 std::string readButtonCalls(Button& button, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of calls {target, call, argument}";
-    if (!j.is_array()) return detail::expect(kind, j);
-    button.sceneCalls.assign(j.size(), {});
-    for (size_t i = 0; i < j.size(); ++i) {
-        const nlohmann::json& cj = j[i];
-        const std::string at = "call " + std::to_string(i) + ": ";
-        if (!cj.is_object() || !cj.contains("target") || !cj.contains("call") || !cj["call"].is_string())
-            return at + detail::expect(kind, cj);
-        for (auto& [key, v] : cj.items())
-            if (key != "target" && key != "call" && key != "argument") return at + "unknown field \"" + key + "\"";
-        std::string path, type;
-        if (!detail::splitReference(cj["target"], path, type))
-            return at + detail::expect("a reference \"@Path/To/Object[#Type]\"", cj["target"]);
-        std::string call = cj["call"].get<std::string>();
-        nlohmann::json argument = cj.value("argument", nlohmann::json());
+    if (!r.deferred || !r.registry) return "calls can only be wired while a file loads";
+    struct Call {
+        std::string path, type, call;
+        nlohmann::json argument;
+    };
+    std::vector<Call> calls(read::listSize(j));
+    auto e = read::list(j, 1024, kind, [&](const nlohmann::json& cj, size_t i) -> std::string {
+        Call& c = calls[i];
+        bool hasTarget = false, hasCall = false;
+        auto ce = read::members(cj, kind, {"target", "call", "argument"}, [&](const std::string& key, const nlohmann::json& v) -> std::string {
+            if (key == "target") {
+                hasTarget = true;
+                auto re = read::reference(v, c.path, c.type, "a reference \"@Path/To/Object[#Type]\"");
+                if (re.empty() && c.path.empty()) return read::expect("a reference \"@Path/To/Object[#Type]\"", v);
+                return re;
+            }
+            if (key == "call") {
+                hasCall = true;
+                return read::text(v, c.call);
+            }
+            c.argument = v;
+            return {};
+        });
+        if (!ce.empty()) return ce;
+        if (!hasTarget || !hasCall) return read::expect(kind, cj);
+        return {};
+    }, "call");
+    if (!e.empty()) return e;
+    button.sceneCalls.assign(calls.size(), {});
+    for (size_t i = 0; i < calls.size(); ++i) {
         // Slots are sized up front: the deferred binding writes into its own.
-        const ComponentRegistry* registry = r.registry ? r.registry : &ComponentRegistry::global();
-        r.deferred->push_back([slot = &button.sceneCalls[i], find = r.findObject, registry, at, path, type, call,
-                               argument]() -> std::string {
-            SceneObject* o = find(path);
-            if (!o) return at + "dangling reference @" + path;
-            if (call == "setActive") {
-                if (!argument.is_boolean()) return at + "setActive " + detail::expect("true or false", argument);
+        r.deferred->push_back([slot = &button.sceneCalls[i], find = r.findObject, registry = r.registry,
+                               at = "call " + std::to_string(i) + ": ", c = std::move(calls[i])]() -> std::string {
+            SceneObject* o = find(c.path);
+            if (!o) return at + "dangling reference @" + read::cut(c.path);
+            if (c.call == "setActive") {
+                bool on = false;
+                if (auto be = read::boolean(c.argument, on); !be.empty()) return at + "setActive " + be;
                 Ref<SceneObject> target(o);
-                *slot = [target, on = argument.get<bool>()] {
+                *slot = [target, on] {
                     if (SceneObject* t = target.get()) t->setActive(on);
                 };
                 return {};
             }
-            for (auto& c : o->components()) {
-                if (c->isDestroying() || (!type.empty() && c->typeName() != type)) continue;
-                const ComponentType* ct = registry->find(c->typeName());
-                const OperationDesc* op = ct ? ct->operation(call) : nullptr;
+            for (auto& comp : o->components()) {
+                if (comp->isDestroying() || (!c.type.empty() && comp->typeName() != c.type)) continue;
+                const ComponentType* ct = registry->find(comp->typeName());
+                const OperationDesc* op = ct ? ct->operation(c.call) : nullptr;
                 if (!op) continue;
                 std::string error;
-                *slot = op->bind(*c, argument, error);
-                return error.empty() ? std::string() : at + call + " takes " + op->kind + ": " + error;
+                *slot = op->bind(*comp, c.argument, error);
+                return error.empty() ? std::string() : at + c.call + " takes " + op->kind + ": " + error;
             }
-            return at + "@" + path + (type.empty() ? std::string() : "#" + type) + " has no operation " + call;
+            return at + "@" + read::cut(c.path) + (c.type.empty() ? std::string() : "#" + read::cut(c.type)) +
+                   " has no operation " + read::cut(c.call);
         });
     }
     return {};
 }
 
-template <class T>
-void labelFields(ComponentTypeBuilder<T>&& b) {
-    b.field("text", &Label::text)
+}  // namespace
+
+void Label::fields(Fields<Label>& f) {
+    f.field("text", &Label::text)
         .field("color", &Label::color)
-        .field("fontSize", &Label::fontSize)
-        .custom("align", "\"left\", \"center\" or \"right\"", readAlign)
-        .custom("verticalAlign", "\"top\", \"middle\" or \"bottom\"", readVerticalAlign)
+        .field("fontSize", &Label::fontSize, kFontSizeRange)
+        .enumField("align", &Label::align,
+                   {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}})
+        .enumField("verticalAlign", &Label::verticalAlign,
+                   {{"top", TextVerticalAlign::Top}, {"middle", TextVerticalAlign::Middle}, {"bottom", TextVerticalAlign::Bottom}})
         .field("wrap", &Label::wrap)
         .field("bold", &Label::bold)
-        .field("lineSpacing", &Label::lineSpacing)
+        .field("lineSpacing", &Label::lineSpacing, Range{0, 100})
         .field("raycastTarget", &Label::raycastTarget);
 }
 
-template <class T>
-ComponentTypeBuilder<T>& selectableFields(ComponentTypeBuilder<T>& b) {
-    return b.field("interactable", &Selectable::interactable)
+void Selectable::fields(Fields<Selectable>& f) {
+    f.field("interactable", &Selectable::interactable)
         .field("normalTint", &Selectable::normalTint)
         .field("hoverTint", &Selectable::hoverTint)
         .field("pressedTint", &Selectable::pressedTint)
         .field("disabledTint", &Selectable::disabledTint);
 }
 
-}  // namespace
+void Canvas::fields(Fields<Canvas>& f) {
+    f.field("sortingOrder", &Canvas::sortingOrder, kSortingRange).field("designSize", &Canvas::designSize, Range{1, 1e5});
+}
+
+void RectTransform::fields(Fields<RectTransform>& f) {
+    f.field("anchorMin", &RectTransform::anchorMin, kAnchorRange)
+        .field("anchorMax", &RectTransform::anchorMax, kAnchorRange)
+        .field("pivot", &RectTransform::pivot, kAnchorRange)
+        .field("position", &RectTransform::position, kDesignPixels)
+        .field("size", &RectTransform::size, kDesignPixels);
+}
+
+void Image::fields(Fields<Image>& f) {
+    f.field("color", &Image::color)
+        .field("shape", &Image::shape, imageShapes())
+        .field("cornerRadius", &Image::cornerRadius, kExtentRange)
+        .field("raycastTarget", &Image::raycastTarget)
+        .custom("parts", "a list of parts {shape: " + read::enumKind(*partShapes()) + ", area: [x, y, w, h], points: [[x, y], ...], cornerRadius, color}",
+                readImageParts);
+}
+
+void Button::fields(Fields<Button>& f) {
+    auto selectable = f.base<Selectable>();
+    Selectable::fields(selectable);
+    f.custom("onClick", "a list of calls {target, call, argument}", readButtonCalls);
+}
+
+void Slider::fields(Fields<Slider>& f) {
+    auto selectable = f.base<Selectable>();
+    Selectable::fields(selectable);
+    f.field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("wholeNumbers", &Slider::wholeNumbers)
+        .field("value", &Slider::initialValue)
+        .field("trackColor", &Slider::trackColor)
+        .field("fillColor", &Slider::fillColor)
+        .field("handleColor", &Slider::handleColor);
+}
+
+void Dropdown::fields(Fields<Dropdown>& f) {
+    auto selectable = f.base<Selectable>();
+    Selectable::fields(selectable);
+    f.field("options", &Dropdown::options)
+        .field("fontSize", &Dropdown::fontSize, kFontSizeRange)
+        .field("boxColor", &Dropdown::boxColor)
+        .field("textColor", &Dropdown::textColor)
+        .setter("value", &Dropdown::setValueWithoutNotify, Range{0, 1e5});
+}
+
+void Toggle::fields(Fields<Toggle>& f) {
+    auto selectable = f.base<Selectable>();
+    Selectable::fields(selectable);
+    f.field("isOn", &Toggle::initialOn).field("boxColor", &Toggle::boxColor).field("checkColor", &Toggle::checkColor);
+}
+
+void Joystick::fields(Fields<Joystick>& f) {
+    auto selectable = f.base<Selectable>();
+    Selectable::fields(selectable);
+    f.field("handleRange", &Joystick::handleRange, Range{0, 100})
+        .field("deadZone", &Joystick::deadZone, kUnitRange)
+        .enumField("axes", &Joystick::axes,
+                   {{"both", JoystickAxes::Both}, {"horizontal", JoystickAxes::Horizontal}, {"vertical", JoystickAxes::Vertical}})
+        .field("baseColor", &Joystick::baseColor)
+        .field("handleColor", &Joystick::handleColor);
+}
 
 void registerUiComponents(ComponentRegistry& registry) {
-    registry.add<Canvas>("Canvas")
-        .custom("sortingOrder", "an integer",
-                [](Canvas& c, const nlohmann::json& j, ReferenceResolver&) { return readSignedInt(c.sortingOrder, j); }).field("designSize", &Canvas::designSize);
-    registry.add<RectTransform>("RectTransform")
-        .field("anchorMin", &RectTransform::anchorMin)
-        .field("anchorMax", &RectTransform::anchorMax)
-        .field("pivot", &RectTransform::pivot)
-        .field("position", &RectTransform::position)
-        .field("size", &RectTransform::size);
-    labelFields(registry.add<Label>("Label"));
-    labelFields(registry.add<RichLabel>("RichLabel"));
-    registry.add<Image>("Image")
-        .field("color", &Image::color)
-        .field("shape", &Image::shape)
-        .field("cornerRadius", &Image::cornerRadius)
-        .field("raycastTarget", &Image::raycastTarget)
-        .custom("parts", "a list of parts {shape, area, points, cornerRadius, color}", readImageParts);
-    {
-        auto b = registry.add<Button>("Button");
-        selectableFields(b).custom("onClick", "a list of calls {target, call, argument}", readButtonCalls);
-    }
-    {
-        auto b = registry.add<Slider>("Slider");
-        selectableFields(b)
-            .field("minValue", &Slider::minValue)
-            .field("maxValue", &Slider::maxValue)
-            .field("wholeNumbers", &Slider::wholeNumbers)
-            .field("value", &Slider::initialValue)
-            .field("trackColor", &Slider::trackColor)
-            .field("fillColor", &Slider::fillColor)
-            .field("handleColor", &Slider::handleColor);
-    }
-    {
-        auto b = registry.add<Dropdown>("Dropdown");
-        selectableFields(b)
-            .field("options", &Dropdown::options)
-            .field("fontSize", &Dropdown::fontSize)
-            .field("boxColor", &Dropdown::boxColor)
-            .field("textColor", &Dropdown::textColor)
-            .custom("value", "an integer", [](Dropdown& d, const nlohmann::json& j, ReferenceResolver&) -> std::string {
-                if (!j.is_number_integer()) return detail::expect("an integer", j);
-                d.setValueWithoutNotify(j.get<int>());
-                return {};
-            });
-    }
-    {
-        auto b = registry.add<Toggle>("Toggle");
-        selectableFields(b)
-            .field("isOn", &Toggle::initialOn)
-            .field("boxColor", &Toggle::boxColor)
-            .field("checkColor", &Toggle::checkColor);
-    }
-    {
-        auto b = registry.add<Joystick>("Joystick");
-        selectableFields(b)
-            .field("handleRange", &Joystick::handleRange)
-            .field("deadZone", &Joystick::deadZone)
-            .custom("axes", "\"both\", \"horizontal\" or \"vertical\"",
-                    [](Joystick& js, const nlohmann::json& j, ReferenceResolver&) -> std::string {
-                        if (j == "both") js.axes = JoystickAxes::Both;
-                        else if (j == "horizontal") js.axes = JoystickAxes::Horizontal;
-                        else if (j == "vertical") js.axes = JoystickAxes::Vertical;
-                        else return detail::expect("\"both\", \"horizontal\" or \"vertical\"", j);
-                        return {};
-                    })
-            .field("baseColor", &Joystick::baseColor)
-            .field("handleColor", &Joystick::handleColor);
-    }
+    registry.add<Canvas>("Canvas");
+    registry.add<RectTransform>("RectTransform");
+    registry.add<Label>("Label");
+    registry.add<RichLabel>("RichLabel");
+    registry.add<Image>("Image");
+    registry.add<Button>("Button");
+    registry.add<Slider>("Slider");
+    registry.add<Dropdown>("Dropdown");
+    registry.add<Toggle>("Toggle");
+    registry.add<Joystick>("Joystick");
 }
 
 }  // namespace engine

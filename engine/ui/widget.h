@@ -3,6 +3,7 @@
 // rect_transform.h). Drawing goes in hierarchy order, so later siblings and children are on
 // top; the pointer goes to the topmost widget that takes it.
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/view.h"
@@ -38,6 +39,8 @@ struct PointerEvent {
 // A widget the pointer can act on: hover and pressed states, press, drag, release, click.
 class Selectable : public Widget {
 public:
+    // Its scene-file fields, with their ranges and names (ui_components.cpp).
+    static void fields(Fields<Selectable>& f);
     bool interactable = true;
     Color normalTint = Color::white();
     Color hoverTint{0.92f, 0.92f, 0.92f, 1};

@@ -258,9 +258,11 @@ int runSeedling(const LaunchOptions& options) {
         std::printf("seedling %s\n", SEEDLING_VERSION);
         return 0;
     }
+    // The program's own registry: it outlives the runtime below, which loads scenes with it.
+    engine::ComponentRegistry registry;
+    registerAllComponents(registry);
     if (options.listComponents) {
-        registerAllComponents();
-        std::fputs(engine::ComponentRegistry::global().describe().c_str(), stdout);
+        std::fputs(registry.describe().c_str(), stdout);
         return 0;
     }
     std::error_code ec;
@@ -275,9 +277,8 @@ int runSeedling(const LaunchOptions& options) {
         headless = true;
     }
 
-    registerAllComponents();
     engine::Runtime runtime(runtimeDefinition(options, headless));
-    engine::installSceneBuilder(runtime, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    engine::installSceneBuilder(runtime, registry, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
     int exitCode = 0;
     std::optional<RunOutputs> outputs = startOutputs(runtime, options, headless, exitCode);
     if (!outputs) return exitCode;

@@ -81,22 +81,29 @@ void DemoWind::onFrame() {
     }
 }
 
-void registerDemoComponents(ComponentRegistry& registry) {
-    registry.add<DemoWalker>("DemoWalker")
-        .field("runSpeed", &DemoWalker::runSpeed)
-        .field("jumpSpeed", &DemoWalker::jumpSpeed)
+void DemoWalker::fields(Fields<DemoWalker>& f) {
+    f.field("runSpeed", &DemoWalker::runSpeed, Range{0, 100})
+        .field("jumpSpeed", &DemoWalker::jumpSpeed, Range{0, 100})
         .field("autoWalk", &DemoWalker::autoWalk)
-        .field("autoWalkUntil", &DemoWalker::autoWalkUntil)
+        .field("autoWalkUntil", &DemoWalker::autoWalkUntil, kPositionRange)
         .field("joystick", &DemoWalker::joystick)
         .field("jumpButton", &DemoWalker::jumpButton);
-    registry.add<DemoAreaLabel>("DemoAreaLabel")
-        .field("label", &DemoAreaLabel::label)
-        .field("enterText", &DemoAreaLabel::enterText)
-        .field("exitText", &DemoAreaLabel::exitText);
-    registry.add<DemoWind>("DemoWind")
-        .field("speed", &DemoWind::speed)
+}
+
+void DemoAreaLabel::fields(Fields<DemoAreaLabel>& f) {
+    f.field("label", &DemoAreaLabel::label).field("enterText", &DemoAreaLabel::enterText).field("exitText", &DemoAreaLabel::exitText);
+}
+
+void DemoWind::fields(Fields<DemoWind>& f) {
+    f.field("speed", &DemoWind::speed, Range{0, 1000})
         .field("strength", &DemoWind::strength)
         .field("valueLabel", &DemoWind::valueLabel);
+}
+
+void registerDemoComponents(ComponentRegistry& registry) {
+    registry.add<DemoWalker>("DemoWalker");
+    registry.add<DemoAreaLabel>("DemoAreaLabel");
+    registry.add<DemoWind>("DemoWind");
 }
 
 }  // namespace game

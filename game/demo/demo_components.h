@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -22,6 +23,8 @@ namespace game {
 
 class DemoWalker : public engine::Component {
 public:
+    // Its scene-file fields, with their ranges (demo_components.cpp).
+    static void fields(engine::Fields<DemoWalker>& f);
     float runSpeed = 3.5f;   // m/s
     float jumpSpeed = 7.5f;  // m/s upwards
     // Walks right by itself until this x (a headless run shows it moving); any key or
@@ -43,6 +46,8 @@ private:
 
 class DemoAreaLabel : public engine::Component {
 public:
+    // Its scene-file fields, with their ranges (demo_components.cpp).
+    static void fields(engine::Fields<DemoAreaLabel>& f);
     engine::Ref<engine::Label> label;
     std::string enterText = "Inside the area";
     std::string exitText = "Outside the area";
@@ -57,6 +62,8 @@ private:
 
 class DemoWind : public engine::Component {
 public:
+    // Its scene-file fields, with their ranges (demo_components.cpp).
+    static void fields(engine::Fields<DemoWind>& f);
     float speed = 2.0f;  // spring force per unit of slider value
     engine::Ref<engine::Slider> strength;
     engine::Ref<engine::Label> valueLabel;  // shows the strength

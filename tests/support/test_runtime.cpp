@@ -25,12 +25,12 @@ std::filesystem::path realAssetRoot() { return SEEDLING_ASSET_DIR; }
 
 TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder) {
     engine::log::setEchoLevel(engine::LogLevel::Warning);
-    game::registerAllComponents();
+    game::registerAllComponents(registry);
     engine::RuntimeDef def;
     def.dataDirectory = dataDir.path();
     def.assetRoot = std::move(assetRoot);
     runtime = std::make_unique<engine::Runtime>(def);
-    if (installBuilder) engine::installSceneBuilder(*runtime);
+    if (installBuilder) engine::installSceneBuilder(*runtime, registry);
 }
 
 TestRuntime::~TestRuntime() { runtime.reset(); }

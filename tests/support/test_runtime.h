@@ -1,12 +1,15 @@
 #pragma once
 // A headless runtime for tests: fresh temporary data directory, the real asset folder (or
-// another one), every component type registered, and a log capture.
+// another one), a log capture, and its own component registry with every type registered,
+// which the scene builder loads with. A test adds its own test types to `registry`; they
+// go away with the fixture and never leak into another test.
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/content/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
@@ -40,6 +43,7 @@ struct TestRuntime {
 
     TempDir dataDir;
     engine::LogCapture logs;
+    engine::ComponentRegistry registry;  // declared before the runtime: it outlives it
     std::unique_ptr<engine::Runtime> runtime;
 };
 

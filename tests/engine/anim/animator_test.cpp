@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/animator.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
@@ -151,7 +153,7 @@ TEST_F(AnimatorTest, RunsOnGameTimeEachFrameAndStandsStillWhenPaused) {
 
 TEST(AnimatorSceneFile, LoadsInAnyKeyOrderAndNamesItsFaults) {
     TestRuntime rt;
-    SceneLoader loader(*rt, ComponentRegistry::global());
+    SceneLoader loader(*rt, rt.registry);
     auto config = nlohmann::json::parse(kSeed);
     config["type"] = "Animator";
     config["defaultState"] = "walk";  // read before "states" alphabetically
@@ -171,7 +173,7 @@ TEST(AnimatorSceneFile, LoadsInAnyKeyOrderAndNamesItsFaults) {
         {R"({"parameters": {"x": 1}, "states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a", "when": [["x"]]}]})",
          "does not suit"},
         {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a", "when": [["y"]]}]})", "unknown parameter y"},
-        {R"({"states": [{"name": "a", "look": {"colour": "#fff"}}]})", "unknown look setting"},
+        {R"({"states": [{"name": "a", "look": {"colour": "#fff"}}]})", "states[0]: state a: look: unknown field \"colour\""},
         {R"({"parameters": {"p": "maybe"}})", "parameter p"},
     };
     for (const Case& c : cases) {

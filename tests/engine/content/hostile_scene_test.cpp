@@ -51,7 +51,7 @@ TEST(HostileFiles, NestingPastTheLimitIsRefusedInEveryKindOfFileAndJustBelowItLo
         }
 
         TestRuntime rt(assets.dir.path());
-        SceneLoader loader(*rt, ComponentRegistry::global());
+        SceneLoader loader(*rt, rt.registry);
         auto scene = loader.loadSceneFile(assets.dir.path() / "scenes/a.json");
         EXPECT_EQ(scene.ok, ok);
         auto prefab = loader.instantiatePrefab("P/Box");
@@ -97,7 +97,7 @@ TEST(HostileFiles, PrefabsThatMultiplyStopAtTheObjectBudgetAndLeaveNothingBehind
     }
     TestRuntime rt(assets.path());
     const size_t rootsBefore = rt->roots().size();
-    SceneLoader loader(*rt, ComponentRegistry::global(), LoadMode::Lenient);  // strict or not
+    SceneLoader loader(*rt, rt.registry, LoadMode::Lenient);  // strict or not
     auto r = loader.instantiatePrefab("P0");
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errors.size(), 1u);
@@ -120,7 +120,7 @@ TEST(HostileFiles, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
         LogCapture logs;
 
         TestRuntime rt;
-        SceneLoader loader(*rt, ComponentRegistry::global());
+        SceneLoader loader(*rt, rt.registry);
         auto scene = loader.loadSceneFile(path);
         ASSERT_EQ(scene.errors.size(), 1u);
         EXPECT_EQ(scene.errors[0], path.string() + ": " + said);

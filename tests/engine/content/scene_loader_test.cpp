@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/runtime.h"
@@ -37,13 +39,14 @@ struct Menu : Component {
 };
 
 struct SceneLoaderTest : ::testing::Test {
-    static void SetUpTestSuite() {
-        ComponentRegistry::global()
+    // Test types go into the fixture's own registry, beside the real ones.
+    void SetUp() override {
+        rt.registry
             .add<Menu>("Menu")
             .operation("open", &Menu::open)
             .operation("select", &Menu::select)
             .operation("rename", &Menu::rename);
-        ComponentRegistry::global()
+        rt.registry
             .add<Settings>("Settings")
             .field("speed", &Settings::speed)
             .field("count", &Settings::count)
@@ -56,7 +59,7 @@ struct SceneLoaderTest : ::testing::Test {
             .field("points", &Settings::points);
     }
     LoadResult load(const std::string& text, LoadMode mode = LoadMode::Strict) {
-        SceneLoader loader(*rt, ComponentRegistry::global(), mode);
+        SceneLoader loader(*rt, rt.registry, mode);
         return loader.loadSceneJson(nlohmann::json::parse(text), "test.json");
     }
     TestRuntime rt;
@@ -208,11 +211,24 @@ TEST_F(SceneLoaderTest, LenientLoadingSkipsTheFaultAndBuildsTheRest) {
     EXPECT_NE(rt->findPath("C/Kid"), nullptr);
 }
 
+// Each runtime of a test loads with its own registry: a test type never leaks into another.
+TEST_F(SceneLoaderTest, TestTypesStayInTheRegistryTheyWereAddedTo) {
+    TestRuntime other;
+    EXPECT_NE(rt.registry.find("Settings"), nullptr);
+    EXPECT_EQ(other.registry.find("Settings"), nullptr);
+    EXPECT_NE(other.registry.find("Label"), nullptr) << "the real types are in every registry";
+    SceneLoader loader(*other, other.registry);
+    auto r = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Settings"}]}]})"),
+                                  "test.json");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], "test.json: /A: unknown component type 'Settings'");
+}
+
 TEST_F(SceneLoaderTest, BadJsonFileNamesTheFile) {
     testing_support::TempDir dir;
     auto file = dir.path() / "broken.json";
     std::ofstream(file) << "{ \"objects\": [ ";
-    SceneLoader loader(*rt, ComponentRegistry::global());
+    SceneLoader loader(*rt, rt.registry);
     auto r = loader.loadSceneFile(file);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errors.size(), 1u);
@@ -229,7 +245,7 @@ TEST_F(SceneLoaderTest, PrefabReferencesResolveFromTheInstanceRoot) {
     std::ofstream(assets.path() / "resources/UI/Loop.json") << R"({"object": {"prefab": "UI/Loop"}})";
     TestRuntime local(assets.path());
     SceneObject* canvas = local->createObject("Canvas");
-    SceneLoader loader(*local, ComponentRegistry::global());
+    SceneLoader loader(*local, rt.registry);
     auto r = loader.instantiatePrefab("UI/Box", canvas);
     ASSERT_TRUE(r.ok) << r.errors.at(0);
     ASSERT_EQ(r.roots.size(), 1u);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/runtime.h"
@@ -46,11 +48,7 @@ public:
 struct LifecycleTest : ::testing::Test {
     void SetUp() override {
         g_events = &events;
-        static bool registered = false;
-        if (!registered) {
-            ComponentRegistry::global().add<Recorder>("Recorder").field("logFrames", &Recorder::logFrames);
-            registered = true;
-        }
+        rt.registry.add<Recorder>("Recorder").field("logFrames", &Recorder::logFrames);
     }
     void TearDown() override { g_events = nullptr; }
     std::vector<std::string> events;
@@ -63,7 +61,7 @@ TEST_F(LifecycleTest, ObjectsLoadedWithASceneAreCreatedInFileOrderThenStartedBef
          "children": [{"name": "A1", "components": [{"type": "Recorder"}]}]},
         {"name": "B", "components": [{"type": "Recorder"}]},
         {"name": "Off", "active": false, "components": [{"type": "Recorder"}]}]})");
-    SceneLoader loader(*rt, ComponentRegistry::global());
+    SceneLoader loader(*rt, rt.registry);
     ASSERT_TRUE(loader.loadSceneJson(scene, "mem").ok);
     EXPECT_EQ(events, (std::vector<std::string>{"A.create", "A.enable", "A1.create", "A1.enable", "B.create", "B.enable"}));
     events.clear();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
@@ -690,7 +692,7 @@ TEST_F(PhysicsTest, ChildCollidersMoveWithTheirBodyAndReportToBothObjects) {
 }
 
 TEST_F(PhysicsTest, SceneFilesSetBodiesAndColliders) {
-    SceneLoader loader(*rt, ComponentRegistry::global());
+    SceneLoader loader(*rt, rt.registry);
     auto r = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [
         {"name": "Floor", "layer": "Ground", "components": [
             {"type": "EdgeCollider", "points": [[-5, 0], [0, -0.5], [5, 0]]}]},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <SDL_ttf.h>
 
 #include <functional>
@@ -288,7 +290,7 @@ TEST(CanvasDrawing, ImagePartsScaleWithTheRectangleAndTakeTheImagesColour) {
 TEST(ImageParts, SceneFilesSetThemAndBadPartsNameTheirFault) {
     testing_support::TestRuntime rt;
     auto load = [&](const std::string& parts) {
-        SceneLoader loader(*rt, ComponentRegistry::global());
+        SceneLoader loader(*rt, rt.registry);
         return loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"name": "Picture", "components": [
             {"type": "Image", "color": "#000000", "parts": )" + parts + "}]}]}"),
                                     "test.json");

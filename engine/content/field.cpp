@@ -1,0 +1,279 @@
+#include "engine/content/field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/hex.h"
+
+namespace engine {
+
+const std::string* EnumNames::nameOf(int value) const {
+    for (auto& [name, v] : entries)
+        if (v == value) return &name;
+    return nullptr;
+}
+
+std::shared_ptr<const EnumNames> oneOf(std::initializer_list<const char*> names) {
+    auto n = std::make_shared<EnumNames>();
+    int i = 0;
+    for (const char* name : names) n->entries.emplace_back(name, i++);
+    return n;
+}
+
+namespace read {
+namespace {
+constexpr size_t kShownLength = 60;
+
+std::string numberText(double v) {
+    char buf[32];
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    else
+        std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+}  // namespace
+
+// Writes `j` as JSON until `out` passes the limit: a huge value is never written out whole.
+static void shownInto(const nlohmann::json& j, std::string& out) {
+    if (out.size() > kShownLength) return;
+    if (j.is_number_float() && !std::isfinite(j.get<double>())) {
+        // nlohmann writes a non-finite number as null; say what it was.
+        double v = j.get<double>();
+        out += std::isnan(v) ? "NaN" : v > 0 ? "infinity" : "-infinity";
+    } else if (j.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < j.size() && out.size() <= kShownLength; ++i) {
+            if (i) out += ',';
+            shownInto(j[i], out);
+        }
+        out += ']';
+    } else if (j.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end() && out.size() <= kShownLength; ++it) {
+            if (!first) out += ',';
+            first = false;
+            out += nlohmann::json(it.key()).dump();
+            out += ':';
+            shownInto(it.value(), out);
+        }
+        out += '}';
+    } else if (j.is_string() && j.get_ref<const std::string&>().size() > kShownLength) {
+        out += '"';
+        out += j.get_ref<const std::string&>().substr(0, kShownLength);
+    } else {
+        out += j.dump();
+    }
+}
+
+std::string shown(const nlohmann::json& j) {
+    std::string s;
+    shownInto(j, s);
+    if (s.size() > kShownLength) s = s.substr(0, kShownLength - 3) + "...";
+    return s;
+}
+
+std::string cut(std::string_view text) {
+    if (text.size() <= kShownLength) return std::string(text);
+    std::string s(text.substr(0, kShownLength - 3));
+    s += "...";
+    return s;
+}
+
+std::string expect(std::string_view what, const nlohmann::json& j) {
+    std::string s = "expected ";
+    s += what;
+    s += ", got ";
+    s += shown(j);
+    return s;
+}
+
+std::string rangeText(Range r) {
+    std::string s = "[";
+    s += numberText(r.min);
+    s += ", ";
+    s += numberText(r.max);
+    s += "]";
+    return s;
+}
+std::string numberKind(Range r) { return "a number in " + rangeText(r); }
+
+std::string enumKind(const EnumNames& names) {
+    std::string s = "one of ";
+    for (size_t i = 0; i < names.entries.size(); ++i) {
+        if (i) s += ", ";
+        s += "\"" + names.entries[i].first + "\"";
+    }
+    return s;
+}
+
+bool isNull(const nlohmann::json& j) { return j.is_null(); }
+
+std::string boolean(const nlohmann::json& j, bool& out) {
+    if (!j.is_boolean()) return expect("true or false", j);
+    out = j.get<bool>();
+    return {};
+}
+
+std::string number(const nlohmann::json& j, double& out, Range r) {
+    if (!j.is_number()) return expect(numberKind(r), j);
+    double v = j.get<double>();
+    // NaN fails both comparisons, so it is refused with the infinities.
+    if (!std::isfinite(v) || !(v >= r.min && v <= r.max)) return expect(numberKind(r), j);
+    out = v;
+    return {};
+}
+
+std::string number(const nlohmann::json& j, float& out, Range r) {
+    double v = 0;
+    auto e = number(j, v, r);
+    if (e.empty()) out = static_cast<float>(v);
+    return e;
+}
+
+std::string integer(const nlohmann::json& j, long long& out, long long min, long long max) {
+    auto what = [&] {
+        if (min == std::numeric_limits<int>::lowest() && max == std::numeric_limits<int>::max()) return std::string("an integer");
+        return "an integer in " + rangeText({static_cast<double>(min), static_cast<double>(max)});
+    };
+    if (!j.is_number_integer()) return expect(what(), j);
+    if (j.is_number_unsigned()) {
+        auto v = j.get<unsigned long long>();
+        if (max < 0 || v > static_cast<unsigned long long>(max)) return expect(what(), j);
+        out = static_cast<long long>(v);
+        return {};
+    }
+    auto v = j.get<long long>();
+    if (v < min || v > max) return expect(what(), j);
+    out = v;
+    return {};
+}
+
+std::string integer(const nlohmann::json& j, int& out, int min, int max) {
+    long long v = 0;
+    auto e = integer(j, v, min, max);
+    if (e.empty()) out = static_cast<int>(v);
+    return e;
+}
+
+std::string text(const nlohmann::json& j, std::string& out) {
+    if (!j.is_string()) return expect("a string", j);
+    out = j.get<std::string>();
+    return {};
+}
+
+std::string numbers(const nlohmann::json& j, float* out, size_t min, size_t max, Range r, std::string_view kind) {
+    auto what = [&] { return std::string(kind) + ", each " + numberKind(r); };
+    if (!j.is_array() || j.size() < min || j.size() > max) return expect(what(), j);
+    float v[8] = {};
+    for (size_t i = 0; i < j.size() && i < 8; ++i) {
+        double d = 0;
+        if (!number(j[i], d, r).empty()) return expect(what(), j);
+        v[i] = static_cast<float>(d);
+    }
+    for (size_t i = 0; i < j.size(); ++i) out[i] = v[i];
+    return {};
+}
+
+std::string vec2(const nlohmann::json& j, Vec2& out, Range r) {
+    float v[2] = {0, 0};
+    auto e = numbers(j, v, 2, 2, r, "[x, y]");
+    if (e.empty()) out = {v[0], v[1]};
+    return e;
+}
+
+std::string vec3(const nlohmann::json& j, Vec3& out, Range r, float defaultZ) {
+    float v[3] = {0, 0, defaultZ};
+    auto e = numbers(j, v, 2, 3, r, "[x, y] or [x, y, z]");
+    if (e.empty()) out = {v[0], v[1], v[2]};
+    return e;
+}
+
+std::string color(const nlohmann::json& j, Color& out) {
+    static const char* kind = "[r, g, b] or [r, g, b, a] (0..1) or \"#rrggbb[aa]\"";
+    if (j.is_string()) {
+        Color c;
+        if (!parseHexColor(j.get_ref<const std::string&>(), c)) return expect(kind, j);
+        out = c;
+        return {};
+    }
+    float v[4] = {1, 1, 1, 1};
+    if (!j.is_array() || j.size() < 3 || j.size() > 4) return expect(kind, j);
+    for (size_t i = 0; i < j.size(); ++i) {
+        double d = 0;
+        if (!number(j[i], d, kUnitRange).empty()) return expect(kind, j);
+        v[i] = static_cast<float>(d);
+    }
+    out = {v[0], v[1], v[2], v[3]};
+    return {};
+}
+
+std::string enumeration(const nlohmann::json& j, int& out, const EnumNames& names) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        for (auto& [name, value] : names.entries)
+            if (name == s) {
+                out = value;
+                return {};
+            }
+    }
+    return expect(enumKind(names), j);
+}
+
+std::string reference(const nlohmann::json& j, std::string& path, std::string& type, std::string_view kind) {
+    if (j.is_null()) {
+        path.clear();
+        type.clear();
+        return {};
+    }
+    if (!j.is_string()) return expect(kind, j);
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s.size() < 2 || s[0] != '@' || s[1] == '#') return expect(kind, j);
+    size_t hash = s.find('#');
+    path = s.substr(1, hash == std::string::npos ? std::string::npos : hash - 1);
+    type = hash == std::string::npos ? "" : s.substr(hash + 1);
+    return {};
+}
+
+size_t listSize(const nlohmann::json& j) { return j.is_array() ? j.size() : 0; }
+
+std::string list(const nlohmann::json& j, size_t maxCount, std::string_view kind,
+                 const std::function<std::string(const nlohmann::json&, size_t)>& each, std::string_view label) {
+    if (!j.is_array()) return expect(kind, j);
+    if (j.size() > maxCount)
+        return "expected " + std::string(kind) + " of at most " + std::to_string(maxCount) + " values, got " + std::to_string(j.size());
+    for (size_t i = 0; i < j.size(); ++i)
+        if (auto e = each(j[i], i); !e.empty())
+        {
+            std::string where = label.empty() ? std::string("[") : std::string(label) + " ";
+            where += std::to_string(i);
+            where += label.empty() ? "]: " : ": ";
+            return where + e;
+        }
+    return {};
+}
+
+std::string members(const nlohmann::json& j, std::string_view kind, std::initializer_list<std::string_view> keys,
+                    const std::function<std::string(const std::string& key, const nlohmann::json& value)>& each) {
+    if (!j.is_object()) return expect(kind, j);
+    if (keys.size())
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
+                return "unknown field \"" + cut(it.key()) + "\"";
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (auto e = each(it.key(), it.value()); !e.empty()) return cut(it.key()) + ": " + e;
+    return {};
+}
+
+const nlohmann::json* find(const nlohmann::json& j, std::string_view key) {
+    if (!j.is_object()) return nullptr;
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+}  // namespace read
+}  // namespace engine
