@@ -39,7 +39,8 @@ std::filesystem::path benchProject() {
 void reportRealTime(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRate);
     // Seconds of sound per second of work.
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Mix32LiveSynthVoices(benchmark::State& state) {
@@ -85,8 +86,8 @@ void BM_MixGameEffects(benchmark::State& state) {
     AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, AudioSystemDef{});
     const int effectVoices = static_cast<int>(state.range(0));
     const bool withMusic = state.range(1) != 0;
-    const char* effects[] = {"event:/SFX/Player/Jump",  "event:/SFX/Player/Footstep", "event:/SFX/UI/Turn Page",
-                             "event:/SFX/Plant/Grow",   "event:/SFX/Hazard/Bug",      "event:/SFX/Player/Drown",
+    const char* effects[] = {"event:/SFX/Player/Jump",  "event:/SFX/Player/Footstep",      "event:/SFX/UI/Turn Page",
+                             "event:/SFX/Plant/Grow",   "event:/SFX/Hazard/Bug",           "event:/SFX/Player/Drown",
                              "event:/SFX/UI/Open Book", "event:/SFX/Tunnel/Tunnel Go Down"};
     std::vector<EventInstance> voices;
     for (int i = 0; i < effectVoices; ++i) voices.push_back(audio.createInstance(effects[i % 8]));
@@ -108,7 +109,11 @@ void BM_MixGameEffects(benchmark::State& state) {
     }
     reportRealTime(state);
 }
-BENCHMARK(BM_MixGameEffects)->ArgNames({"effects", "music"})->Args({32, 0})->Args({31, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixGameEffects)
+    ->ArgNames({"effects", "music"})
+    ->Args({32, 0})
+    ->Args({31, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MusicAlone(benchmark::State& state) {
     log::setEcho(false);

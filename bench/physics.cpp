@@ -95,7 +95,7 @@ void BM_Destroy4kBodies(benchmark::State& state) {
             objects.push_back(o);
         }
         rt.clock().setTimeScale(1);
-        rt.step();  // bodies enter the world and take a step
+        rt.step();                   // bodies enter the world and take a step
         rt.clock().setTimeScale(0);  // the timed frame takes no physics step
         state.ResumeTiming();
         for (auto* o : objects) rt.destroy(o);

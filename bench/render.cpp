@@ -57,7 +57,8 @@ void frame500Sprites50Labels(benchmark::State& state, Path path) {
     auto* camObj = rt.createObject("Camera");
     camObj->setPosition({0, 0, -10});
     camObj->addComponent<Camera>()->orthographicSize = 5;
-    const SpriteShape shapes[] = {SpriteShape::Rect, SpriteShape::RoundedRect, SpriteShape::Ellipse, SpriteShape::Polygon};
+    const SpriteShape shapes[] = {SpriteShape::Rect, SpriteShape::RoundedRect, SpriteShape::Ellipse,
+                                  SpriteShape::Polygon};
     int sprites = static_cast<int>(state.range(0)), labels = static_cast<int>(state.range(1));
     for (int i = 0; i < sprites; ++i) {
         auto* o = rt.createObject("Sprite");
@@ -67,7 +68,8 @@ void frame500Sprites50Labels(benchmark::State& state, Path path) {
         s->shape = shapes[i % 4];
         s->size = {0.6f, 0.4f};
         s->points = {{-0.3f, -0.2f}, {0.3f, -0.2f}, {0.1f, 0}, {0.3f, 0.2f}, {-0.3f, 0.2f}};
-        s->color = {static_cast<float>(i % 7) / 7.0f, 0.5f, 1.0f - static_cast<float>(i % 5) / 5.0f, i % 3 ? 1.0f : 0.6f};
+        s->color = {static_cast<float>(i % 7) / 7.0f, 0.5f, 1.0f - static_cast<float>(i % 5) / 5.0f,
+                    i % 3 ? 1.0f : 0.6f};
         s->sortingOrder = i % 3;
     }
     auto* canvas = rt.createObject("Canvas");
@@ -94,13 +96,22 @@ void frame500Sprites50Labels(benchmark::State& state, Path path) {
 
 }  // namespace
 
-static void BM_OffscreenFrame500Sprites50Labels(benchmark::State& state) { frame500Sprites50Labels(state, Path::Direct); }
+static void BM_OffscreenFrame500Sprites50Labels(benchmark::State& state) {
+    frame500Sprites50Labels(state, Path::Direct);
+}
 // The same frame through SDL_RenderGeometry on the software renderer.
-static void BM_SoftwareGeometryFrame(benchmark::State& state) { frame500Sprites50Labels(state, Path::SoftwareGeometry); }
+static void BM_SoftwareGeometryFrame(benchmark::State& state) {
+    frame500Sprites50Labels(state, Path::SoftwareGeometry);
+}
 static void BM_GpulessWindowFrame(benchmark::State& state) { frame500Sprites50Labels(state, Path::DummyWindow); }
 BENCHMARK(BM_SoftwareGeometryFrame)->Args({500, 50})->Args({500, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpulessWindowFrame)->Args({500, 50})->Args({500, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OffscreenFrame500Sprites50Labels)->Args({500, 50})->Args({0, 0})->Args({500, 0})->Args({0, 50})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffscreenFrame500Sprites50Labels)
+    ->Args({500, 50})
+    ->Args({0, 0})
+    ->Args({500, 0})
+    ->Args({0, 50})
+    ->Unit(benchmark::kMillisecond);
 
 // One frame of the title scene in a headless run, as the launcher sets it up; range(0) is
 // whether the renderer draws (off: a run that takes no screenshot).
@@ -152,7 +163,8 @@ static void BM_DisableAndEnableSprites(benchmark::State& state) {
     Runtime rt;
     rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
     std::vector<SpriteRenderer*> sprites;
-    for (int i = 0; i < state.range(0); ++i) sprites.push_back(rt.createObject("Sprite")->addComponent<SpriteRenderer>());
+    for (int i = 0; i < state.range(0); ++i)
+        sprites.push_back(rt.createObject("Sprite")->addComponent<SpriteRenderer>());
     for (auto _ : state) {
         for (SpriteRenderer* s : sprites) s->setEnabled(false);
         for (SpriteRenderer* s : sprites) s->setEnabled(true);

@@ -144,7 +144,8 @@ void buildWorld(World& w, bool drawing) {
         for (int p = 0; p < kPatchesPerRegion; ++p) {
             auto* patch = rt.createObject("Patch " + std::to_string(p), region);
             float patchWidth = regionWidth / kPatchesPerRegion;
-            patch->setPosition({region->position().x - regionWidth / 2 + (static_cast<float>(p) + 0.5f) * patchWidth, 0, 0});
+            patch->setPosition(
+                {region->position().x - regionWidth / 2 + (static_cast<float>(p) + 0.5f) * patchWidth, 0, 0});
             patches.push_back(patch);
         }
     }
@@ -174,7 +175,8 @@ void buildWorld(World& w, bool drawing) {
 
     for (int i = 0; i < kTunnels; ++i) {
         auto* mouth = rt.createObject("Tunnel Mouth", world);
-        mouth->setPosition({-kWorldHalfWidth + (static_cast<float>(i) + 0.5f) * (2 * kWorldHalfWidth / kTunnels), 0.3f, 0});
+        mouth->setPosition(
+            {-kWorldHalfWidth + (static_cast<float>(i) + 0.5f) * (2 * kWorldHalfWidth / kTunnels), 0.3f, 0});
         auto* s = mouth->addComponent<SpriteRenderer>();
         s->shape = SpriteShape::RoundedRect;
         s->size = {1.2f, 0.6f};

@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SerializedGame again = decodeSaveGame(encodeSaveGame(g));
         if (encodeSaveGame(again) != encodeSaveGame(g)) std::abort();
         (void)toJson(g);
-    } catch (const SaveFormatError&) {
-    }
+    } catch (const SaveFormatError&) {}
     return 0;
 }

@@ -64,7 +64,9 @@ Animator::Parameter* Animator::findKind(std::string_view name, ParameterKind kin
         if (w == name) return nullptr;
     m_warned.emplace_back(name);
     log::warning(std::string("animator: ") + op + ": no " +
-                 (kind == ParameterKind::Float ? "float" : kind == ParameterKind::Bool ? "bool" : "trigger") +
+                 (kind == ParameterKind::Float  ? "float"
+                  : kind == ParameterKind::Bool ? "bool"
+                                                : "trigger") +
                  " parameter '" + std::string(name) + "'");
     return nullptr;
 }
@@ -197,7 +199,8 @@ constexpr Range kTimeRange{0, 1e4};  // seconds
 std::string readLook(const nlohmann::json& j, SpriteLook& out) {
     SpriteLook look = out;
     auto e = read::members(j, "a look {tint, scale, shape, rotation, offset, pulse, visible}",
-                           {"tint", "scale", "shape", "rotation", "offset", "pulse", "visible"}, [&](const std::string& k, const nlohmann::json& v) -> std::string {
+                           {"tint", "scale", "shape", "rotation", "offset", "pulse", "visible"},
+                           [&](const std::string& k, const nlohmann::json& v) -> std::string {
                                if (k == "tint") return read::color(v, look.tint);
                                if (k == "scale") return read::vec2(v, look.scale, kScaleRange);
                                if (k == "shape") {
@@ -243,7 +246,8 @@ std::string readCondition(const nlohmann::json& j, AnimatorCondition& c) {
     }
     int test = 0;
     if (auto e = read::enumeration(j[1], test, tests); !e.empty()) return "condition " + read::shown(j) + ": " + e;
-    if (auto e = read::number(j[2], c.threshold, kAnyNumber); !e.empty()) return "condition " + read::shown(j) + ": " + e;
+    if (auto e = read::number(j[2], c.threshold, kAnyNumber); !e.empty())
+        return "condition " + read::shown(j) + ": " + e;
     c.test = static_cast<AnimatorCondition::Test>(test);
     return {};
 }
@@ -252,25 +256,26 @@ std::string readTransition(const nlohmann::json& t, AnimatorTransition& tr,
                            const std::function<bool(std::string_view)>& isState,
                            const std::function<int(std::string_view)>& parameterKind) {
     bool hasFrom = false, hasTo = false;
-    auto e = read::members(t, "a transition {from, to, when, exitTime, duration}",
-                           {"from", "to", "when", "exitTime", "duration"}, [&](const std::string& k, const nlohmann::json& v) -> std::string {
-                               if (k == "from") return hasFrom = true, read::text(v, tr.from);
-                               if (k == "to") return hasTo = true, read::text(v, tr.to);
-                               if (k == "exitTime") return read::number(v, tr.exitTime, kTimeRange);
-                               if (k == "duration") return read::number(v, tr.duration, kTimeRange);
-                               return read::list(v, 64, "a list of conditions", [&](const nlohmann::json& cj, size_t) -> std::string {
-                                       AnimatorCondition cond;
-                                       if (auto ce = readCondition(cj, cond); !ce.empty()) return ce;
-                                       int kind = parameterKind(cond.parameter);
-                                       if (kind < 0) return "condition on unknown parameter " + read::cut(cond.parameter);
-                                       bool numeric = cond.test != AnimatorCondition::Test::IsTrue &&
-                                                      cond.test != AnimatorCondition::Test::IsFalse;
-                                       if (numeric != (kind == static_cast<int>(ParameterKind::Float)))
-                                           return "condition " + read::shown(cj) + " does not suit the kind of " + read::cut(cond.parameter);
-                                       tr.conditions.push_back(std::move(cond));
-                                       return {};
-                                   });
-                           });
+    auto e = read::members(
+        t, "a transition {from, to, when, exitTime, duration}", {"from", "to", "when", "exitTime", "duration"},
+        [&](const std::string& k, const nlohmann::json& v) -> std::string {
+            if (k == "from") return hasFrom = true, read::text(v, tr.from);
+            if (k == "to") return hasTo = true, read::text(v, tr.to);
+            if (k == "exitTime") return read::number(v, tr.exitTime, kTimeRange);
+            if (k == "duration") return read::number(v, tr.duration, kTimeRange);
+            return read::list(v, 64, "a list of conditions", [&](const nlohmann::json& cj, size_t) -> std::string {
+                AnimatorCondition cond;
+                if (auto ce = readCondition(cj, cond); !ce.empty()) return ce;
+                int kind = parameterKind(cond.parameter);
+                if (kind < 0) return "condition on unknown parameter " + read::cut(cond.parameter);
+                bool numeric =
+                    cond.test != AnimatorCondition::Test::IsTrue && cond.test != AnimatorCondition::Test::IsFalse;
+                if (numeric != (kind == static_cast<int>(ParameterKind::Float)))
+                    return "condition " + read::shown(cj) + " does not suit the kind of " + read::cut(cond.parameter);
+                tr.conditions.push_back(std::move(cond));
+                return {};
+            });
+        });
     if (!e.empty()) return "transition: " + e;
     if (!hasFrom || !hasTo) return "a transition needs \"from\" and \"to\": " + read::shown(t);
     if (tr.from != "*" && !isState(tr.from)) return "transition from unknown state " + read::cut(tr.from);
@@ -309,14 +314,13 @@ std::string Animator::configureParts(const nlohmann::json& config) {
                                [&](const std::string& name, const nlohmann::json& v) -> std::string {
                                    bool on = false;
                                    float value = 0;
-                                   if (read::boolean(v, on).empty()) addParameter(name, ParameterKind::Bool, on ? 1.0f : 0.0f);
+                                   if (read::boolean(v, on).empty())
+                                       addParameter(name, ParameterKind::Bool, on ? 1.0f : 0.0f);
                                    else if (v.is_number()) {
                                        if (auto ne = read::number(v, value, kAnyNumber); !ne.empty()) return ne;
                                        addParameter(name, ParameterKind::Float, value);
-                                   } else if (v == "trigger")
-                                       addParameter(name, ParameterKind::Trigger);
-                                   else
-                                       return read::expect("a number, a boolean or \"trigger\"", v);
+                                   } else if (v == "trigger") addParameter(name, ParameterKind::Trigger);
+                                   else return read::expect("a number, a boolean or \"trigger\"", v);
                                    return {};
                                });
         if (!e.empty()) return "parameter " + e;
@@ -328,7 +332,8 @@ std::string Animator::configureParts(const nlohmann::json& config) {
             if (!name || !read::text(*name, st.name).empty()) return "a state needs a \"name\": " + read::shown(s);
             if (stateIndex(st.name) >= 0) return "state " + read::cut(st.name) + " is listed twice";
             for (auto it = s.begin(); it != s.end(); ++it)
-                if (it.key() != "name" && it.key() != "look") return "state " + read::cut(st.name) + ": unknown field \"" + read::cut(it.key()) + "\"";
+                if (it.key() != "name" && it.key() != "look")
+                    return "state " + read::cut(st.name) + ": unknown field \"" + read::cut(it.key()) + "\"";
             if (const auto* look = read::find(s, "look"))
                 if (auto le = readLook(*look, st.look); !le.empty()) return "state " + read::cut(st.name) + ": " + le;
             addState(std::move(st));
@@ -338,7 +343,8 @@ std::string Animator::configureParts(const nlohmann::json& config) {
     }
     if (const auto* d = read::find(config, "defaultState")) {
         std::string name;
-        if (!read::text(*d, name).empty() || stateIndex(name) < 0) return "defaultState is not a state: " + read::shown(*d);
+        if (!read::text(*d, name).empty() || stateIndex(name) < 0)
+            return "defaultState is not a state: " + read::shown(*d);
         setDefaultState(name);
     }
     if (const auto* ts = read::find(config, "transitions")) {
@@ -346,7 +352,10 @@ std::string Animator::configureParts(const nlohmann::json& config) {
             AnimatorTransition tr;
             auto te = readTransition(
                 t, tr, [&](std::string_view n) { return stateIndex(n) >= 0; },
-                [&](std::string_view n) { const Parameter* p = find(n); return p ? static_cast<int>(p->kind) : -1; });
+                [&](std::string_view n) {
+                    const Parameter* p = find(n);
+                    return p ? static_cast<int>(p->kind) : -1;
+                });
             if (!te.empty()) return te;
             addTransition(std::move(tr));
             return {};

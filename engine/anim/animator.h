@@ -51,8 +51,8 @@ struct AnimatorTransition {
     std::string from;  // a state, or "*" for any state (never into the state it is in)
     std::string to;
     std::vector<AnimatorCondition> conditions;  // all must hold
-    float exitTime = -1;   // seconds in `from` before it may fire; < 0: at any time
-    float duration = 0;    // seconds over which the look blends into the new state's
+    float exitTime = -1;                        // seconds in `from` before it may fire; < 0: at any time
+    float duration = 0;                         // seconds over which the look blends into the new state's
 };
 
 struct AnimatorState {
@@ -121,7 +121,7 @@ private:
     std::string m_defaultState;
     int m_current = -1;
     float m_stateTime = 0;
-    SpriteLook m_from;          // look when the last transition began
+    SpriteLook m_from;  // look when the last transition began
     float m_blendTime = 0, m_blendDuration = 0;
     SpriteLook m_look;
     // Scene-file keys arrive in any order; they are read together once the file is built.

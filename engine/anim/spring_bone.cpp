@@ -53,7 +53,8 @@ bool SpringBone::farFromEveryView() const {
     if (!r) return false;
     const SceneObject& o = object();
     Vec3 scale = o.lossyScale();
-    float reach = segmentLength * std::max(std::fabs(scale.x), std::fabs(scale.y)) * static_cast<float>(std::max(jointCount, 0));
+    float reach =
+        segmentLength * std::max(std::fabs(scale.x), std::fabs(scale.y)) * static_cast<float>(std::max(jointCount, 0));
     Vec2 root = o.position().xy();
     return !r->nearView(Aabb{root, root}.expanded({reach, reach}));
 }
@@ -192,7 +193,9 @@ void SpringBone::fields(Fields<SpringBone>& f) {
         .field("springForce", &SpringBone::springForce, Range{-1e4, 1e4});
 }
 
-void SpringBoneManager::fields(Fields<SpringBoneManager>& f) { f.field("springBones", &SpringBoneManager::springBones); }
+void SpringBoneManager::fields(Fields<SpringBoneManager>& f) {
+    f.field("springBones", &SpringBoneManager::springBones);
+}
 
 void registerSpringBoneComponents(ComponentRegistry& registry) {
     registry.add<SpringBone>("SpringBone");

@@ -32,14 +32,14 @@ class SpringBone : public Component, public JointChainSource {
 public:
     // Its scene-file fields, with their ranges and names (spring_bone.cpp).
     static void fields(Fields<SpringBone>& f);
-    int jointCount = 4;            // joints after the root
-    float segmentLength = 0.25f;   // metres between joints (times the object's scale)
-    Vec2 direction{0, 1};          // the chain at rest, in the object's local space
-    float stiffness = 80;          // 1/s^2: pull of a joint back to its rest place, at the root
-    float tipStiffness = 30;       // the same at the tip; joints between take a blend
-    float damping = 6;             // 1/s: how fast a sway dies out
-    float forceScale = 40;         // acceleration (m/s^2) per unit of springForce
-    Vec3 springForce{};            // written by whoever blows on it; acts on every joint
+    int jointCount = 4;           // joints after the root
+    float segmentLength = 0.25f;  // metres between joints (times the object's scale)
+    Vec2 direction{0, 1};         // the chain at rest, in the object's local space
+    float stiffness = 80;         // 1/s^2: pull of a joint back to its rest place, at the root
+    float tipStiffness = 30;      // the same at the tip; joints between take a blend
+    float damping = 6;            // 1/s: how fast a sway dies out
+    float forceScale = 40;        // acceleration (m/s^2) per unit of springForce
+    Vec3 springForce{};           // written by whoever blows on it; acts on every joint
 
     // World positions, root first (jointCount + 1 of them); the rest pose before the first
     // step. A teleport of the object carries the chain along; a quick move leaves the tip

@@ -27,7 +27,8 @@ const std::string kParameterKind = "{\"Parameter\": " + read::numberKind(kAnyNum
 
 }  // namespace
 
-std::string FieldReader<EventReference>::read(const nlohmann::json& j, EventReference& out, ReferenceResolver&, const Spec& s) {
+std::string FieldReader<EventReference>::read(const nlohmann::json& j, EventReference& out, ReferenceResolver&,
+                                              const Spec& s) {
     if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
         out = {};
         return {};
@@ -46,14 +47,17 @@ void EventEmitter::fields(Fields<EventEmitter>& f) {
         .enumField("playOn", &EventEmitter::playOn, moments)
         .enumField("stopOn", &EventEmitter::stopOn, moments)
         .field("allowFadeOut", &EventEmitter::allowFadeOut)
-        .custom("parameters", kParameterKind,
-                [](EventEmitter& c, const nlohmann::json& j, ReferenceResolver&) { return readParameterValues(j, c.parameters); });
+        .custom("parameters", kParameterKind, [](EventEmitter& c, const nlohmann::json& j, ReferenceResolver&) {
+            return readParameterValues(j, c.parameters);
+        });
 }
 
 void ParameterTrigger::fields(Fields<ParameterTrigger>& f) {
     f.field("emitter", &ParameterTrigger::emitter)
         .custom("parameters", kParameterKind,
-                [](ParameterTrigger& c, const nlohmann::json& j, ReferenceResolver&) { return readParameterValues(j, c.parameters); })
+                [](ParameterTrigger& c, const nlohmann::json& j, ReferenceResolver&) {
+                    return readParameterValues(j, c.parameters);
+                })
         .field("fireOnStart", &ParameterTrigger::fireOnStart);
 }
 

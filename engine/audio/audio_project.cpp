@@ -108,7 +108,8 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
             def.initial = def.min;
             if (auto err = number(p, "initial", def.initial, Range{def.min, def.max}); !err.empty()) return pw + err;
             if (auto err = number(p, "seekSpeed", def.seekSpeed, kNonNegative); !err.empty()) return pw + err;
-            if (d.parameterIndex(def.name) >= 0) return where + "parameter \"" + read::cut(def.name) + "\" declared twice";
+            if (d.parameterIndex(def.name) >= 0)
+                return where + "parameter \"" + read::cut(def.name) + "\" declared twice";
             d.parameters.push_back(def);
         }
     }

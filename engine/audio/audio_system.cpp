@@ -313,7 +313,8 @@ EventInstance AudioSystem::createInstance(std::string_view path) {
 EventInstance AudioSystem::createInstance(const EventReference& ref) {
     auto ev = findEvent(ref);
     if (!ev) {
-        log::warning("audio: cannot create an instance of " + (ref.isNull() ? std::string("an empty event reference") : ref.toString()) +
+        log::warning("audio: cannot create an instance of " +
+                     (ref.isNull() ? std::string("an empty event reference") : ref.toString()) +
                      ": no such event in the loaded banks");
         return {};
     }

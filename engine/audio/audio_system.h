@@ -105,8 +105,8 @@ struct AudioSystemDef {
     std::optional<std::filesystem::path> project;
     // Unset: the null device in a headless run, the sound card in a window.
     std::optional<AudioOutput> output;
-    std::filesystem::path wavFile;     // Capture: stream the whole mix to this WAV file when set
-    bool keepCapture = false;          // Capture: keep every sample in memory
+    std::filesystem::path wavFile;                // Capture: stream the whole mix to this WAV file when set
+    bool keepCapture = false;                     // Capture: keep every sample in memory
     std::vector<std::string> banks = {"Master"};  // loaded at once, off the game thread
     MixerConfig mixer;
 };

@@ -183,7 +183,10 @@ struct Envelope {
                     }
                     n = 0;
                     break;
-                case Stage::Sustain: level = sustain; n = 0; break;
+                case Stage::Sustain:
+                    level = sustain;
+                    n = 0;
+                    break;
                 case Stage::Release:
                     level *= power(releaseCoef, n);
                     if (level < 1e-4f) {

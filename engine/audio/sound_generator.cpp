@@ -40,8 +40,7 @@ ModResult evalMods(const std::vector<ParamMod>& mods, const float* params) {
 // One playing tone: unison oscillators, envelope, stereo filter, glides and LFOs.
 class ToneVoice {
 public:
-    void start(const ToneRecipe& r, float freq, float gateSeconds, float velocity, float sampleRate,
-               uint32_t seed) {
+    void start(const ToneRecipe& r, float freq, float gateSeconds, float velocity, float sampleRate, uint32_t seed) {
         m_recipe = &r;
         m_sampleRate = sampleRate;
         m_noise.state = seed | 1u;
@@ -109,7 +108,8 @@ public:
             if (blk.from < 0) blk.from = blk.unfiltered = i;
             // Nothing moves within a held, unmodulated note: one chunk takes the rest of the block.
             int n = steady(r) ? frames - i : std::min(kChunk, frames - i);
-            if (m_repeatsLeft > 0) n = static_cast<int>(std::min<int64_t>(n, std::max<int64_t>(1, m_interval - m_sinceTrigger)));
+            if (m_repeatsLeft > 0)
+                n = static_cast<int>(std::min<int64_t>(n, std::max<int64_t>(1, m_interval - m_sinceTrigger)));
             if (m_hold > 0) n = static_cast<int>(std::min<int64_t>(n, m_hold));  // release on time
             renderChunk(blk, i, n, gainMul, cutoffMul, pitchMul, r);
             if (m_hold > 0) {
@@ -152,8 +152,8 @@ private:
         int chunkAt[kMaxBlockFrames];
         float chunkE0[kMaxBlockFrames], chunkDe[kMaxBlockFrames], chunkGain[kMaxBlockFrames];
         int chunks = 0;
-        int from = -1;        // first sample written this block
-        int unfiltered = 0;   // first sample the filter has not yet run over
+        int from = -1;       // first sample written this block
+        int unfiltered = 0;  // first sample the filter has not yet run over
     };
 
     bool steady(const ToneRecipe& r) const {
@@ -215,8 +215,9 @@ private:
     // sample is computed from the start of the run, so the loop has no carried state and the
     // compiler can vectorise it.
     template <dsp::Wave W>
-    static void oscillate(dsp::Oscillator& osc, float* __restrict buf, int n, float dt, uint32_t inc,
-                          dsp::Noise& noise, float fmRatio, float fmIndex) {        const uint32_t start = osc.phase;
+    static void oscillate(dsp::Oscillator& osc, float* __restrict buf, int n, float dt, uint32_t inc, dsp::Noise& noise,
+                          float fmRatio, float fmIndex) {
+        const uint32_t start = osc.phase;
         constexpr float kScale = 1.0f / 4294967296.0f;
         // The phase is carried as a plain running sum: the compiler keeps four lanes of it in a
         // vector and steps them by four increments, where `start + inc * i` would cost a 32-bit
@@ -239,7 +240,8 @@ private:
             // the one sample each side of every jump: those are the only samples it touches.
             for (int i = 0; i < n; ++i) {
                 // Saw: 2 * phase - 1 is the phase shifted by half a cycle, read as signed.
-                if constexpr (W == dsp::Wave::Saw) buf[i] = static_cast<float>(static_cast<int32_t>(ph + 0x80000000u)) * (2.0f * kScale);
+                if constexpr (W == dsp::Wave::Saw)
+                    buf[i] = static_cast<float>(static_cast<int32_t>(ph + 0x80000000u)) * (2.0f * kScale);
                 else buf[i] = static_cast<int32_t>(ph) >= 0 ? 1.0f : -1.0f;
                 ph += inc;
             }
@@ -297,7 +299,8 @@ private:
     static void oscKernel(ToneVoice& v, Block& blk, int at, int n, float dt, float fmIndex) {
         const ToneRecipe& r = *v.m_recipe;
         if constexpr (!Unison) {
-            oscillate<W>(v.m_osc[0], blk.left + at, n, dt, dsp::Oscillator::increment(dt), v.m_noise, r.fmRatio, fmIndex);
+            oscillate<W>(v.m_osc[0], blk.left + at, n, dt, dsp::Oscillator::increment(dt), v.m_noise, r.fmRatio,
+                         fmIndex);
         } else {
             float* __restrict left = blk.left + at;
             float* __restrict right = blk.right + at;
@@ -500,7 +503,8 @@ public:
         m_rng.state = seed | 1u;
         m_samplesPerStep = sampleRate * 60.0 / (recipe.tempo * recipe.stepsPerBeat);
         for (size_t c = 0; c < recipe.chords.size(); ++c)
-            for (int s = 0; s < recipe.chords[c].beats * recipe.stepsPerBeat; ++s) m_chordAtStep.push_back(static_cast<int>(c));
+            for (int s = 0; s < recipe.chords[c].beats * recipe.stepsPerBeat; ++s)
+                m_chordAtStep.push_back(static_cast<int>(c));
         m_layerBuffers.assign(recipe.layers.size(), std::vector<float>(2 * kMaxBlockFrames));
         m_layerGain.assign(recipe.layers.size(), -1.0f);
         m_layerMods.resize(recipe.layers.size());
@@ -566,9 +570,12 @@ private:
             if (layer.pattern[static_cast<size_t>(inLoop) % layer.pattern.size()] != 'x') continue;
             switch (layer.play) {
                 case MusicPlay::Chord:
-                    for (int note : chord.notes) play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
+                    for (int note : chord.notes)
+                        play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
                     break;
-                case MusicPlay::Bass: play(l, dsp::midiToHz(static_cast<float>(chord.bass) + shift), gate, velocity); break;
+                case MusicPlay::Bass:
+                    play(l, dsp::midiToHz(static_cast<float>(chord.bass) + shift), gate, velocity);
+                    break;
                 case MusicPlay::Arp: {
                     int note = chord.notes[static_cast<size_t>(m_arpIndex[l]++) % chord.notes.size()];
                     play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
@@ -584,7 +591,10 @@ private:
         // A free voice, else the oldest released one, else the oldest of all.
         ToneVoice* pick = nullptr;
         for (ToneVoice& v : m_pool) {
-            if (!v.active()) { pick = &v; break; }
+            if (!v.active()) {
+                pick = &v;
+                break;
+            }
         }
         if (!pick) {
             for (ToneVoice& v : m_pool)

@@ -16,9 +16,7 @@ struct RecipeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw RecipeError(where + ": " + what);
-}
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw RecipeError(where + ": " + what); }
 
 // Every number goes through the validated readers of field.h: finite and within the range
 // the synthesis can hold (a pan of 2.8 would push one channel past full scale).
@@ -64,11 +62,11 @@ E choice(const json& j, const char* key, E fallback, EnumTable<E> table, const s
 void pair(const json& j, const char* key, float out[2], Range r, const std::string& where) {
     const json* v = read::find(j, key);
     if (!v) return;
-    if (auto e = read::numbers(*v, out, 2, 2, r, "a pair"); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
+    if (auto e = read::numbers(*v, out, 2, 2, r, "a pair"); !e.empty())
+        fail(where, std::string("\"") + key + "\": " + e);
 }
 
-std::vector<ParamMod> parseMods(const json& j, const std::vector<ParameterDef>& params,
-                                const std::string& where) {
+std::vector<ParamMod> parseMods(const json& j, const std::vector<ParameterDef>& params, const std::string& where) {
     std::vector<ParamMod> mods;
     auto it = j.find("follow");
     if (it == j.end()) return mods;
@@ -100,8 +98,12 @@ ToneRecipe parseTone(const json& j, const std::vector<ParameterDef>& params, con
     if (!j.is_object()) fail(where, "must be an object");
     ToneRecipe t;
     t.wave = choice(j, "wave", dsp::Wave::Sine,
-                    {{"sine", dsp::Wave::Sine}, {"triangle", dsp::Wave::Triangle}, {"saw", dsp::Wave::Saw},
-                     {"square", dsp::Wave::Square}, {"noise", dsp::Wave::Noise}, {"pink", dsp::Wave::Pink},
+                    {{"sine", dsp::Wave::Sine},
+                     {"triangle", dsp::Wave::Triangle},
+                     {"saw", dsp::Wave::Saw},
+                     {"square", dsp::Wave::Square},
+                     {"noise", dsp::Wave::Noise},
+                     {"pink", dsp::Wave::Pink},
                      {"fm", dsp::Wave::Fm}},
                     where);
     t.freq = num(j, "freq", t.freq, Range{0.001, 20000}, where);
@@ -120,8 +122,10 @@ ToneRecipe parseTone(const json& j, const std::vector<ParameterDef>& params, con
     t.release = num(j, "release", t.release, kSeconds, where);
     t.hold = num(j, "hold", t.hold, kSeconds, where);
     t.filter = choice(j, "filter", dsp::FilterType::None,
-                      {{"none", dsp::FilterType::None}, {"lowpass", dsp::FilterType::LowPass},
-                       {"highpass", dsp::FilterType::HighPass}, {"bandpass", dsp::FilterType::BandPass}},
+                      {{"none", dsp::FilterType::None},
+                       {"lowpass", dsp::FilterType::LowPass},
+                       {"highpass", dsp::FilterType::HighPass},
+                       {"bandpass", dsp::FilterType::BandPass}},
                       where);
     t.cutoff = num(j, "cutoff", t.cutoff, kHertz, where);
     t.cutoffEnd = num(j, "cutoffEnd", t.cutoffEnd, kHertzOrOff, where);
@@ -195,8 +199,11 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
         layer.name = text(l, "name", "layer" + std::to_string(i), lw);
         lw = where + " layer \"" + read::cut(layer.name) + "\"";
         layer.play = choice(l, "play", MusicPlay::Chord,
-                            {{"chord", MusicPlay::Chord}, {"bass", MusicPlay::Bass}, {"arp", MusicPlay::Arp},
-                             {"melody", MusicPlay::Melody}, {"hit", MusicPlay::Hit}},
+                            {{"chord", MusicPlay::Chord},
+                             {"bass", MusicPlay::Bass},
+                             {"arp", MusicPlay::Arp},
+                             {"melody", MusicPlay::Melody},
+                             {"hit", MusicPlay::Hit}},
                             lw);
         auto inst = l.find("instrument");
         if (inst == l.end()) fail(lw, "needs an \"instrument\"");
@@ -220,7 +227,8 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
 std::string parseSoundRecipe(const json& j, const std::vector<ParameterDef>& params, SoundRecipe& out) {
     try {
         if (!j.is_object()) return "sound: must be an object";
-        out.kind = choice(j, "type", RecipeKind::Effect, {{"effect", RecipeKind::Effect}, {"music", RecipeKind::Music}}, "sound");
+        out.kind = choice(j, "type", RecipeKind::Effect, {{"effect", RecipeKind::Effect}, {"music", RecipeKind::Music}},
+                          "sound");
         if (out.kind == RecipeKind::Music) {
             parseMusic(j, params, out.music);
             return {};

@@ -38,17 +38,17 @@ struct ParamMod {
 
 struct ToneRecipe {
     dsp::Wave wave = dsp::Wave::Sine;
-    float freq = 440;        // Hz; for instruments the note sets it and this is ignored
-    float freqEnd = 0;       // > 0: glide to this frequency over `sweep` seconds
+    float freq = 440;   // Hz; for instruments the note sets it and this is ignored
+    float freqEnd = 0;  // > 0: glide to this frequency over `sweep` seconds
     float sweep = 0.1f;
-    float transpose = 0;     // semitones, instruments only
+    float transpose = 0;  // semitones, instruments only
     float gain = 0.5f;
     float pan = 0;
-    int unison = 1;          // detuned copies spread across the stereo field
-    float detune = 0;        // cents between the outer copies
+    int unison = 1;    // detuned copies spread across the stereo field
+    float detune = 0;  // cents between the outer copies
     float fmRatio = 2, fmIndex = 0;
     float attack = 0.005f, decay = 0.2f, sustain = 0, release = 0.1f;
-    float hold = 0;          // one-shot gate length in seconds before the release starts
+    float hold = 0;  // one-shot gate length in seconds before the release starts
     dsp::FilterType filter = dsp::FilterType::None;
     float cutoff = 20000, cutoffEnd = 0, cutoffSweep = 0.1f, q = 0.707f;
     float vibratoRate = 0, vibratoDepth = 0;  // Hz, semitones
@@ -109,7 +109,6 @@ struct SoundRecipe {
 
 // Parses a recipe. Parameter names used by modulations must be among `params`.
 // Returns an error text, or empty on success; never throws.
-std::string parseSoundRecipe(const nlohmann::json& j, const std::vector<ParameterDef>& params,
-                             SoundRecipe& out);
+std::string parseSoundRecipe(const nlohmann::json& j, const std::vector<ParameterDef>& params, SoundRecipe& out);
 
 }  // namespace engine

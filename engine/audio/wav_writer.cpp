@@ -21,8 +21,8 @@ void put16(std::ofstream& f, uint16_t v) {
     f.write(b, 2);
 }
 void put32(std::ofstream& f, uint32_t v) {
-    char b[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
-                 static_cast<char>((v >> 16) & 0xff), static_cast<char>(v >> 24)};
+    char b[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff), static_cast<char>((v >> 16) & 0xff),
+                 static_cast<char>(v >> 24)};
     f.write(b, 4);
 }
 

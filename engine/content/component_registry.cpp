@@ -1,6 +1,5 @@
 #include "engine/content/component_registry.h"
 
-
 namespace engine {
 
 std::vector<std::string> ComponentRegistry::names() const {

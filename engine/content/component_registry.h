@@ -90,7 +90,8 @@ public:
         return setter(std::move(name), set, FieldReader<Value>::defaultSpec());
     }
     template <class Owner, class V>
-    ComponentTypeBuilder& setter(std::string name, void (Owner::*set)(V), typename FieldReader<std::decay_t<V>>::Spec spec) {
+    ComponentTypeBuilder& setter(std::string name, void (Owner::*set)(V),
+                                 typename FieldReader<std::decay_t<V>>::Spec spec) {
         static_assert(std::is_base_of_v<Owner, T>);
         using Value = std::decay_t<V>;
         m_type.fields.push_back(
@@ -113,10 +114,10 @@ public:
     // which reads its parts through the validated readers of field.h.
     ComponentTypeBuilder& custom(std::string name, std::string kind,
                                  std::function<std::string(T&, const nlohmann::json&, ReferenceResolver&)> fn) {
-        m_type.fields.push_back({std::move(name), std::move(kind),
-                                 [fn](Component& c, const nlohmann::json& j, ReferenceResolver& r) {
-                                     return fn(static_cast<T&>(c), j, r);
-                                 }});
+        m_type.fields.push_back(
+            {std::move(name), std::move(kind), [fn](Component& c, const nlohmann::json& j, ReferenceResolver& r) {
+                 return fn(static_cast<T&>(c), j, r);
+             }});
         return *this;
     }
 

@@ -29,10 +29,8 @@ constexpr size_t kShownLength = 60;
 
 std::string numberText(double v) {
     char buf[32];
-    if (std::fabs(v) < 1e15 && v == std::floor(v))
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    else
-        std::snprintf(buf, sizeof buf, "%g", v);
+    if (std::fabs(v) < 1e15 && v == std::floor(v)) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    else std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
 }  // namespace
@@ -137,7 +135,8 @@ std::string number(const nlohmann::json& j, float& out, Range r) {
 
 std::string integer(const nlohmann::json& j, long long& out, long long min, long long max) {
     auto what = [&] {
-        if (min == std::numeric_limits<int>::lowest() && max == std::numeric_limits<int>::max()) return std::string("an integer");
+        if (min == std::numeric_limits<int>::lowest() && max == std::numeric_limits<int>::max())
+            return std::string("an integer");
         return "an integer in " + rangeText({static_cast<double>(min), static_cast<double>(max)});
     };
     if (!j.is_number_integer()) return expect(what(), j);
@@ -245,10 +244,10 @@ std::string list(const nlohmann::json& j, size_t maxCount, std::string_view kind
                  const std::function<std::string(const nlohmann::json&, size_t)>& each, std::string_view label) {
     if (!j.is_array()) return expect(kind, j);
     if (j.size() > maxCount)
-        return "expected " + std::string(kind) + " of at most " + std::to_string(maxCount) + " values, got " + std::to_string(j.size());
+        return "expected " + std::string(kind) + " of at most " + std::to_string(maxCount) + " values, got " +
+               std::to_string(j.size());
     for (size_t i = 0; i < j.size(); ++i)
-        if (auto e = each(j[i], i); !e.empty())
-        {
+        if (auto e = each(j[i], i); !e.empty()) {
             std::string where = label.empty() ? std::string("[") : std::string(label) + " ";
             where += std::to_string(i);
             where += label.empty() ? "]: " : ": ";

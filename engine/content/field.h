@@ -44,15 +44,15 @@ struct Range {
 };
 
 // Ranges that recur in scene files. World units are metres, angles degrees.
-inline constexpr Range kAnyNumber{-1e6, 1e6};        // the default for a number without its own range
-inline constexpr Range kPositionRange{-1e6, 1e6};    // metres or design pixels
+inline constexpr Range kAnyNumber{-1e6, 1e6};      // the default for a number without its own range
+inline constexpr Range kPositionRange{-1e6, 1e6};  // metres or design pixels
 inline constexpr Range kDegreesRange{-1e7, 1e7};
-inline constexpr Range kSizeRange{0.001, 1e4};       // radii, widths: positive and bounded
-inline constexpr Range kExtentRange{0, 1e4};         // sizes that may be zero (hidden)
+inline constexpr Range kSizeRange{0.001, 1e4};  // radii, widths: positive and bounded
+inline constexpr Range kExtentRange{0, 1e4};    // sizes that may be zero (hidden)
 inline constexpr Range kScaleRange{-1e4, 1e4};
-inline constexpr Range kNonNegative{0, 1e6};         // damping, speeds, durations
-inline constexpr Range kUnitRange{0, 1};             // fractions, colour channels
-inline constexpr Range kSortingRange{-1e6, 1e6};     // sorting orders (often negative)
+inline constexpr Range kNonNegative{0, 1e6};      // damping, speeds, durations
+inline constexpr Range kUnitRange{0, 1};          // fractions, colour channels
+inline constexpr Range kSortingRange{-1e6, 1e6};  // sorting orders (often negative)
 inline constexpr Range kFontSizeRange{1, 1000};
 
 // Names and values of an enum field, as the file writes them.
@@ -156,7 +156,8 @@ template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     using Spec = Range;
     static Spec defaultSpec() {
-        return {static_cast<double>(std::numeric_limits<T>::lowest()), static_cast<double>(std::numeric_limits<T>::max())};
+        return {static_cast<double>(std::numeric_limits<T>::lowest()),
+                static_cast<double>(std::numeric_limits<T>::max())};
     }
     static std::string kind(const Spec& r) {
         constexpr double intMin = std::numeric_limits<int>::lowest(), intMax = std::numeric_limits<int>::max();
@@ -257,7 +258,8 @@ namespace detail {
 // A reference field is filled once the whole file is built, so it may name objects that come
 // later. `resolve(object, type)` sets `out` from the object found at the path, or says why not.
 template <class R, class Resolve>
-std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r, std::string_view kind, Resolve resolve) {
+std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r, std::string_view kind,
+                           Resolve resolve) {
     std::string path, type;
     if (auto e = read::reference(j, path, type, kind); !e.empty()) return e;
     if (path.empty()) {
@@ -280,11 +282,11 @@ struct FieldReader<Ref<SceneObject>> {
     static Spec defaultSpec() { return {}; }
     static std::string kind(const Spec&) { return "an object reference \"@Path/To/Object\""; }
     static std::string read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r, const Spec& s) {
-        return detail::deferReference(j, out, r, kind(s),
-                                      [](SceneObject& o, const std::string&, const std::string&, Ref<SceneObject>& target) {
-                                          target = &o;
-                                          return std::string();
-                                      });
+        return detail::deferReference(
+            j, out, r, kind(s), [](SceneObject& o, const std::string&, const std::string&, Ref<SceneObject>& target) {
+                target = &o;
+                return std::string();
+            });
     }
 };
 

@@ -68,7 +68,8 @@ SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, Lo
 
 LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
     FileRead text = readFileChecked(file, 64u << 20);
-    if (!text) return failed(text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error);
+    if (!text)
+        return failed(text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error);
     std::string err;
     auto j = parseJson(*text.bytes, file.string(), err);
     if (!j) return failed(err);
@@ -129,8 +130,8 @@ LoadResult SceneLoader::finish(Context& ctx, std::vector<SceneObject*> roots) {
 
 namespace {
 // The keys an object entry may have; anything else is a typo ("postion") and a fault.
-constexpr std::string_view kObjectKeys[] = {"name",     "active",   "layer",      "persistent", "position",
-                                            "rotation", "scale",    "components", "children",   "prefab"};
+constexpr std::string_view kObjectKeys[] = {"name",     "active", "layer",      "persistent", "position",
+                                            "rotation", "scale",  "components", "children",   "prefab"};
 }  // namespace
 
 SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* parent, Context& ctx,
@@ -166,8 +167,10 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
     } else {
         // Prefabs that list each other many times multiply: refuse before memory runs out.
         if (++*ctx.objectCount > kMaxObjectsPerLoad) {
-            ctx.fail(path, "more than " + std::to_string(kMaxObjectsPerLoad) + " objects in one load (prefabs that multiply?)",
-                     LoadMode::Strict);
+            ctx.fail(
+                path,
+                "more than " + std::to_string(kMaxObjectsPerLoad) + " objects in one load (prefabs that multiply?)",
+                LoadMode::Strict);
             return nullptr;
         }
         obj = m_runtime.createObject(name, parent);
@@ -185,10 +188,8 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
     }
     if (const auto* a = read::find(j, "active")) {
         bool active = true;
-        if (auto e = read::boolean(*a, active); !e.empty())
-            ctx.fail(path + ".active", e, m_mode);
-        else
-            obj->setActive(active);
+        if (auto e = read::boolean(*a, active); !e.empty()) ctx.fail(path + ".active", e, m_mode);
+        else obj->setActive(active);
     }
     return obj;
 }
@@ -281,10 +282,8 @@ void SceneLoader::applyObjectKeys(const nlohmann::json& j, SceneObject& obj, Con
     });
     key("layer", [&](const nlohmann::json& v) {
         int index = -1;
-        if (v.is_string())
-            index = m_runtime.project().layerIndex(v.get<std::string>());
-        else if (!read::integer(v, index, 0, 31).empty())
-            index = -1;
+        if (v.is_string()) index = m_runtime.project().layerIndex(v.get<std::string>());
+        else if (!read::integer(v, index, 0, 31).empty()) index = -1;
         if (index < 0) return "unknown layer " + read::shown(v);
         obj.setLayer(index);
         return std::string();

@@ -105,8 +105,8 @@ private:
     bool m_unlink = false;     // leaves its object's list at the end of the destruction pass
     bool m_startQueued = false;
     unsigned m_tickMask = TickFrame | TickLate | TickPhysics;
-    unsigned m_tickListed = 0;  // which tick lists hold this component
-    size_t m_tickSlot[3] = {};  // where, by list (frame, late, physics)
+    unsigned m_tickListed = 0;              // which tick lists hold this component
+    size_t m_tickSlot[3] = {};              // where, by list (frame, late, physics)
     std::vector<RoutineEntry*> m_routines;  // running routines it owns, in no order
 };
 

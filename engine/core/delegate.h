@@ -23,8 +23,7 @@ public:
 
     // obj->method(args...), identified by (obj, method).
     template <class C, class M>
-        requires std::is_member_function_pointer_v<M>
-    Delegate(C* obj, M method) : m_target(static_cast<const void*>(obj)) {
+    requires std::is_member_function_pointer_v<M> Delegate(C* obj, M method) : m_target(static_cast<const void*>(obj)) {
         static_assert(sizeof(M) <= sizeof(m_method), "member function pointer too large");
         std::memcpy(m_method, &method, sizeof(M));
         if constexpr (std::is_base_of_v<Tracked, C>) m_life = obj->lifeline();

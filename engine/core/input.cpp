@@ -10,11 +10,13 @@
 namespace engine {
 namespace {
 constexpr const char* kKeyNames[] = {
-    "Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Return",
-    "Escape", "Tab", "Backspace", "Up", "Down", "Left", "Right", "LeftShift", "RightShift", "LeftCtrl",
-    "RightCtrl", "LeftAlt", "RightAlt", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11",
-    "F12"};
+    "Unknown", "A",         "B",   "C",    "D",    "E",     "F",         "G",          "H",        "I",
+    "J",       "K",         "L",   "M",    "N",    "O",     "P",         "Q",          "R",        "S",
+    "T",       "U",         "V",   "W",    "X",    "Y",     "Z",         "0",          "1",        "2",
+    "3",       "4",         "5",   "6",    "7",    "8",     "9",         "Space",      "Return",   "Escape",
+    "Tab",     "Backspace", "Up",  "Down", "Left", "Right", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl",
+    "LeftAlt", "RightAlt",  "F1",  "F2",   "F3",   "F4",    "F5",        "F6",         "F7",       "F8",
+    "F9",      "F10",       "F11", "F12"};
 static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
 
 std::vector<std::string_view> splitWords(std::string_view line) {
@@ -131,7 +133,9 @@ std::vector<InputEvent> InputScript::eventsAt(uint64_t frame) const {
 
 uint64_t InputScript::lastFrame() const { return m_events.empty() ? 0 : m_events.back().first; }
 
-bool Input::anyKeyDown() const { return std::any_of(m_down.begin(), m_down.end(), [](bool b) { return b; }); }
+bool Input::anyKeyDown() const {
+    return std::any_of(m_down.begin(), m_down.end(), [](bool b) { return b; });
+}
 
 float Input::axisRaw(std::string_view axis) const {
     float keys = 0;

@@ -20,7 +20,8 @@ void Preferences::load() {
         if (text.failure == ReadFailure::Missing) return;  // first run
         if (text.failure == ReadFailure::NotRegular) {
             // Not ours to move (it may be a device); flush() will not write over it either.
-            log::error("preferences: cannot read " + text.error + "; starting with defaults, and settings are not saved");
+            log::error("preferences: cannot read " + text.error +
+                       "; starting with defaults, and settings are not saved");
             return;
         }
         setAside(text.error);
@@ -76,10 +77,10 @@ void Preferences::setAside(const std::string& why) {
         fs::rename(m_file, aside, ec);
         kept = !ec;
     }
-    log::error("preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
-               (kept ? ", the damaged file is kept as " + aside.filename().string()
-                     : ", and it could not be set aside (" + (ec ? ec.message() : std::string("too many copies")) +
-                           ")"));
+    log::error(
+        "preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
+        (kept ? ", the damaged file is kept as " + aside.filename().string()
+              : ", and it could not be set aside (" + (ec ? ec.message() : std::string("too many copies")) + ")"));
     m_values.clear();
     m_foreign.clear();
 }
@@ -158,12 +159,10 @@ bool Preferences::flush() {
     }
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : m_values) {
-        if (auto* i = std::get_if<int>(&v))
-            j[k] = *i;
+        if (auto* i = std::get_if<int>(&v)) j[k] = *i;
         else if (auto* f = std::get_if<float>(&v))
             j[k] = *f;  // written with a decimal point ("1.0"), so it reads back as a float
-        else
-            j[k] = std::get<std::string>(v);
+        else j[k] = std::get<std::string>(v);
     }
     for (auto& [k, text] : m_foreign) j[k] = nlohmann::json::parse(text);  // our own dump: valid and shallow
     std::string err = writeFileAtomic(m_file, j.dump(2) + "\n");

@@ -14,7 +14,8 @@ std::optional<ProjectSettings> ProjectSettings::load(const std::filesystem::path
     };
     FileRead text = readFileChecked(file, 4u << 20);
     if (!text) {
-        if (error) *error = text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error;
+        if (error)
+            *error = text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error;
         return std::nullopt;
     }
     ProjectSettings s;

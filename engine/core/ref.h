@@ -35,7 +35,7 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}  // NOLINT: implicit like a pointer
+    Ref(std::nullptr_t) {}                                                            // NOLINT: implicit like a pointer
     Ref(T* target) : m_ptr(target), m_life(target ? lifelineOf(target) : nullptr) {}  // NOLINT
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}  // NOLINT
@@ -54,9 +54,7 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
 private:
-    static std::shared_ptr<Lifeline> lifelineOf(T* target) {
-        return static_cast<const Tracked*>(target)->lifeline();
-    }
+    static std::shared_ptr<Lifeline> lifelineOf(T* target) { return static_cast<const Tracked*>(target)->lifeline(); }
     T* m_ptr = nullptr;
     std::shared_ptr<Lifeline> m_life;
 };

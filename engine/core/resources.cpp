@@ -18,7 +18,8 @@ std::filesystem::path findAssetRoot() {
     if (n > 0) {
         exe[n] = '\0';
         fs::path dir = fs::path(exe).parent_path();
-        for (auto candidate : {dir / "assets", dir.parent_path() / "assets", dir.parent_path() / "share/seedling/assets"})
+        for (auto candidate :
+             {dir / "assets", dir.parent_path() / "assets", dir.parent_path() / "share/seedling/assets"})
             if (fs::exists(candidate / "project.json", ec)) return candidate;
     }
     return SEEDLING_ASSET_DIR;

@@ -18,8 +18,7 @@ constexpr double kTimeEpsilon = 1e-6;
 
 Runtime* Runtime::current() { return g_current; }
 
-Runtime::Runtime(RuntimeDef def)
-    : m_def(std::move(def)), m_resources(m_def.assetRoot), m_random(m_def.randomSeed) {
+Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_resources(m_def.assetRoot), m_random(m_def.randomSeed) {
     // Writes killed half-way in an earlier run left their temporary files; nothing writes yet.
     if (!m_def.dataDirectory.empty())
         if (size_t n = removeStaleTemporaryFiles(m_def.dataDirectory))
@@ -28,8 +27,7 @@ Runtime::Runtime(RuntimeDef def)
     m_prefs = m_def.dataDirectory.empty() ? std::make_unique<Preferences>()
                                           : std::make_unique<Preferences>(m_def.dataDirectory / "prefs.json");
     std::string err;
-    if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err))
-        m_project = std::move(*p);
+    if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err)) m_project = std::move(*p);
     else {
         log::warning("project settings: " + err);
         m_project.layers = {"Default"};
@@ -52,7 +50,8 @@ Runtime::~Runtime() {
 
 void Runtime::duplicateSystem(const char* typeName) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(typeName, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(typeName, nullptr, nullptr, &status),
+                                                    std::free);
     log::error(std::string("a runtime has one system of each type; a second ") +
                (status == 0 && readable ? readable.get() : typeName) + " was not made (its settings are ignored)");
 }
@@ -148,8 +147,7 @@ void Runtime::createComponent(Component& c) {
 }
 
 void Runtime::enableComponent(Component& c) {
-    if (c.m_enabledCalled || !c.m_created || !c.m_enabled || c.m_destroying || !c.m_object->activeInHierarchy())
-        return;
+    if (c.m_enabledCalled || !c.m_created || !c.m_enabled || c.m_destroying || !c.m_object->activeInHierarchy()) return;
     c.m_enabledCalled = true;
     callHook(c, "onEnable", [&] { c.onEnable(); });
     if (!c.m_started) queueStart(c);
@@ -312,7 +310,8 @@ void Runtime::stopRoutines(Component& owner) {
     // Ends them in the order they were started, whatever order the owner's list is in.
     auto entries = std::move(owner.m_routines);
     owner.m_routines.clear();
-    std::sort(entries.begin(), entries.end(), [](const RoutineEntry* a, const RoutineEntry* b) { return a->id < b->id; });
+    std::sort(entries.begin(), entries.end(),
+              [](const RoutineEntry* a, const RoutineEntry* b) { return a->id < b->id; });
     for (RoutineEntry* e : entries) {
         e->listed = false;
         if (!e->handle) continue;
@@ -332,8 +331,7 @@ void logRoutineFailure(const Component& owner, std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const std::exception& ex) {
         what = std::string(": ") + ex.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     log::error("routine of '" + owner.object().path() + "' failed" + what);
 }
 }  // namespace
@@ -579,7 +577,7 @@ void Runtime::tick(std::vector<Component*>& list, unsigned bit, const char* hook
         Component* c = list[k];
         if (!c || !c->m_enabledCalled) continue;
         callHook(*c, hook, [&] { (c->*fn)(); });
-        if (list[k] != c) continue;  // destroyed by its own hook (a scene loaded at once)
+        if (list[k] != c) continue;    // destroyed by its own hook (a scene loaded at once)
         if (!(c->m_tickMask & bit)) {  // reached the base hook: nothing to do there
             c->m_tickListed &= ~bit;
             list[k] = nullptr;

@@ -25,10 +25,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/component.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
-#include "engine/core/async_file_writer.h"
 #include "engine/core/preferences.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/resources.h"
@@ -40,12 +40,12 @@ namespace engine {
 class RuntimeSystem {
 public:
     virtual ~RuntimeSystem() = default;
-    virtual void beginFrame() {}             // before input applies (poll devices here)
-    virtual void physicsStep(float /*dt*/) {} // after the components' physics steps
-    virtual void lateFrame() {}              // after the late frame steps
+    virtual void beginFrame() {}               // before input applies (poll devices here)
+    virtual void physicsStep(float /*dt*/) {}  // after the components' physics steps
+    virtual void lateFrame() {}                // after the late frame steps
     virtual void render() {}
-    virtual void endFrame() {}               // after destruction and scene switch
-    virtual void sceneUnloading() {}         // before the objects of a scene are destroyed
+    virtual void endFrame() {}        // after destruction and scene switch
+    virtual void sceneUnloading() {}  // before the objects of a scene are destroyed
 };
 
 // A routine the runtime resumes; listed with its owner too, so that stopping an owner's
@@ -56,15 +56,15 @@ struct RoutineEntry {
     Routine::Handle handle;
     bool running = false;
     bool cancelled = false;
-    bool listed = false;      // in owner->m_routines at ownerSlot
+    bool listed = false;  // in owner->m_routines at ownerSlot
     size_t ownerSlot = 0;
 };
 
 struct RuntimeDef {
-    std::filesystem::path dataDirectory;      // empty: preferences stay in memory
+    std::filesystem::path dataDirectory;  // empty: preferences stay in memory
     std::filesystem::path assetRoot = findAssetRoot();
     std::optional<float> fixedFrameTime = 1.0f / 60.0f;  // headless: deterministic frames
-    float maxFrameTime = 0.1f;                // a stalled frame counts as this long
+    float maxFrameTime = 0.1f;                           // a stalled frame counts as this long
     int maxPhysicsStepsPerFrame = 8;
     uint32_t randomSeed = 12345;
     bool headless = true;
@@ -135,10 +135,10 @@ public:
     void endBuild();
 
     // The frame loop.
-    void step();                       // one frame
-    void run(uint64_t frames);         // `frames` frames, or until quit
+    void step();                                                         // one frame
+    void run(uint64_t frames);                                           // `frames` frames, or until quit
     void setRealFrameTime(float seconds) { m_realFrameTime = seconds; }  // window runs
-    void quit();                       // ends run() after this frame; onAppQuit runs once
+    void quit();  // ends run() after this frame; onAppQuit runs once
     bool quitRequested() const { return m_quit; }
     void setAppPaused(bool paused);
 
@@ -200,8 +200,8 @@ private:
     void duplicateSystem(const char* typeName);
 
     // Lifecycle plumbing, called by SceneObject and Component.
-    void objectEnteredActive(SceneObject& o);     // run creation/enable hooks of its components
-    void objectLeftActive(SceneObject& o);        // onDisable, routines stop
+    void objectEnteredActive(SceneObject& o);  // run creation/enable hooks of its components
+    void objectLeftActive(SceneObject& o);     // onDisable, routines stop
     void componentAttached(Component& c);
     void componentEnabledChanged(Component& c);
     void createComponent(Component& c);
@@ -239,7 +239,7 @@ private:
     SceneBuilder m_sceneBuilder;
 
     int m_buildDepth = 0;
-    std::vector<Ref<SceneObject>> m_builtObjects;   // created while building
+    std::vector<Ref<SceneObject>> m_builtObjects;  // created while building
     std::vector<Ref<Component>> m_pendingStarts;
     // In start order; a component that leaves nulls its slot, and the lists close up at
     // the end of the frame.

@@ -35,10 +35,8 @@ void SceneObject::refreshActive(bool parentActive) {
     bool now = m_inWorld && m_activeSelf && parentActive && !m_destroying;
     if (now != m_activeInHierarchy) {
         m_activeInHierarchy = now;
-        if (now)
-            m_runtime->objectEnteredActive(*this);
-        else
-            m_runtime->objectLeftActive(*this);
+        if (now) m_runtime->objectEnteredActive(*this);
+        else m_runtime->objectLeftActive(*this);
     }
     // Children may have been added or removed by the hooks above; index each time.
     for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->refreshActive(m_activeInHierarchy);
@@ -90,8 +88,8 @@ std::string SceneObject::path() const {
 void SceneObject::updateWorld() const {
     float r = m_localRotation * kDegToRad;
     float c = std::cos(r), s = std::sin(r);
-    const float l[6] = {c * m_localScale.x, s * m_localScale.x, -s * m_localScale.y, c * m_localScale.y,
-                        m_localPosition.x, m_localPosition.y};
+    const float l[6] = {c * m_localScale.x, s * m_localScale.x, -s * m_localScale.y,
+                        c * m_localScale.y, m_localPosition.x,  m_localPosition.y};
     WorldTransform& w = m_world;
     if (!m_parent) {
         std::copy(l, l + 6, w.matrix);

@@ -132,12 +132,12 @@ private:
     bool m_activeInHierarchy = false;  // set when the object enters the world
     bool m_inWorld = false;
     bool m_persistent = false;
-    bool m_destroying = false;     // asked for, or under an object that was
-    bool m_destroyQueued = false;  // named in a destroy() call of its own
-    bool m_destroyed = false;      // destruction hooks ran
-    bool m_unlink = false;         // leaves its list at the end of this destruction pass
-    bool m_childrenLose = false;   // some children leave in this pass
-    bool m_componentsLose = false; // some components leave in this pass
+    bool m_destroying = false;      // asked for, or under an object that was
+    bool m_destroyQueued = false;   // named in a destroy() call of its own
+    bool m_destroyed = false;       // destruction hooks ran
+    bool m_unlink = false;          // leaves its list at the end of this destruction pass
+    bool m_childrenLose = false;    // some children leave in this pass
+    bool m_componentsLose = false;  // some components leave in this pass
     int m_layer = 0;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;

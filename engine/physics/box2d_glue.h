@@ -27,8 +27,6 @@ inline b2BodyType toBox2d(BodyType t) {
 }
 
 // A fixture's user data holds the collider that made it (set in one place, the world).
-inline Collider* colliderOf(b2Fixture* f) {
-    return reinterpret_cast<Collider*>(f->GetUserData().pointer);
-}
+inline Collider* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
 }  // namespace engine

@@ -85,20 +85,20 @@ private:
     float m_density = 1.0f;
 
     PhysicsWorld* m_world = nullptr;
-    uint32_t m_id = 0;                 // unique per world, in order of entering; queries sort by it
-    int m_index = -1;                  // in the world's collider list
+    uint32_t m_id = 0;  // unique per world, in order of entering; queries sort by it
+    int m_index = -1;   // in the world's collider list
     RigidBody* m_attachedBody = nullptr;
-    size_t m_attachedSlot = 0;         // in the attached body's list of colliders
-    size_t m_dirtySlot = 0;            // in the world's list of colliders to rebuild
-    b2Body* m_ownBody = nullptr;       // static body of a bodiless collider
+    size_t m_attachedSlot = 0;    // in the attached body's list of colliders
+    size_t m_dirtySlot = 0;       // in the world's list of colliders to rebuild
+    b2Body* m_ownBody = nullptr;  // static body of a bodiless collider
     std::vector<b2Fixture*> m_fixtures;
-    bool m_dirty = true;               // fixtures must be (re)made
+    bool m_dirty = true;  // fixtures must be (re)made
     int m_builtLayer = 0;
     Vec3 m_builtLocalPosition{}, m_builtLocalScale{1, 1, 1};  // of a child collider, vs its body
     float m_builtLocalRotation = 0;
-    Vec2 m_writtenPosition{};          // own static body: pose read from the transform
+    Vec2 m_writtenPosition{};  // own static body: pose read from the transform
     float m_writtenRotation = 0;
-    Vec3 m_builtScale{1, 1, 1};        // own static body: object scale built for
+    Vec3 m_builtScale{1, 1, 1};  // own static body: object scale built for
 };
 
 // A box of `size` centred at the offset.

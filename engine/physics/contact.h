@@ -16,9 +16,9 @@ struct Contact {
     // Unit normal pointing from `other` towards `self`: standing on the ground it is (0, 1)
     // for the one standing. Zero in onContactEnd.
     Vec2 normal{};
-    Vec2 point{};            // a contact point in world metres (the mean of the points)
-    int pointCount = 0;      // 0 in onContactEnd
-    Vec2 relativeVelocity{}; // velocity of `other` minus that of `self`, m/s, at the step's end
+    Vec2 point{};             // a contact point in world metres (the mean of the points)
+    int pointCount = 0;       // 0 in onContactEnd
+    Vec2 relativeVelocity{};  // velocity of `other` minus that of `self`, m/s, at the step's end
 };
 
 }  // namespace engine

@@ -14,7 +14,8 @@ LayerMask LayerMask::named(std::initializer_list<const char*> names) {
     return m;
 }
 
-std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Spec& spec) {
+std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&,
+                                         const Spec& spec) {
     if (j.is_number_integer()) {
         long long v = 0;
         if (auto e = read::integer(j, v, 0, 0xFFFFFFFFll); !e.empty()) return e;

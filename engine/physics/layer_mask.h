@@ -38,7 +38,9 @@ template <>
 struct FieldReader<LayerMask> {
     using Spec = NoSpec;
     static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) { return "a layer mask ([\"Layer\", ...], \"everything\", \"nothing\" or an integer)"; }
+    static std::string kind(const Spec&) {
+        return "a layer mask ([\"Layer\", ...], \"everything\", \"nothing\" or an integer)";
+    }
     static std::string read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Spec&);
 };
 

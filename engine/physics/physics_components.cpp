@@ -51,7 +51,8 @@ namespace {
 template <class C>
 std::string readOutline(C& c, const nlohmann::json& j, ReferenceResolver& r) {
     if (read::listSize(j) > kMaxOutlinePoints)
-        return "expected at most " + std::to_string(kMaxOutlinePoints) + " points, got " + std::to_string(read::listSize(j));
+        return "expected at most " + std::to_string(kMaxOutlinePoints) + " points, got " +
+               std::to_string(read::listSize(j));
     std::vector<Vec2> points;
     auto e = FieldReader<std::vector<Vec2>>::read(j, points, r, kLocalRange);
     if (e.empty()) c.setPoints(std::move(points));

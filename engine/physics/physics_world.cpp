@@ -98,10 +98,10 @@ PhysicsWorldDef PhysicsWorldDef::fromProject(const ProjectSettings& project) {
     if (auto g = ph.find("gravity"); g != ph.end()) {
         if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
             def.gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};
-        else
-            log::warning("project physics: gravity must be [x, y], got " + jsonExcerpt(*g));
+        else log::warning("project physics: gravity must be [x, y], got " + jsonExcerpt(*g));
     }
-    if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean()) def.queriesHitTriggers = q->get<bool>();
+    if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean())
+        def.queriesHitTriggers = q->get<bool>();
     if (auto ig = ph.find("ignoreCollisions"); ig != ph.end()) {
         if (!ig->is_array()) log::warning("project physics: ignoreCollisions must be a list of [layer, layer]");
         for (const auto& pair : ig->is_array() ? *ig : nlohmann::json::array()) {
@@ -180,7 +180,6 @@ void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
 LayerMask PhysicsWorld::collisionMask(int layer) const {
     return layer >= 0 && layer < 32 ? LayerMask{m_matrix[layer]} : LayerMask::nothing();
 }
-
 
 size_t PhysicsWorld::bodyCount() const { return m_bodies.size(); }
 
@@ -393,7 +392,8 @@ void addChain(FixtureMaker& make, const BodyFrame& toBody, const ColliderShape& 
         if (v.empty() || b2DistanceSquared(q, v.back()) > 4 * b2_linearSlop * b2_linearSlop) v.push_back(q);
     }
     if (s.kind == ColliderShape::Kind::Loop) {
-        while (v.size() > 1 && b2DistanceSquared(v.front(), v.back()) <= 4 * b2_linearSlop * b2_linearSlop) v.pop_back();
+        while (v.size() > 1 && b2DistanceSquared(v.front(), v.back()) <= 4 * b2_linearSlop * b2_linearSlop)
+            v.pop_back();
         if (v.size() < 3) return;
         // Loops collide from outside: Box2D wants them counter-clockwise.
         float area = 0;
@@ -530,7 +530,8 @@ void PhysicsWorld::overlapCircle(Vec2 center, float radius, LayerMask layers, co
         std::vector<Collider*>* out = nullptr;
         bool ReportFixture(b2Fixture* f) override {
             Collider* c = colliderOf(f);
-            if (!layers.contains(c->m_builtLayer) || (f->IsSensor() && !triggers) || &c->object() == exclude) return true;
+            if (!layers.contains(c->m_builtLayer) || (f->IsSensor() && !triggers) || &c->object() == exclude)
+                return true;
             if (!out->empty() && out->back() == c) return true;  // its other fixture already hit
             const b2Shape* s = f->GetShape();
             for (int i = 0; i < s->GetChildCount(); ++i)
@@ -718,8 +719,9 @@ void PhysicsWorld::collectPairs() {
     }
     std::sort(m_pairs.begin(), m_pairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     // Chains and split polygons touch through several fixtures: one pair per collider pair.
-    m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
-                  m_pairs.end());
+    m_pairs.erase(
+        std::unique(m_pairs.begin(), m_pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+        m_pairs.end());
 }
 
 namespace {

@@ -97,11 +97,11 @@ private:
 
     PhysicsWorld* m_world = nullptr;
     b2Body* m_body = nullptr;
-    int m_index = -1;             // in the world's body list
+    int m_index = -1;                   // in the world's body list
     std::vector<Collider*> m_attached;  // colliders that move with this body
-    Vec2 m_writtenPosition{};     // pose last written to / read from the transform
+    Vec2 m_writtenPosition{};           // pose last written to / read from the transform
     float m_writtenRotation = 0;
-    Vec3 m_builtScale{1, 1, 1};   // object scale the colliders were built for
+    Vec3 m_builtScale{1, 1, 1};  // object scale the colliders were built for
     bool m_hasMove = false;
     Vec2 m_moveTarget{};
     Vec2 m_velocityBeforeMove{};

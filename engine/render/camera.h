@@ -21,15 +21,15 @@ class Camera : public Component {
 public:
     // Its scene-file fields, with their ranges and names (render_components.cpp).
     static void fields(Fields<Camera>& f);
-    float orthographicSize = 5;         // half the view's height, metres
-    RectF viewport{0, 0, 1, 1};         // normalised: x from the left, y from the bottom
+    float orthographicSize = 5;  // half the view's height, metres
+    RectF viewport{0, 0, 1, 1};  // normalised: x from the left, y from the bottom
     Color clearColor{0.19f, 0.30f, 0.47f, 1};
     CameraClear clearFlags = CameraClear::SolidColor;
     float depth = 0;
     uint32_t cullingMask = 0xFFFFFFFFu;  // bit per layer
-    bool keepAspect = true;             // letterbox the viewport to the design aspect
-    bool isMain = true;                 // a candidate for Camera::main()
-    bool rigDriven = false;             // set once a virtual camera has moved it
+    bool keepAspect = true;              // letterbox the viewport to the design aspect
+    bool isMain = true;                  // a candidate for Camera::main()
+    bool rigDriven = false;              // set once a virtual camera has moved it
     // Runs before this camera draws (e.g. to clear the whole screen).
     Signal<Camera&> onPreRender;
 

@@ -30,8 +30,9 @@ MemoryStream& streamOf(SDL_RWops* rw) { return *static_cast<MemoryStream*>(rw->h
 Sint64 memSize(SDL_RWops* rw) { return static_cast<Sint64>(streamOf(rw).bytes.size()); }
 Sint64 memSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     MemoryStream& m = streamOf(rw);
-    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.pos)
-                                                                    : static_cast<Sint64>(m.bytes.size());
+    Sint64 base = whence == RW_SEEK_SET   ? 0
+                  : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.pos)
+                                          : static_cast<Sint64>(m.bytes.size());
     if (base + offset < 0) return SDL_SetError("seek before the start");
     m.pos = static_cast<size_t>(base + offset);
     return static_cast<Sint64>(m.pos);
@@ -140,11 +141,11 @@ void OffscreenBackend::setResolution(int width, int height, bool fullscreen) {
 }
 
 std::vector<Resolution2D> OffscreenBackend::supportedResolutions() const {
-    std::vector<Resolution2D> list = {{800, 600}, {1280, 720}, {kDesignPixelsWide, kDesignPixelsHigh}, {1920, 1080}, {2560, 1440}};
+    std::vector<Resolution2D> list = {
+        {800, 600}, {1280, 720}, {kDesignPixelsWide, kDesignPixelsHigh}, {1920, 1080}, {2560, 1440}};
     if (std::find(list.begin(), list.end(), m_size) == list.end()) list.push_back(m_size);
-    std::sort(list.begin(), list.end(), [](auto a, auto b) {
-        return a.width != b.width ? a.width < b.width : a.height < b.height;
-    });
+    std::sort(list.begin(), list.end(),
+              [](auto a, auto b) { return a.width != b.width ? a.width < b.width : a.height < b.height; });
     return list;
 }
 

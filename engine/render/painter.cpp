@@ -13,7 +13,7 @@ float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - 
 
 bool insideTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -92,8 +92,8 @@ void roundedRectOutline(Vec2 half, float radius, int segmentsPerCorner, std::vec
                              {half.x - radius, -half.y + radius}};
     for (int c = 0; c < 4; ++c) {
         for (int i = 0; i <= segmentsPerCorner; ++i) {
-            float t = (static_cast<float>(c) + static_cast<float>(i) / static_cast<float>(segmentsPerCorner)) *
-                      0.5f * std::numbers::pi_v<float>;
+            float t = (static_cast<float>(c) + static_cast<float>(i) / static_cast<float>(segmentsPerCorner)) * 0.5f *
+                      std::numbers::pi_v<float>;
             out.push_back({centers[c].x + std::cos(t) * radius, centers[c].y + std::sin(t) * radius});
         }
     }
@@ -174,7 +174,8 @@ void Painter::span(int y, int x0, int x1, uint32_t argb, uint32_t alpha) {
         m_pendingRows.push_back(SDL_Rect{x0, y, x1 - x0, 1});
         return;
     }
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_direct->pixels) + static_cast<size_t>(y) * m_direct->pitch);
+    auto* row =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_direct->pixels) + static_cast<size_t>(y) * m_direct->pitch);
     if (alpha >= 255) {
         std::fill(row + x0, row + x1, argb);
         return;
@@ -232,7 +233,8 @@ void Painter::rasterConvex(std::span<const Vec2> pts, uint32_t argb, uint32_t al
                 right = std::max(right, x);
             }
             if (right >= left)
-                span(y, static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)), argb, alpha);
+                span(y, static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)), argb,
+                     alpha);
         }
         return;
     }
@@ -343,7 +345,8 @@ void Painter::submit(std::span<const Vec2> points, std::span<const int> indices,
     auto valid = [&](int i) { return i >= 0 && static_cast<size_t>(i) < points.size(); };
     for (size_t i = 0; i + 2 < indices.size(); i += 3)
         if (valid(indices[i]) && valid(indices[i + 1]) && valid(indices[i + 2]))
-            m_batchIndices.insert(m_batchIndices.end(), {base + indices[i], base + indices[i + 1], base + indices[i + 2]});
+            m_batchIndices.insert(m_batchIndices.end(),
+                                  {base + indices[i], base + indices[i + 1], base + indices[i + 2]});
 }
 
 void Painter::fillConvex(std::span<const Vec2> points, Color c) {

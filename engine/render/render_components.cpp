@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/component_registry.h"
-#include "engine/render/virtual_camera.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/tapered_chain_renderer.h"
+#include "engine/render/virtual_camera.h"
 
 namespace engine {
 
@@ -20,7 +20,8 @@ void Camera::fields(Fields<Camera>& f) {
                     return {};
                 })
         .field("clearColor", &Camera::clearColor)
-        .enumField("clearFlags", &Camera::clearFlags, {{"solid", CameraClear::SolidColor}, {"nothing", CameraClear::Nothing}})
+        .enumField("clearFlags", &Camera::clearFlags,
+                   {{"solid", CameraClear::SolidColor}, {"nothing", CameraClear::Nothing}})
         .field("depth", &Camera::depth, kSortingRange)
         .field("cullingMask", &Camera::cullingMask)
         .field("keepAspect", &Camera::keepAspect)
@@ -29,7 +30,9 @@ void Camera::fields(Fields<Camera>& f) {
 
 void SpriteRenderer::fields(Fields<SpriteRenderer>& f) {
     f.enumField("shape", &SpriteRenderer::shape,
-                {{"rect", SpriteShape::Rect}, {"rounded", SpriteShape::RoundedRect}, {"ellipse", SpriteShape::Ellipse},
+                {{"rect", SpriteShape::Rect},
+                 {"rounded", SpriteShape::RoundedRect},
+                 {"ellipse", SpriteShape::Ellipse},
                  {"polygon", SpriteShape::Polygon}})
         .field("size", &SpriteRenderer::size, kExtentRange)
         .field("pivot", &SpriteRenderer::pivot, Range{-10, 10})

@@ -16,8 +16,7 @@
 
 namespace engine {
 
-Renderer::Renderer(Runtime& runtime, RenderBackend& backend)
-    : m_runtime(runtime), m_backend(&backend) {
+Renderer::Renderer(Runtime& runtime, RenderBackend& backend) : m_runtime(runtime), m_backend(&backend) {
     seedFromScene();
 }
 
@@ -104,15 +103,16 @@ void Renderer::lateFrame() {
         ui->routePointer(m_runtime.input(), {p.x * scale.x, p.y * scale.y}, static_cast<float>(s.width),
                          static_cast<float>(s.height));
     if (m_runtime.input().keyDown(Key::F12)) {
-        std::filesystem::path dir = m_shotDir.empty() ? m_runtime.dataDirectory() / "screenshots" : std::filesystem::path(m_shotDir);
+        std::filesystem::path dir =
+            m_shotDir.empty() ? m_runtime.dataDirectory() / "screenshots" : std::filesystem::path(m_shotDir);
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         std::time_t now = std::time(nullptr);
         char stamp[32] = {};
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-        m_pendingShot = (dir / ("seedling-" + std::string(stamp) + "-" +
-                                std::to_string(m_runtime.clock().frameCount()) + ".png"))
-                            .string();
+        m_pendingShot =
+            (dir / ("seedling-" + std::string(stamp) + "-" + std::to_string(m_runtime.clock().frameCount()) + ".png"))
+                .string();
     }
 }
 

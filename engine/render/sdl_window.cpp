@@ -16,7 +16,8 @@ Key keyFromSdl(int k) {
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
     switch (k) {
         case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Return;
         case SDLK_ESCAPE: return Key::Escape;
         case SDLK_TAB: return Key::Tab;
         case SDLK_BACKSPACE: return Key::Backspace;
@@ -118,7 +119,8 @@ void SdlWindow::handle(const SDL_Event& e) {
             if (e.key.repeat) break;
             // F11 or Alt+Enter: the desktop's usual full-screen switch.
             if (e.key.keysym.sym == SDLK_F11 ||
-                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                 (e.key.keysym.mod & KMOD_ALT))) {
                 setFullscreen(!fullscreen());
                 break;
             }
@@ -153,7 +155,8 @@ void SdlWindow::handle(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
                 m_pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
-                log::info(std::string("gamepad: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "connected"));
+                log::info(std::string("gamepad: ") +
+                          (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "connected"));
             }
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -202,7 +205,8 @@ Vec2 SdlWindow::pointerScale() const {
     if (m_window) SDL_GetWindowSize(m_window, &w, &h);
     Resolution2D out = outputSize();
     if (w <= 0 || h <= 0 || out.width <= 0) return {1, 1};
-    return {static_cast<float>(out.width) / static_cast<float>(w), static_cast<float>(out.height) / static_cast<float>(h)};
+    return {static_cast<float>(out.width) / static_cast<float>(w),
+            static_cast<float>(out.height) / static_cast<float>(h)};
 }
 
 int SdlWindow::refreshRate() const {
@@ -253,9 +257,8 @@ std::vector<Resolution2D> SdlWindow::supportedResolutions() const {
         if (SDL_GetDisplayMode(display, i, &m) == 0) list.push_back({m.w, m.h});
     }
     if (list.empty()) list.push_back(outputSize());
-    std::sort(list.begin(), list.end(), [](auto a, auto b) {
-        return a.width != b.width ? a.width < b.width : a.height < b.height;
-    });
+    std::sort(list.begin(), list.end(),
+              [](auto a, auto b) { return a.width != b.width ? a.width < b.width : a.height < b.height; });
     list.erase(std::unique(list.begin(), list.end()), list.end());
     return list;
 }

@@ -14,11 +14,11 @@ namespace engine {
 struct SpriteLook {
     Color tint = Color::white();
     Vec2 scale{1, 1};
-    std::string shape;        // "" keeps the sprite's own shape
-    float rotation = 0;       // degrees, added to the object's
-    Vec2 offset{};            // metres in the object's local space
-    float pulseAmount = 0;    // a breathing/bobbing scale: amount * sin(2 pi rate t)
-    float pulseRate = 0;      // Hz
+    std::string shape;      // "" keeps the sprite's own shape
+    float rotation = 0;     // degrees, added to the object's
+    Vec2 offset{};          // metres in the object's local space
+    float pulseAmount = 0;  // a breathing/bobbing scale: amount * sin(2 pi rate t)
+    float pulseRate = 0;    // Hz
     bool visible = true;
 
     // The scale factor of the pulse at `seconds` into the state (0 when there is none).

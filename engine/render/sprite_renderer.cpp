@@ -29,12 +29,8 @@ void SpriteRenderer::localOutline(SpriteShape shape, std::vector<Vec2>& out, flo
         case SpriteShape::RoundedRect:
             roundedRectOutline(half, cornerRadius, std::max(2, curveSegments(cornerRadius * ppm) / 4), out);
             break;
-        case SpriteShape::Ellipse:
-            ellipseOutline(half, curveSegments(std::max(half.x, half.y) * ppm), out);
-            break;
-        case SpriteShape::Polygon:
-            out = points;
-            return;  // polygon points are already relative to the object's origin
+        case SpriteShape::Ellipse: ellipseOutline(half, curveSegments(std::max(half.x, half.y) * ppm), out); break;
+        case SpriteShape::Polygon: out = points; return;  // polygon points are already relative to the object's origin
     }
     for (auto& p : out) p += shift;
 }

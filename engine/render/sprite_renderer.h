@@ -26,13 +26,13 @@ public:
     // Its scene-file fields, with their ranges and names (render_components.cpp).
     static void fields(Fields<SpriteRenderer>& f);
     SpriteShape shape = SpriteShape::Rect;
-    Vec2 size{1, 1};            // metres, before the object's scale
-    Vec2 pivot{0.5f, 0.5f};     // the object's origin within the size, 0..1
-    float cornerRadius = 0.15f; // metres, for rounded rectangles
-    std::vector<Vec2> points;   // polygon outline in local metres (either winding)
+    Vec2 size{1, 1};             // metres, before the object's scale
+    Vec2 pivot{0.5f, 0.5f};      // the object's origin within the size, 0..1
+    float cornerRadius = 0.15f;  // metres, for rounded rectangles
+    std::vector<Vec2> points;    // polygon outline in local metres (either winding)
     Color color = Color::white();
-    Color tint = Color::white(); // multiplied with colour; what an animator changes
-    bool flipX = false;          // mirror as a negative x scale does
+    Color tint = Color::white();  // multiplied with colour; what an animator changes
+    bool flipX = false;           // mirror as a negative x scale does
     bool flipY = false;
 
     void draw(Painter& painter, const WorldView& view) override;

@@ -14,12 +14,12 @@ namespace engine {
 
 class TaperedChainRenderer : public Drawable {
 public:
-    float baseWidth = 0.18f;   // metres
+    float baseWidth = 0.18f;  // metres
     float tipWidth = 0.05f;
     Color color{0.30f, 0.62f, 0.25f, 1};
     Color tipColor{0.95f, 0.75f, 0.30f, 1};
-    float tipRadius = 0.14f;   // 0: no cap
-    int smoothing = 3;         // extra points per segment (a curve through the joints)
+    float tipRadius = 0.14f;  // 0: no cap
+    int smoothing = 3;        // extra points per segment (a curve through the joints)
     // When set, fills the joint positions (world metres, base first).
     std::function<void(std::vector<Vec2>&)> jointSource;
 

@@ -48,9 +48,9 @@ RectF fitAspect(RectF area, float aspect);
 
 // A camera's view of the world on the screen.
 struct WorldView {
-    Vec2 center;                // metres, at the middle of the pixel rect
+    Vec2 center;  // metres, at the middle of the pixel rect
     float pixelsPerMetre = 1;
-    RectF pixels;               // screen pixels
+    RectF pixels;  // screen pixels
 
     Vec2 toScreen(Vec2 world) const {
         return {pixels.x + pixels.w * 0.5f + (world.x - center.x) * pixelsPerMetre,
@@ -69,13 +69,15 @@ struct WorldView {
 
 // The canvas on the screen: design pixels scaled uniformly and centred (letterboxed).
 struct CanvasView {
-    float scale = 1;     // screen pixels per design pixel
-    Vec2 origin;         // screen position of the design point (0, designHeight)
+    float scale = 1;  // screen pixels per design pixel
+    Vec2 origin;      // screen position of the design point (0, designHeight)
     float designHeight = kDesignHeight;
 
     static CanvasView fit(float screenWidth, float screenHeight, float designWidth = kDesignWidth,
                           float designHeight = kDesignHeight);
-    Vec2 toScreen(Vec2 design) const { return {origin.x + design.x * scale, origin.y + (designHeight - design.y) * scale}; }
+    Vec2 toScreen(Vec2 design) const {
+        return {origin.x + design.x * scale, origin.y + (designHeight - design.y) * scale};
+    }
     Vec2 toDesign(Vec2 screen) const {
         return {(screen.x - origin.x) / scale, designHeight - (screen.y - origin.y) / scale};
     }

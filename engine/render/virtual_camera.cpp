@@ -56,7 +56,8 @@ void VirtualCamera::driveCameras(std::span<VirtualCamera* const> rigs, float dt)
             it->second = v;  // rigs register as they are enabled: later ones win ties
     }
     for (VirtualCamera* v : rigs)
-        if (v->m_live && std::none_of(live.begin(), live.end(), [&](auto& p) { return p.second == v; })) v->m_live = false;
+        if (v->m_live && std::none_of(live.begin(), live.end(), [&](auto& p) { return p.second == v; }))
+            v->m_live = false;
     for (auto& [cam, v] : live) {
         SceneObject& co = cam->object();
         if (!v->m_live) {

@@ -22,13 +22,13 @@ class VirtualCamera : public Component {
 public:
     // Its scene-file fields, with their ranges and names (render_components.cpp).
     static void fields(Fields<VirtualCamera>& f);
-    Ref<SceneObject> follow;    // empty: stays where it is
-    Vec2 offset{};              // metres, added to the target's position
-    float damping = 0.3f;       // seconds to close about 63% of the gap; 0 snaps
-    float orthographicSize = 0; // > 0: the lens size it gives the camera
+    Ref<SceneObject> follow;     // empty: stays where it is
+    Vec2 offset{};               // metres, added to the target's position
+    float damping = 0.3f;        // seconds to close about 63% of the gap; 0 snaps
+    float orthographicSize = 0;  // > 0: the lens size it gives the camera
     int priority = 10;
-    float blendTime = 0.5f;     // seconds to move the camera over when this rig goes live
-    Ref<Camera> camera;         // empty: the main camera
+    float blendTime = 0.5f;  // seconds to move the camera over when this rig goes live
+    Ref<Camera> camera;      // empty: the main camera
 
     // Points the rig at another target; the view glides there with the damping.
     void setFollow(SceneObject* target) { follow = target; }

@@ -88,10 +88,8 @@ public:
     }
     bool u32(uint32_t& v) {
         if (left() < 4) return false;
-        if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(&v, m_p, 4);
-        else
-            v = uint32_t{m_p[0]} | uint32_t{m_p[1]} << 8 | uint32_t{m_p[2]} << 16 | uint32_t{m_p[3]} << 24;
+        if constexpr (std::endian::native == std::endian::little) std::memcpy(&v, m_p, 4);
+        else v = uint32_t{m_p[0]} | uint32_t{m_p[1]} << 8 | uint32_t{m_p[2]} << 16 | uint32_t{m_p[3]} << 24;
         m_p += 4;
         return true;
     }

@@ -8,20 +8,20 @@ namespace engine::nrbf {
 
 size_t primitiveSize(PrimitiveType type) {
     switch (type) {
-    case PrimitiveType::Boolean:
-    case PrimitiveType::Byte:
-    case PrimitiveType::SByte: return 1;
-    case PrimitiveType::Int16:
-    case PrimitiveType::UInt16: return 2;
-    case PrimitiveType::Int32:
-    case PrimitiveType::UInt32:
-    case PrimitiveType::Single: return 4;
-    case PrimitiveType::Int64:
-    case PrimitiveType::UInt64:
-    case PrimitiveType::Double:
-    case PrimitiveType::TimeSpan:
-    case PrimitiveType::DateTime: return 8;
-    default: return 0;
+        case PrimitiveType::Boolean:
+        case PrimitiveType::Byte:
+        case PrimitiveType::SByte: return 1;
+        case PrimitiveType::Int16:
+        case PrimitiveType::UInt16: return 2;
+        case PrimitiveType::Int32:
+        case PrimitiveType::UInt32:
+        case PrimitiveType::Single: return 4;
+        case PrimitiveType::Int64:
+        case PrimitiveType::UInt64:
+        case PrimitiveType::Double:
+        case PrimitiveType::TimeSpan:
+        case PrimitiveType::DateTime: return 8;
+        default: return 0;
     }
 }
 
@@ -31,24 +31,24 @@ bool isValuePrimitive(PrimitiveType type) {
 
 const char* primitiveName(PrimitiveType type) {
     switch (type) {
-    case PrimitiveType::Boolean: return "Boolean";
-    case PrimitiveType::Byte: return "Byte";
-    case PrimitiveType::Char: return "Char";
-    case PrimitiveType::Decimal: return "Decimal";
-    case PrimitiveType::Double: return "Double";
-    case PrimitiveType::Int16: return "Int16";
-    case PrimitiveType::Int32: return "Int32";
-    case PrimitiveType::Int64: return "Int64";
-    case PrimitiveType::SByte: return "SByte";
-    case PrimitiveType::Single: return "Single";
-    case PrimitiveType::TimeSpan: return "TimeSpan";
-    case PrimitiveType::DateTime: return "DateTime";
-    case PrimitiveType::UInt16: return "UInt16";
-    case PrimitiveType::UInt32: return "UInt32";
-    case PrimitiveType::UInt64: return "UInt64";
-    case PrimitiveType::Null: return "Null";
-    case PrimitiveType::String: return "String";
-    default: return "unknown";
+        case PrimitiveType::Boolean: return "Boolean";
+        case PrimitiveType::Byte: return "Byte";
+        case PrimitiveType::Char: return "Char";
+        case PrimitiveType::Decimal: return "Decimal";
+        case PrimitiveType::Double: return "Double";
+        case PrimitiveType::Int16: return "Int16";
+        case PrimitiveType::Int32: return "Int32";
+        case PrimitiveType::Int64: return "Int64";
+        case PrimitiveType::SByte: return "SByte";
+        case PrimitiveType::Single: return "Single";
+        case PrimitiveType::TimeSpan: return "TimeSpan";
+        case PrimitiveType::DateTime: return "DateTime";
+        case PrimitiveType::UInt16: return "UInt16";
+        case PrimitiveType::UInt32: return "UInt32";
+        case PrimitiveType::UInt64: return "UInt64";
+        case PrimitiveType::Null: return "Null";
+        case PrimitiveType::String: return "String";
+        default: return "unknown";
     }
 }
 
@@ -74,22 +74,37 @@ uint32_t Graph::addElementType(TypeInfo type) {
 }
 
 void Graph::addClass(int32_t id, uint32_t layout, std::span<const Value> values, bool inlineValue) {
-    Object o{id, ObjectKind::Class, inlineValue, false, layout, static_cast<uint32_t>(m_values.size()),
+    Object o{id,
+             ObjectKind::Class,
+             inlineValue,
+             false,
+             layout,
+             static_cast<uint32_t>(m_values.size()),
              static_cast<uint32_t>(values.size())};
     m_values.insert(m_values.end(), values.begin(), values.end());
     m_objects.push_back(o);
 }
 
 void Graph::addString(int32_t id, std::string_view text) {
-    Object o{id, ObjectKind::String, false, false, 0, static_cast<uint32_t>(m_arena.size()),
+    Object o{id,
+             ObjectKind::String,
+             false,
+             false,
+             0,
+             static_cast<uint32_t>(m_arena.size()),
              static_cast<uint32_t>(text.size())};
     m_arena.append(text);
     m_objects.push_back(o);
 }
 
 void Graph::addArray(int32_t id, TypeInfo elementType, std::span<const Value> elements) {
-    Object o{id, ObjectKind::Array, false, false, addElementType(std::move(elementType)),
-             static_cast<uint32_t>(m_values.size()), static_cast<uint32_t>(elements.size())};
+    Object o{id,
+             ObjectKind::Array,
+             false,
+             false,
+             addElementType(std::move(elementType)),
+             static_cast<uint32_t>(m_values.size()),
+             static_cast<uint32_t>(elements.size())};
     m_values.insert(m_values.end(), elements.begin(), elements.end());
     m_objects.push_back(o);
 }
@@ -98,8 +113,13 @@ void Graph::addPrimitiveArray(int32_t id, PrimitiveType type, std::string_view p
     TypeInfo t;
     t.binary = BinaryType::Primitive;
     t.primitive = type;
-    Object o{id, ObjectKind::Array, false, false, addElementType(std::move(t)),
-             static_cast<uint32_t>(m_arena.size()), static_cast<uint32_t>(packed.size())};
+    Object o{id,
+             ObjectKind::Array,
+             false,
+             false,
+             addElementType(std::move(t)),
+             static_cast<uint32_t>(m_arena.size()),
+             static_cast<uint32_t>(packed.size())};
     m_arena.append(packed);
     m_objects.push_back(o);
 }
@@ -232,8 +252,8 @@ std::string_view Graph::packedElements(const Object& o) const {
 
 size_t Graph::memoryBytes() const {
     size_t bytes = m_objects.capacity() * sizeof(Object) + m_values.capacity() * sizeof(Value) + m_arena.capacity() +
-                   m_index.capacity() * sizeof(m_index[0]) + m_dense.capacity() * sizeof(uint32_t) + m_elementTypes.capacity() * sizeof(TypeInfo) +
-                   m_libraries.capacity() * sizeof(Library);
+                   m_index.capacity() * sizeof(m_index[0]) + m_dense.capacity() * sizeof(uint32_t) +
+                   m_elementTypes.capacity() * sizeof(TypeInfo) + m_libraries.capacity() * sizeof(Library);
     for (const Library& l : m_libraries) bytes += l.name.capacity();
     for (const TypeInfo& t : m_elementTypes) bytes += t.className.capacity();
     bytes += m_layouts.capacity() * sizeof(ClassLayout);

@@ -125,9 +125,9 @@ struct Member {
 // Class metadata, shared by every object of the class in the stream.
 struct ClassLayout {
     std::string name;
-    bool system = false;   // from the system library (no library record)
-    int32_t libraryId = 0; // when not system
-    bool hasTypes = true;  // written with member-type information
+    bool system = false;    // from the system library (no library record)
+    int32_t libraryId = 0;  // when not system
+    bool hasTypes = true;   // written with member-type information
     std::vector<Member> members;
 };
 
@@ -190,8 +190,8 @@ public:
     std::string_view className(const Object& o) const;  // class objects; empty otherwise
     // Library display name of a class object ("" for system classes).
     std::string_view classLibrary(const Object& o) const;
-    std::string_view text(const Object& o) const;  // string objects
-    std::span<const Value> values(const Object& o) const;  // class members / object-array elements
+    std::string_view text(const Object& o) const;                       // string objects
+    std::span<const Value> values(const Object& o) const;               // class members / object-array elements
     const Value* member(const Object& o, std::string_view name) const;  // by name; nullptr if none
     size_t arrayLength(const Object& o) const;
     bool isPrimitiveArray(const Object& o) const;

@@ -128,14 +128,14 @@ private:
     [[noreturn]] [[gnu::noinline]] void textFault(ByteCursor::Text t, const char* what) {
         size_t at = pos();
         switch (t) {
-        case ByteCursor::Text::Short: m_in.seek(m_size); shortOf(1, "a record");
-        case ByteCursor::Text::TooLong: failAt(at, std::string(what) + ": string length does not fit in 31 bits");
-        case ByteCursor::Text::PastEnd: {
-            size_t prefix = lengthPrefixSize(m_in.lastLength());
-            failAt(at, std::string(what) + ": string of " + std::to_string(m_in.lastLength()) + " bytes but only " +
-                           std::to_string(left() - prefix) + " are left");
-        }
-        default: failAt(at, std::string(what) + ": string is not valid UTF-8");
+            case ByteCursor::Text::Short: m_in.seek(m_size); shortOf(1, "a record");
+            case ByteCursor::Text::TooLong: failAt(at, std::string(what) + ": string length does not fit in 31 bits");
+            case ByteCursor::Text::PastEnd: {
+                size_t prefix = lengthPrefixSize(m_in.lastLength());
+                failAt(at, std::string(what) + ": string of " + std::to_string(m_in.lastLength()) + " bytes but only " +
+                               std::to_string(left() - prefix) + " are left");
+            }
+            default: failAt(at, std::string(what) + ": string is not valid UTF-8");
         }
     }
 
@@ -180,27 +180,39 @@ private:
 
     static bool definesObject(uint8_t t) {
         switch (static_cast<RecordType>(t)) {
-        case RecordType::ClassWithId:
-        case RecordType::SystemClassWithMembers:
-        case RecordType::ClassWithMembers:
-        case RecordType::SystemClassWithMembersAndTypes:
-        case RecordType::ClassWithMembersAndTypes:
-        case RecordType::BinaryObjectString:
-        case RecordType::BinaryArray:
-        case RecordType::ArraySinglePrimitive:
-        case RecordType::ArraySingleObject:
-        case RecordType::ArraySingleString: return true;
-        default: return false;
+            case RecordType::ClassWithId:
+            case RecordType::SystemClassWithMembers:
+            case RecordType::ClassWithMembers:
+            case RecordType::SystemClassWithMembersAndTypes:
+            case RecordType::ClassWithMembersAndTypes:
+            case RecordType::BinaryObjectString:
+            case RecordType::BinaryArray:
+            case RecordType::ArraySinglePrimitive:
+            case RecordType::ArraySingleObject:
+            case RecordType::ArraySingleString: return true;
+            default: return false;
         }
     }
 
     static std::string recordName(uint8_t t) {
-        static const char* names[] = {"SerializedStreamHeader", "ClassWithId", "SystemClassWithMembers",
-                                      "ClassWithMembers", "SystemClassWithMembersAndTypes",
-                                      "ClassWithMembersAndTypes", "BinaryObjectString", "BinaryArray",
-                                      "MemberPrimitiveTyped", "MemberReference", "ObjectNull", "MessageEnd",
-                                      "BinaryLibrary", "ObjectNullMultiple256", "ObjectNullMultiple",
-                                      "ArraySinglePrimitive", "ArraySingleObject", "ArraySingleString"};
+        static const char* names[] = {"SerializedStreamHeader",
+                                      "ClassWithId",
+                                      "SystemClassWithMembers",
+                                      "ClassWithMembers",
+                                      "SystemClassWithMembersAndTypes",
+                                      "ClassWithMembersAndTypes",
+                                      "BinaryObjectString",
+                                      "BinaryArray",
+                                      "MemberPrimitiveTyped",
+                                      "MemberReference",
+                                      "ObjectNull",
+                                      "MessageEnd",
+                                      "BinaryLibrary",
+                                      "ObjectNullMultiple256",
+                                      "ObjectNullMultiple",
+                                      "ArraySinglePrimitive",
+                                      "ArraySingleObject",
+                                      "ArraySingleString"};
         if (t < std::size(names)) return names[t];
         return "unknown (kind " + std::to_string(t) + ")";
     }
@@ -244,36 +256,36 @@ private:
     int32_t readObject(RecordType t, uint32_t depth, size_t at) {
         checkObjectCount();
         switch (t) {
-        case RecordType::BinaryObjectString: {
-            int32_t id = i32();
-            std::string_view text = lps("a string");
-            if (m_borrow) {
-                charge(sizeof(Object) + 8);
-                m_graph.addBorrowedString(id, offsetOf(text), static_cast<uint32_t>(text.size()));
-            } else {
-                charge(sizeof(Object) + 8 + text.size());
-                m_graph.addString(id, text);
+            case RecordType::BinaryObjectString: {
+                int32_t id = i32();
+                std::string_view text = lps("a string");
+                if (m_borrow) {
+                    charge(sizeof(Object) + 8);
+                    m_graph.addBorrowedString(id, offsetOf(text), static_cast<uint32_t>(text.size()));
+                } else {
+                    charge(sizeof(Object) + 8 + text.size());
+                    m_graph.addString(id, text);
+                }
+                return id;
             }
-            return id;
-        }
-        case RecordType::ArraySinglePrimitive: {
-            int32_t id = i32();
-            uint32_t length = count("an array length", m_limits.maxArrayLength);
-            PrimitiveType p = primitiveType("an array's element type");
-            readPrimitiveArray(id, p, length);
-            return id;
-        }
-        case RecordType::ArraySingleObject:
-        case RecordType::ArraySingleString: {
-            int32_t id = i32();
-            uint32_t length = count("an array length", m_limits.maxArrayLength);
-            TypeInfo type;
-            type.binary = t == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
-            readValueArray(id, std::move(type), length, depth);
-            return id;
-        }
-        case RecordType::BinaryArray: return readBinaryArray(depth);
-        default: return readClass(t, depth, at);
+            case RecordType::ArraySinglePrimitive: {
+                int32_t id = i32();
+                uint32_t length = count("an array length", m_limits.maxArrayLength);
+                PrimitiveType p = primitiveType("an array's element type");
+                readPrimitiveArray(id, p, length);
+                return id;
+            }
+            case RecordType::ArraySingleObject:
+            case RecordType::ArraySingleString: {
+                int32_t id = i32();
+                uint32_t length = count("an array length", m_limits.maxArrayLength);
+                TypeInfo type;
+                type.binary = t == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
+                readValueArray(id, std::move(type), length, depth);
+                return id;
+            }
+            case RecordType::BinaryArray: return readBinaryArray(depth);
+            default: return readClass(t, depth, at);
         }
     }
 
@@ -292,10 +304,8 @@ private:
         }
         TypeInfo type = typeInfo(readBinaryType());
         charge(sizeof(TypeInfo) + type.className.size());
-        if (type.binary == BinaryType::Primitive)
-            readPrimitiveArray(id, type.primitive, length);
-        else
-            readValueArray(id, std::move(type), length, depth);
+        if (type.binary == BinaryType::Primitive) readPrimitiveArray(id, type.primitive, length);
+        else readValueArray(id, std::move(type), length, depth);
         return id;
     }
 
@@ -311,14 +321,14 @@ private:
         TypeInfo t;
         t.binary = binary;
         switch (binary) {
-        case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: t.primitive = primitiveType("a member's primitive type"); break;
-        case BinaryType::SystemClass: t.className = lps("a class name"); break;
-        case BinaryType::Class:
-            t.className = lps("a class name");
-            t.libraryId = i32();
-            break;
-        default: break;
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray: t.primitive = primitiveType("a member's primitive type"); break;
+            case BinaryType::SystemClass: t.className = lps("a class name"); break;
+            case BinaryType::Class:
+                t.className = lps("a class name");
+                t.libraryId = i32();
+                break;
+            default: break;
         }
         return t;
     }
@@ -327,8 +337,9 @@ private:
         if (p == PrimitiveType::Decimal) fail("arrays of Decimal are not supported");
         if (p == PrimitiveType::Char) {
             // One to four bytes each in the stream, four in memory.
-            if (length > left()) fail("an array of " + std::to_string(length) + " Chars cannot fit in the " +
-                                      std::to_string(left()) + " bytes left");
+            if (length > left())
+                fail("an array of " + std::to_string(length) + " Chars cannot fit in the " + std::to_string(left()) +
+                     " bytes left");
             charge(sizeof(Object) + 8 + size_t{length} * 4);
             std::string packed;
             packed.reserve(size_t{length} * 4);
@@ -347,7 +358,8 @@ private:
         std::string_view packed(reinterpret_cast<const char*>(m_in.here()), bytes);
         if (p == PrimitiveType::Boolean) {
             for (size_t i = 0; i < bytes; ++i)
-                if (static_cast<uint8_t>(packed[i]) > 1) failAt(pos() + i, "a Boolean holds " + std::to_string(static_cast<uint8_t>(packed[i])));
+                if (static_cast<uint8_t>(packed[i]) > 1)
+                    failAt(pos() + i, "a Boolean holds " + std::to_string(static_cast<uint8_t>(packed[i])));
         }
         if (m_borrow) {
             charge(sizeof(Object) + 8);
@@ -365,8 +377,9 @@ private:
         size_t first = values.size();
         values.resize(first + length);
         // Registered before its elements so that objects stay in stream order.
-        m_graph.objectList().push_back(Object{id, ObjectKind::Array, false, false, m_graph.addElementType(std::move(type)),
-                                              static_cast<uint32_t>(first), length});
+        m_graph.objectList().push_back(Object{id, ObjectKind::Array, false, false,
+                                              m_graph.addElementType(std::move(type)), static_cast<uint32_t>(first),
+                                              length});
         readSlots(first, length, depth, nullptr);
     }
 
@@ -421,7 +434,8 @@ private:
         std::sort(names.begin(), names.end());
         for (size_t i = 1; i < names.size(); ++i)
             if (names[i] == names[i - 1])
-                failAt(namesAt, "member \"" + std::string(names[i]) + "\" appears twice in class \"" + layout.name + "\"");
+                failAt(namesAt,
+                       "member \"" + std::string(names[i]) + "\" appears twice in class \"" + layout.name + "\"");
         if (layout.hasTypes) {
             std::vector<BinaryType> binaries(members);
             for (uint32_t i = 0; i < members; ++i) binaries[i] = readBinaryType();
@@ -462,40 +476,41 @@ private:
             size_t at = pos();
             uint8_t t = u8();
             switch (static_cast<RecordType>(t)) {
-            case RecordType::BinaryLibrary: readLibrary(); break;
-            case RecordType::ObjectNull: m_graph.valueArena()[first + i++] = Value::null(); break;
-            case RecordType::ObjectNullMultiple256:
-            case RecordType::ObjectNullMultiple: {
-                size_t runAt = pos();
-                uint32_t run = t == static_cast<uint8_t>(RecordType::ObjectNullMultiple256)
-                                   ? u8() : count("a null count", m_limits.maxArrayLength);
-                if (run == 0) failAt(runAt, "a null run of length 0");
-                if (run > n - i)
-                    failAt(runAt, "a null run of " + std::to_string(run) + " overruns the " + std::to_string(n - i) +
-                                      " slots left");
-                for (uint32_t k = 0; k < run; ++k, ++i) {
-                    if (layoutIndex && m_graph.layouts()[*layoutIndex].hasTypes &&
-                        m_graph.layouts()[*layoutIndex].members[i].type.binary == BinaryType::Primitive)
-                        failAt(at, "a null run covers the primitive member \"" +
-                                       m_graph.layouts()[*layoutIndex].members[i].name + "\"");
-                    m_graph.valueArena()[first + i] = Value::null();
+                case RecordType::BinaryLibrary: readLibrary(); break;
+                case RecordType::ObjectNull: m_graph.valueArena()[first + i++] = Value::null(); break;
+                case RecordType::ObjectNullMultiple256:
+                case RecordType::ObjectNullMultiple: {
+                    size_t runAt = pos();
+                    uint32_t run = t == static_cast<uint8_t>(RecordType::ObjectNullMultiple256)
+                                       ? u8()
+                                       : count("a null count", m_limits.maxArrayLength);
+                    if (run == 0) failAt(runAt, "a null run of length 0");
+                    if (run > n - i)
+                        failAt(runAt, "a null run of " + std::to_string(run) + " overruns the " +
+                                          std::to_string(n - i) + " slots left");
+                    for (uint32_t k = 0; k < run; ++k, ++i) {
+                        if (layoutIndex && m_graph.layouts()[*layoutIndex].hasTypes &&
+                            m_graph.layouts()[*layoutIndex].members[i].type.binary == BinaryType::Primitive)
+                            failAt(at, "a null run covers the primitive member \"" +
+                                           m_graph.layouts()[*layoutIndex].members[i].name + "\"");
+                        m_graph.valueArena()[first + i] = Value::null();
+                    }
+                    break;
                 }
-                break;
-            }
-            case RecordType::MemberReference: m_graph.valueArena()[first + i++] = Value::reference(i32()); break;
-            case RecordType::MemberPrimitiveTyped: {
-                PrimitiveType p = primitiveType("a typed primitive");
-                Value v = primitive(p);
-                m_graph.valueArena()[first + i++] = v;
-                break;
-            }
-            default:
-                if (!definesObject(t)) failAt(at, "a " + recordName(t) + " record cannot stand for a value");
-                if (depth + 1 > m_limits.maxDepth)
-                    failAt(at, "objects nest deeper than " + std::to_string(m_limits.maxDepth) + " levels");
-                int32_t id = readObject(static_cast<RecordType>(t), depth + 1, at);
-                m_graph.valueArena()[first + i++] = Value::reference(id);
-                break;
+                case RecordType::MemberReference: m_graph.valueArena()[first + i++] = Value::reference(i32()); break;
+                case RecordType::MemberPrimitiveTyped: {
+                    PrimitiveType p = primitiveType("a typed primitive");
+                    Value v = primitive(p);
+                    m_graph.valueArena()[first + i++] = v;
+                    break;
+                }
+                default:
+                    if (!definesObject(t)) failAt(at, "a " + recordName(t) + " record cannot stand for a value");
+                    if (depth + 1 > m_limits.maxDepth)
+                        failAt(at, "objects nest deeper than " + std::to_string(m_limits.maxDepth) + " levels");
+                    int32_t id = readObject(static_cast<RecordType>(t), depth + 1, at);
+                    m_graph.valueArena()[first + i++] = Value::reference(id);
+                    break;
             }
         }
     }
@@ -519,7 +534,7 @@ private:
 
     void checkAcyclic() {
         auto objects = m_graph.objects();
-        std::vector<uint8_t> state(objects.size(), 0);  // 0 unseen, 1 on the path, 2 done
+        std::vector<uint8_t> state(objects.size(), 0);     // 0 unseen, 1 on the path, 2 done
         std::vector<std::pair<uint32_t, uint32_t>> stack;  // (object index, next value)
         auto indexOf = [&](const Object* o) { return static_cast<uint32_t>(o - objects.data()); };
         for (uint32_t start = 0; start < objects.size(); ++start) {
@@ -539,8 +554,7 @@ private:
                 const Object* target = m_graph.find(v.ref);
                 if (!target) dangling(v.ref);
                 uint32_t t = indexOf(target);
-                if (state[t] == 1)
-                    fail("object " + std::to_string(target->id) + " refers back to itself");
+                if (state[t] == 1) fail("object " + std::to_string(target->id) + " refers back to itself");
                 if (state[t] == 0 && target->kind == ObjectKind::String) {
                     state[t] = 2;
                 } else if (state[t] == 0) {
@@ -626,10 +640,19 @@ bool isValidUtf8(std::string_view text) {
         }
         size_t n;
         uint32_t cp, min;
-        if ((c >> 5) == 6) { n = 2; cp = c & 0x1f; min = 0x80; }
-        else if ((c >> 4) == 14) { n = 3; cp = c & 0x0f; min = 0x800; }
-        else if ((c >> 3) == 30) { n = 4; cp = c & 0x07; min = 0x10000; }
-        else return false;
+        if ((c >> 5) == 6) {
+            n = 2;
+            cp = c & 0x1f;
+            min = 0x80;
+        } else if ((c >> 4) == 14) {
+            n = 3;
+            cp = c & 0x0f;
+            min = 0x800;
+        } else if ((c >> 3) == 30) {
+            n = 4;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else return false;
         if (static_cast<size_t>(end - p) < n) return false;
         for (size_t i = 1; i < n; ++i) {
             if ((p[i] & 0xc0) != 0x80) return false;

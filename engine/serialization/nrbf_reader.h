@@ -17,9 +17,9 @@ namespace engine::nrbf {
 
 struct ReadLimits {
     size_t maxInputBytes = 64u << 20;
-    uint32_t maxDepth = 32;            // objects nested inline inside other objects
+    uint32_t maxDepth = 32;  // objects nested inline inside other objects
     uint32_t maxObjects = 1u << 20;
-    uint32_t maxMembers = 1024;        // per class
+    uint32_t maxMembers = 1024;  // per class
     uint32_t maxLayouts = 4096;
     uint32_t maxLibraries = 256;
     uint32_t maxArrayLength = 1u << 24;
@@ -28,8 +28,8 @@ struct ReadLimits {
     // is what keeps a small hostile file from claiming a large graph.
     uint32_t expansion = 8;
     size_t slackBytes = 16u << 10;
-    bool allowCycles = false;          // save graphs are trees with shared leaves
-    bool allowTrailingBytes = false;   // bytes after the end record
+    bool allowCycles = false;         // save graphs are trees with shared leaves
+    bool allowTrailingBytes = false;  // bytes after the end record
 };
 
 struct ReadResult {

@@ -20,14 +20,14 @@ void StreamWriter::lps(std::string_view s) {
 
 void StreamWriter::typeInfo(const TypeInfo& t) {
     switch (t.binary) {
-    case BinaryType::Primitive:
-    case BinaryType::PrimitiveArray: u8(static_cast<uint8_t>(t.primitive)); break;
-    case BinaryType::SystemClass: lps(t.className); break;
-    case BinaryType::Class:
-        lps(t.className);
-        i32(t.libraryId);
-        break;
-    default: break;
+        case BinaryType::Primitive:
+        case BinaryType::PrimitiveArray: u8(static_cast<uint8_t>(t.primitive)); break;
+        case BinaryType::SystemClass: lps(t.className); break;
+        case BinaryType::Class:
+            lps(t.className);
+            i32(t.libraryId);
+            break;
+        default: break;
     }
 }
 
@@ -46,9 +46,10 @@ void StreamWriter::library(int32_t id, std::string_view name) {
 }
 
 void StreamWriter::classRecord(int32_t id, const ClassLayout& layout) {
-    RecordType t = layout.system
-                       ? (layout.hasTypes ? RecordType::SystemClassWithMembersAndTypes : RecordType::SystemClassWithMembers)
-                       : (layout.hasTypes ? RecordType::ClassWithMembersAndTypes : RecordType::ClassWithMembers);
+    RecordType t =
+        layout.system
+            ? (layout.hasTypes ? RecordType::SystemClassWithMembersAndTypes : RecordType::SystemClassWithMembers)
+            : (layout.hasTypes ? RecordType::ClassWithMembersAndTypes : RecordType::ClassWithMembers);
     u8(static_cast<uint8_t>(t));
     i32(id);
     lps(layout.name);
@@ -115,7 +116,9 @@ void StreamWriter::primitive(const Value& v) {
         return;
     }
     size_t n = primitiveSize(v.type);
-    if (!n) throw WriteError(std::string("a value of type ") + primitiveName(v.type) + " cannot be written as a plain value");
+    if (!n)
+        throw WriteError(std::string("a value of type ") + primitiveName(v.type) +
+                         " cannot be written as a plain value");
     raw(v.bits, n);
 }
 

@@ -58,9 +58,9 @@ private:
     void writeObject(const Object& o) {
         m_state[indexOf(&o)] = kWritten;
         switch (o.kind) {
-        case ObjectKind::String: m_out.string(o.id, m_graph.text(o)); break;
-        case ObjectKind::Array: writeArray(o); break;
-        case ObjectKind::Class: writeClass(o); break;
+            case ObjectKind::String: m_out.string(o.id, m_graph.text(o)); break;
+            case ObjectKind::Array: writeArray(o); break;
+            case ObjectKind::Class: writeClass(o); break;
         }
     }
 
@@ -123,15 +123,15 @@ private:
 
     void valueRecord(const Value& v) {
         switch (v.kind) {
-        case Value::Kind::Null: m_out.null(); return;
-        case Value::Kind::Primitive:
-            if (v.type == PrimitiveType::Decimal) {
-                m_out.typedDecimal(m_graph.decimalText(v));
+            case Value::Kind::Null: m_out.null(); return;
+            case Value::Kind::Primitive:
+                if (v.type == PrimitiveType::Decimal) {
+                    m_out.typedDecimal(m_graph.decimalText(v));
+                    return;
+                }
+                m_out.typedPrimitive(v);
                 return;
-            }
-            m_out.typedPrimitive(v);
-            return;
-        case Value::Kind::Reference: break;
+            case Value::Kind::Reference: break;
         }
         const Object* target = m_graph.find(v.ref);
         if (!target) throw WriteError("a reference to object " + std::to_string(v.ref) + ", which is not in the graph");

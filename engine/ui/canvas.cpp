@@ -5,9 +5,7 @@
 
 namespace engine {
 
-void Canvas::onEnable() {
-    runtime().systemOrAdd<UiLayer>().add(this);
-}
+void Canvas::onEnable() { runtime().systemOrAdd<UiLayer>().add(this); }
 
 void Canvas::onDisable() {
     if (auto* layer = runtime().system<UiLayer>()) layer->remove(this);

@@ -54,7 +54,9 @@ public:
     // The open list, drawn after every canvas.
     void drawList(UiDrawContext& ctx, const RectF& rect);
     // Option `i`'s row under a dropdown at `rect` (design pixels).
-    static RectF optionRect(const RectF& rect, int i) { return {rect.x, rect.y - rect.h * static_cast<float>(i + 1), rect.w, rect.h}; }
+    static RectF optionRect(const RectF& rect, int i) {
+        return {rect.x, rect.y - rect.h * static_cast<float>(i + 1), rect.w, rect.h};
+    }
     // The option row at `p`, or -1.
     int optionAt(const RectF& rect, Vec2 p) const {
         for (int i = 0; i < static_cast<int>(options.size()); ++i)

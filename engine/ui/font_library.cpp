@@ -72,7 +72,8 @@ FontChoice findFont(const FontDef& def) {
         return c;
     }
     if (def.useFontconfig && !def.fallbackFamily.empty()) {
-        if (std::string p = matchFamily(def.fallbackFamily, false, cjk); !p.empty()) c = {p, "fontconfig fallback", cjk};
+        if (std::string p = matchFamily(def.fallbackFamily, false, cjk); !p.empty())
+            c = {p, "fontconfig fallback", cjk};
     }
     if (c.path.empty())
         for (auto& p : def.fallbackPaths)
@@ -83,8 +84,7 @@ FontChoice findFont(const FontDef& def) {
     if (!c.path.empty())
         log::warning("font: " + def.family + " not found (install fonts-wqy-microhei); using the Latin font " + c.path +
                      ", Chinese text will not show");
-    else
-        log::error("font: neither " + def.family + " nor a fallback font found; text will not be drawn");
+    else log::error("font: neither " + def.family + " nor a fallback font found; text will not be drawn");
     return c;
 }
 

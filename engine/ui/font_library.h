@@ -25,7 +25,7 @@ enum FontStyle : int { FontRegular = 0, FontBold = 1, FontItalic = 2 };
 // What the search found.
 struct FontChoice {
     std::string path;
-    std::string how;       // "fontconfig", "known path", "fallback"...
+    std::string how;  // "fontconfig", "known path", "fallback"...
     bool coversChinese = false;
 };
 

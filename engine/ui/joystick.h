@@ -14,8 +14,8 @@ class Joystick : public Selectable {
 public:
     // Its scene-file fields, with their ranges and names (ui_components.cpp).
     static void fields(Fields<Joystick>& f);
-    float handleRange = 1;    // how far the knob travels, in base radii
-    float deadZone = 0;       // magnitudes below this read as 0
+    float handleRange = 1;  // how far the knob travels, in base radii
+    float deadZone = 0;     // magnitudes below this read as 0
     JoystickAxes axes = JoystickAxes::Both;
     Color baseColor{1, 1, 1, 0.35f};
     Color handleColor{1, 1, 1, 0.8f};

@@ -19,8 +19,8 @@ public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 position{};        // design pixels, pivot from the anchor point
-    Vec2 size{100, 100};    // design pixels (added to the anchor span)
+    Vec2 position{};      // design pixels, pivot from the anchor point
+    Vec2 size{100, 100};  // design pixels (added to the anchor span)
 
     // The rectangle inside `parent` (design pixels); the object's local scale scales it
     // about the pivot.

@@ -44,9 +44,10 @@ bool parseColor(std::string_view t, Color& out) {
         const char* name;
         Color c;
     };
-    static const Named names[] = {{"red", {1, 0, 0}},       {"green", {0, 0.5f, 0}},     {"blue", {0, 0, 1}},
-                                  {"white", {1, 1, 1}},     {"black", {0, 0, 0}},        {"yellow", {1, 0.92f, 0.016f}},
-                                  {"grey", {0.5f, 0.5f, 0.5f}}, {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.65f, 0}}};
+    static const Named names[] = {
+        {"red", {1, 0, 0}},           {"green", {0, 0.5f, 0}},      {"blue", {0, 0, 1}},
+        {"white", {1, 1, 1}},         {"black", {0, 0, 0}},         {"yellow", {1, 0.92f, 0.016f}},
+        {"grey", {0.5f, 0.5f, 0.5f}}, {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.65f, 0}}};
     for (auto& n : names)
         if (t == n.name) {
             out = n.c;
@@ -74,10 +75,10 @@ std::vector<TextSpan> parseRichText(std::string_view text, Color baseColor, floa
     auto flush = [&] {
         if (current.empty()) return;
         State s = state();
-        if (!spans.empty() && spans.back().style == s.style && spans.back().color == s.color && spans.back().size == s.size)
+        if (!spans.empty() && spans.back().style == s.style && spans.back().color == s.color &&
+            spans.back().size == s.size)
             spans.back().text += current;
-        else
-            spans.push_back({current, s.style, s.color, s.size});
+        else spans.push_back({current, s.style, s.color, s.size});
         current.clear();
     };
     size_t i = 0;
@@ -157,8 +158,7 @@ const TextLayout& TextRenderer::labelLayout(const void* owner, const std::string
 
 void TextRenderer::endFrame() {
     ++m_frame;
-    if (m_frame % 60 == 0)
-        std::erase_if(m_layouts, [&](const auto& kv) { return m_frame - kv.second.lastUsed > 120; });
+    if (m_frame % 60 == 0) std::erase_if(m_layouts, [&](const auto& kv) { return m_frame - kv.second.lastUsed > 120; });
     if (m_textures.size() < 256 && m_frame % 60 != 0) return;
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (m_frame - it->second.lastUsed > 120) {
@@ -277,7 +277,7 @@ void placeLines(FontLibrary& fonts, const std::vector<TextSpan>& spans, const st
             ascent = TTF_FontAscent(f);
             skip = TTF_FontLineSkip(f);
         }
-        float x = def.align == TextAlign::Left ? 0
+        float x = def.align == TextAlign::Left    ? 0
                   : def.align == TextAlign::Right ? areaWidth - line.width
                                                   : (areaWidth - line.width) * 0.5f;
         size_t firstPiece = out.pieces.size();

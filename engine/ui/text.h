@@ -51,8 +51,8 @@ struct TextLayout {
 };
 
 struct TextLayoutDef {
-    float scale = 1;             // screen pixels per design pixel
-    float maxWidth = 0;          // pixels; 0: no wrapping
+    float scale = 1;     // screen pixels per design pixel
+    float maxWidth = 0;  // pixels; 0: no wrapping
     TextAlign align = TextAlign::Center;
     float lineSpacing = 1;
 };

@@ -4,11 +4,11 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/core/json_io.h"
-#include "engine/ui/joystick.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
+#include "engine/ui/joystick.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -36,26 +36,32 @@ const std::shared_ptr<const EnumNames>& partShapes() {
 std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of parts {shape, area, points, cornerRadius, color}";
     std::vector<ImagePart> parts;
-    auto e = read::list(j, 1024, kind, [&](const nlohmann::json& pj, size_t) -> std::string {
-        ImagePart part;
-        auto pe = read::members(pj, kind, {"shape", "area", "points", "cornerRadius", "color"},
-                                [&](const std::string& key, const nlohmann::json& v) -> std::string {
-            if (key == "shape") return FieldReader<std::string>::read(v, part.shape, r, partShapes());
-            if (key == "area") {
-                float a[4] = {0, 0, 1, 1};
-                auto ae = read::numbers(v, a, 4, 4, kPartRange, "[x, y, w, h]");
-                if (ae.empty()) part.area = {a[0], a[1], a[2], a[3]};
-                return ae;
-            }
-            if (key == "points") return FieldReader<std::vector<Vec2>>::read(v, part.points, r, kPartRange);
-            if (key == "cornerRadius") return read::number(v, part.cornerRadius, kExtentRange);
-            return read::color(v, part.color);
-        });
-        if (!pe.empty()) return pe;
-        if (part.shape == "polygon" && part.points.size() < 3) return "a polygon needs at least 3 points";
-        parts.push_back(std::move(part));
-        return {};
-    }, "part");
+    auto e = read::list(
+        j, 1024, kind,
+        [&](const nlohmann::json& pj, size_t) -> std::string {
+            ImagePart part;
+            auto pe = read::members(pj, kind, {"shape", "area", "points", "cornerRadius", "color"},
+                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
+                                        if (key == "shape")
+                                            return FieldReader<std::string>::read(v, part.shape, r, partShapes());
+                                        if (key == "area") {
+                                            float a[4] = {0, 0, 1, 1};
+                                            auto ae = read::numbers(v, a, 4, 4, kPartRange, "[x, y, w, h]");
+                                            if (ae.empty()) part.area = {a[0], a[1], a[2], a[3]};
+                                            return ae;
+                                        }
+                                        if (key == "points")
+                                            return FieldReader<std::vector<Vec2>>::read(v, part.points, r, kPartRange);
+                                        if (key == "cornerRadius")
+                                            return read::number(v, part.cornerRadius, kExtentRange);
+                                        return read::color(v, part.color);
+                                    });
+            if (!pe.empty()) return pe;
+            if (part.shape == "polygon" && part.points.size() < 3) return "a polygon needs at least 3 points";
+            parts.push_back(std::move(part));
+            return {};
+        },
+        "part");
     if (e.empty()) image.parts = std::move(parts);
     return e;
 }
@@ -74,27 +80,33 @@ std::string readButtonCalls(Button& button, const nlohmann::json& j, ReferenceRe
         nlohmann::json argument;
     };
     std::vector<Call> calls(read::listSize(j));
-    auto e = read::list(j, 1024, kind, [&](const nlohmann::json& cj, size_t i) -> std::string {
-        Call& c = calls[i];
-        bool hasTarget = false, hasCall = false;
-        auto ce = read::members(cj, kind, {"target", "call", "argument"}, [&](const std::string& key, const nlohmann::json& v) -> std::string {
-            if (key == "target") {
-                hasTarget = true;
-                auto re = read::reference(v, c.path, c.type, "a reference \"@Path/To/Object[#Type]\"");
-                if (re.empty() && c.path.empty()) return read::expect("a reference \"@Path/To/Object[#Type]\"", v);
-                return re;
-            }
-            if (key == "call") {
-                hasCall = true;
-                return read::text(v, c.call);
-            }
-            c.argument = v;
+    auto e = read::list(
+        j, 1024, kind,
+        [&](const nlohmann::json& cj, size_t i) -> std::string {
+            Call& c = calls[i];
+            bool hasTarget = false, hasCall = false;
+            auto ce = read::members(cj, kind, {"target", "call", "argument"},
+                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
+                                        if (key == "target") {
+                                            hasTarget = true;
+                                            auto re = read::reference(v, c.path, c.type,
+                                                                      "a reference \"@Path/To/Object[#Type]\"");
+                                            if (re.empty() && c.path.empty())
+                                                return read::expect("a reference \"@Path/To/Object[#Type]\"", v);
+                                            return re;
+                                        }
+                                        if (key == "call") {
+                                            hasCall = true;
+                                            return read::text(v, c.call);
+                                        }
+                                        c.argument = v;
+                                        return {};
+                                    });
+            if (!ce.empty()) return ce;
+            if (!hasTarget || !hasCall) return read::expect(kind, cj);
             return {};
-        });
-        if (!ce.empty()) return ce;
-        if (!hasTarget || !hasCall) return read::expect(kind, cj);
-        return {};
-    }, "call");
+        },
+        "call");
     if (!e.empty()) return e;
     button.sceneCalls.assign(calls.size(), {});
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -137,7 +149,9 @@ void Label::fields(Fields<Label>& f) {
         .enumField("align", &Label::align,
                    {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}})
         .enumField("verticalAlign", &Label::verticalAlign,
-                   {{"top", TextVerticalAlign::Top}, {"middle", TextVerticalAlign::Middle}, {"bottom", TextVerticalAlign::Bottom}})
+                   {{"top", TextVerticalAlign::Top},
+                    {"middle", TextVerticalAlign::Middle},
+                    {"bottom", TextVerticalAlign::Bottom}})
         .field("wrap", &Label::wrap)
         .field("bold", &Label::bold)
         .field("lineSpacing", &Label::lineSpacing, Range{0, 100})
@@ -153,7 +167,8 @@ void Selectable::fields(Fields<Selectable>& f) {
 }
 
 void Canvas::fields(Fields<Canvas>& f) {
-    f.field("sortingOrder", &Canvas::sortingOrder, kSortingRange).field("designSize", &Canvas::designSize, Range{1, 1e5});
+    f.field("sortingOrder", &Canvas::sortingOrder, kSortingRange)
+        .field("designSize", &Canvas::designSize, Range{1, 1e5});
 }
 
 void RectTransform::fields(Fields<RectTransform>& f) {
@@ -169,7 +184,9 @@ void Image::fields(Fields<Image>& f) {
         .field("shape", &Image::shape, imageShapes())
         .field("cornerRadius", &Image::cornerRadius, kExtentRange)
         .field("raycastTarget", &Image::raycastTarget)
-        .custom("parts", "a list of parts {shape: " + read::enumKind(*partShapes()) + ", area: [x, y, w, h], points: [[x, y], ...], cornerRadius, color}",
+        .custom("parts",
+                "a list of parts {shape: " + read::enumKind(*partShapes()) +
+                    ", area: [x, y, w, h], points: [[x, y], ...], cornerRadius, color}",
                 readImageParts);
 }
 
@@ -213,7 +230,9 @@ void Joystick::fields(Fields<Joystick>& f) {
     f.field("handleRange", &Joystick::handleRange, Range{0, 100})
         .field("deadZone", &Joystick::deadZone, kUnitRange)
         .enumField("axes", &Joystick::axes,
-                   {{"both", JoystickAxes::Both}, {"horizontal", JoystickAxes::Horizontal}, {"vertical", JoystickAxes::Vertical}})
+                   {{"both", JoystickAxes::Both},
+                    {"horizontal", JoystickAxes::Horizontal},
+                    {"vertical", JoystickAxes::Vertical}})
         .field("baseColor", &Joystick::baseColor)
         .field("handleColor", &Joystick::handleColor);
 }

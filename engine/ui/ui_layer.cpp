@@ -67,7 +67,8 @@ void UiLayer::layout(float sw, float sh) {
         if (parent && parent->getComponentInParent<Canvas>()) continue;
         if (c->isActiveAndEnabled()) order.push_back(c);
     }
-    std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : order) {
         int index = static_cast<int>(m_views.size());
         m_views.push_back(CanvasView::fit(sw, sh, c->designSize.x, c->designSize.y));
@@ -133,7 +134,8 @@ void UiLayer::route(const Input& input, Vec2 screen, float sw, float sh) {
     if (input.pointerDown()) {
         // A press anywhere but on an open dropdown closes it.
         for (auto& n : m_nodes)
-            if (auto* d = dynamic_cast<Dropdown*>(n.widget); d && d->expanded && d != hit.selectable) d->expanded = false;
+            if (auto* d = dynamic_cast<Dropdown*>(n.widget); d && d->expanded && d != hit.selectable)
+                d->expanded = false;
         if (hit.list) {
             m_listPress = hit.list;
             m_listOption = hit.option;
@@ -161,7 +163,8 @@ void UiLayer::route(const Input& input, Vec2 screen, float sw, float sh) {
             if (p->isActiveAndEnabled()) {
                 PointerEvent e = eventFor(p);
                 p->onPointerUp(e);
-                if (hit.selectable == p && !hit.list && p->isActiveAndEnabled() && p->interactable) p->onPointerClick(e);
+                if (hit.selectable == p && !hit.list && p->isActiveAndEnabled() && p->interactable)
+                    p->onPointerClick(e);
             }
         }
     }

@@ -128,7 +128,8 @@ void Slider::drawWidget(UiDrawContext& ctx, const RectF& rect) {
     Color tint = stateTint();
     float radius = trackH * 0.5f * ctx.view.scale;
     ctx.painter.fillRoundedRect(ctx.view.toScreen(track), radius, withAlpha(trackColor, ctx.alpha));
-    if (fill.w > 0) ctx.painter.fillRoundedRect(ctx.view.toScreen(fill), radius, withAlpha(fillColor * tint, ctx.alpha));
+    if (fill.w > 0)
+        ctx.painter.fillRoundedRect(ctx.view.toScreen(fill), radius, withAlpha(fillColor * tint, ctx.alpha));
     Vec2 handle = ctx.view.toScreen(Vec2{l + (r - l) * t, rect.y + rect.h * 0.5f});
     float hr = rect.h * 0.5f * ctx.view.scale;
     ctx.painter.fillEllipse(handle, {hr, hr}, withAlpha(Color{0, 0, 0, 0.25f}, ctx.alpha));

@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <chrono>
-#include <filesystem>
-#include <system_error>
-#include <utility>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
@@ -184,7 +184,8 @@ std::optional<RunOutputs> startOutputs(engine::Runtime& runtime, const LaunchOpt
     if (out.window) {
         out.renderer = runtime.addSystem<engine::Renderer>(runtime, *out.window);
     } else {
-        auto offscreen = std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh);
+        auto offscreen =
+            std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh);
         if (offscreen->ok()) out.renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
         // Nobody sees the frames of a run that takes no picture: the renderer still moves the
         // cameras and routes the pointer, so play is the same, but paints nothing.
@@ -278,7 +279,8 @@ int runSeedling(const LaunchOptions& options) {
     }
 
     engine::Runtime runtime(runtimeDefinition(options, headless));
-    engine::installSceneBuilder(runtime, registry, options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    engine::installSceneBuilder(runtime, registry,
+                                options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
     int exitCode = 0;
     std::optional<RunOutputs> outputs = startOutputs(runtime, options, headless, exitCode);
     if (!outputs) return exitCode;

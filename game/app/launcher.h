@@ -12,7 +12,7 @@ struct LaunchOptions {
     std::optional<unsigned long long> frames;  // run this many frames, then exit
     int scene = 0;
     std::string dataDir;
-    std::string assetsDir;       // scenes and resources; empty: $SEEDLING_ASSETS or the installed ones
+    std::string assetsDir;  // scenes and resources; empty: $SEEDLING_ASSETS or the installed ones
     std::string replayFile;
     std::string recordFile;
     std::string screenshotFile;  // written after the last frame

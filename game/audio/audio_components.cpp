@@ -33,8 +33,7 @@ void registerGameAudioComponents(engine::ComponentRegistry& registry) {
         .field("slider", &ChangeBusVolume::slider)
         .field("groupName", &ChangeBusVolume::groupName);
 
-    registry.add<MusicManager>("MusicManager")
-        .field("defaultVolumn", &MusicManager::defaultVolumn, engine::kUnitRange);
+    registry.add<MusicManager>("MusicManager").field("defaultVolumn", &MusicManager::defaultVolumn, engine::kUnitRange);
 
     registry.add<ChangeMusicParamterAtStart>("ChangeMusicParamterAtStart")
         .field("changeTo", &ChangeMusicParamterAtStart::changeTo);

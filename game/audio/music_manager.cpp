@@ -14,9 +14,7 @@ std::string formatGeneral(float value) {
     return std::string(buffer, result.ptr);
 }
 
-engine::EventInstance& MusicManager::currentAmbience() {
-    return ambiences[static_cast<size_t>(currentId)];
-}
+engine::EventInstance& MusicManager::currentAmbience() { return ambiences[static_cast<size_t>(currentId)]; }
 
 void MusicManager::onStart() {
     // A duplicate brought by a reloaded title scene is on its way out: it must not start a
@@ -41,7 +39,9 @@ void MusicManager::startEvent(const std::string& eventName) {
     currentEvent = eventName;
 }
 
-void MusicManager::SetParam(const std::string& paramName, float value) { currentAmbience().setParameter(paramName, value); }
+void MusicManager::SetParam(const std::string& paramName, float value) {
+    currentAmbience().setParameter(paramName, value);
+}
 
 void MusicManager::SetAmbienceParamter(float param, bool force) {
     if (param <= currentAmbienceIntensity && !force) return;

@@ -13,12 +13,12 @@
 class MusicManager : public Singleton<MusicManager> {
 public:
     float currentAmbienceIntensity = 0;
-    bool loaded = false;                     // the bank "Master" has been seen loaded
+    bool loaded = false;                      // the bank "Master" has been seen loaded
     std::optional<std::string> currentEvent;  // path of the event last started
     std::array<engine::EventInstance, 2> ambiences;
     int currentId = 0;
     float defaultVolumn = 1.0f;
-    bool pressedStart = false;               // a switch to the next scene is pending
+    bool pressedStart = false;  // a switch to the next scene is pending
 
     void startEvent(const std::string& eventName);
     void SetParam(const std::string& paramName, float value);

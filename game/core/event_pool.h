@@ -91,7 +91,7 @@ private:
     };
     template <class... Ps>
     struct Held : Listener {
-        static_assert(((!std::is_lvalue_reference_v<Ps> || std::is_const_v<std::remove_reference_t<Ps>>) && ...),
+        static_assert(((!std::is_lvalue_reference_v<Ps> || std::is_const_v<std::remove_reference_t<Ps>>)&&...),
                       "event listeners take their arguments by value or by const reference");
         explicit Held(engine::Delegate<void(Ps...)> d) : delegate(std::move(d)) {}
         void call(const Ts&... args) const override { delegate(args...); }
@@ -209,6 +209,5 @@ void EventPool::Trigger(const std::string& eventName, Ts... args) {
     if (it == t.end()) return;
     std::tuple<EventArg<Ts>...> values(std::move(args)...);
     constexpr unsigned mixes = 1u << sizeof...(Ts);
-    if (!invokeAny(*it->second, values, std::make_integer_sequence<unsigned, mixes>{}))
-        throw InvalidCastException();
+    if (!invokeAny(*it->second, values, std::make_integer_sequence<unsigned, mixes>{})) throw InvalidCastException();
 }

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/spring_bone.h"
 #include "engine/content/component_registry.h"
+#include "engine/core/perlin_noise.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/ui/joystick.h"
-#include "engine/core/perlin_noise.h"
-#include "engine/anim/spring_bone.h"
 #include "engine/ui/button.h"
+#include "engine/ui/joystick.h"
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 
@@ -25,7 +25,8 @@ void DemoWalker::onStart() {
 void DemoWalker::onFrame() {
     Input& in = runtime().input();
     float h = in.axisRaw("Horizontal");
-    if (Joystick* js = joystick.get(); js && std::fabs(js->horizontal()) > 0.01f) h = js->horizontal() > 0 ? 1.0f : -1.0f;
+    if (Joystick* js = joystick.get(); js && std::fabs(js->horizontal()) > 0.01f)
+        h = js->horizontal() > 0 ? 1.0f : -1.0f;
     if (in.anyKeyDown() || h != 0) autoWalk = false;
     if (autoWalk) h = object().position().x < autoWalkUntil ? 1.0f : 0.0f;
     m_move = h;
@@ -91,7 +92,9 @@ void DemoWalker::fields(Fields<DemoWalker>& f) {
 }
 
 void DemoAreaLabel::fields(Fields<DemoAreaLabel>& f) {
-    f.field("label", &DemoAreaLabel::label).field("enterText", &DemoAreaLabel::enterText).field("exitText", &DemoAreaLabel::exitText);
+    f.field("label", &DemoAreaLabel::label)
+        .field("enterText", &DemoAreaLabel::enterText)
+        .field("exitText", &DemoAreaLabel::exitText);
 }
 
 void DemoWind::fields(Fields<DemoWind>& f) {

@@ -109,14 +109,13 @@ private:
         if (first) {
             if (!byte(static_cast<uint8_t>(nrbf::RecordType::ClassWithId)) || !is32(id) || !is32(first)) return false;
         } else {
-            if (!byte(static_cast<uint8_t>(record[0])) || !is32(id) ||
-                !run(std::string_view(record).substr(5)))
+            if (!byte(static_cast<uint8_t>(record[0])) || !is32(id) || !run(std::string_view(record).substr(5)))
                 return false;
             first = id;
         }
         int32_t version;
-        return byte(static_cast<uint8_t>(nrbf::RecordType::MemberReference)) && is32(array) && i32(size) &&
-               size >= 0 && i32(version);
+        return byte(static_cast<uint8_t>(nrbf::RecordType::MemberReference)) && is32(array) && i32(size) && size >= 0 &&
+               i32(version);
     }
     bool charge(size_t bytes) {
         if (bytes > m_budget - m_used) return false;
@@ -128,8 +127,7 @@ private:
         int32_t length;
         if (!byte(static_cast<uint8_t>(nrbf::RecordType::ArraySingleString)) || !is32(id) || !i32(length)) return false;
         // A string record takes at least 6 bytes; the general reader's object limit holds too.
-        if (length < 0 || static_cast<size_t>(length) > m_in.left() / 6 || size > length ||
-            length > kMaxObjects - next)
+        if (length < 0 || static_cast<size_t>(length) > m_in.left() / 6 || size > length || length > kMaxObjects - next)
             return false;
         if (!charge(static_cast<size_t>(size) * sizeof(std::string))) return false;
         out.reserve(static_cast<size_t>(size));

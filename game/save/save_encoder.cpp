@@ -14,7 +14,8 @@ using namespace save_layout;
 namespace {
 
 int32_t checkedCount(size_t n) {
-    if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) fail("a list has more entries than a save can hold");
+    if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        fail("a list has more entries than a save can hold");
     return static_cast<int32_t>(n);
 }
 
@@ -46,7 +47,8 @@ std::string encodeSaveGame(const SerializedGame& game) {
             ids[i].keysArray = next++;
             checkedCount(maps[i]->Keys->size());
             for (const auto& k : *maps[i]->Keys) {
-                if (!nrbf::isValidUtf8(k)) fail("a key of " + std::string(kDictionaryFields[i]) + " is not valid UTF-8");
+                if (!nrbf::isValidUtf8(k))
+                    fail("a key of " + std::string(kDictionaryFields[i]) + " is not valid UTF-8");
                 if (k.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
                     fail("a key of " + std::string(kDictionaryFields[i]) + " is longer than a save can hold");
                 keyBytes[i] += 5 + nrbf::lengthPrefixSize(k.size()) + k.size();

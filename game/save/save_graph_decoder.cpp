@@ -62,9 +62,9 @@ private:
 
     std::string describe(const nrbf::Object& o) const {
         switch (o.kind) {
-        case nrbf::ObjectKind::String: return "a string";
-        case nrbf::ObjectKind::Array: return "an array";
-        default: return "a " + std::string(m_graph.className(o));
+            case nrbf::ObjectKind::String: return "a string";
+            case nrbf::ObjectKind::Array: return "an array";
+            default: return "a " + std::string(m_graph.className(o));
         }
     }
 
@@ -152,7 +152,8 @@ private:
         auto values = m_graph.values(array);
         for (size_t i = 0; i < size; ++i) {
             const nrbf::Object* s = m_graph.deref(values[i]);
-            if (!s || s->kind != nrbf::ObjectKind::String) fail("entry " + std::to_string(i) + " of a key list is not a string");
+            if (!s || s->kind != nrbf::ObjectKind::String)
+                fail("entry " + std::to_string(i) + " of a key list is not a string");
             std::string_view text = m_graph.text(*s);
             charge(text.size());
             out.emplace_back(text);
@@ -188,7 +189,8 @@ private:
         const nrbf::Object& d = classMember(root, name, kDictionaryClass);
         Dictionary out;
         if (const nrbf::Object* keys = classTarget(d, "Keys", kStringListClass, true)) out.Keys = stringList(*keys);
-        if (const nrbf::Object* values = classTarget(d, "Values", kBooleanListClass, true)) out.Values = boolList(*values);
+        if (const nrbf::Object* values = classTarget(d, "Values", kBooleanListClass, true))
+            out.Values = boolList(*values);
         return out;
     }
 

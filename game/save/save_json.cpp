@@ -64,7 +64,8 @@ int32_t jsonInt32(const Json& object, const char* name) {
         int64_t i = v.get<int64_t>();
         if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
             return static_cast<int32_t>(i);
-    } else if (v.is_number_unsigned() && v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+    } else if (v.is_number_unsigned() &&
+               v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         return static_cast<int32_t>(v.get<uint64_t>());
     }
     fail(quoted(name) + " is not a 32-bit integer");

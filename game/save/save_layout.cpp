@@ -78,7 +78,6 @@ nrbf::ClassLayout listLayout(bool strings) {
     return l;
 }
 
-
 }  // namespace
 
 const Layouts& layouts() {

@@ -71,8 +71,8 @@ struct SerializedDictionary {
     OrderedMap<K, V> getDictionary() const {
         if (!Keys || !Values) throw SerializedDataError("a serialized dictionary has no key or value list");
         if (Values->size() < Keys->size())
-            throw SerializedDataError("a serialized dictionary has " + std::to_string(Keys->size()) + " keys but only " +
-                                      std::to_string(Values->size()) + " values");
+            throw SerializedDataError("a serialized dictionary has " + std::to_string(Keys->size()) +
+                                      " keys but only " + std::to_string(Values->size()) + " values");
         OrderedMap<K, V> map;
         map.reserve(Keys->size());
         for (size_t i = 0; i < Keys->size(); ++i) map.set((*Keys)[i], (*Values)[i]);

@@ -21,7 +21,8 @@ void TriggersManager::trigger(GameTrigger* trigger) { isTriggered.set(registryNa
 
 bool TriggersManager::IsTriggered(GameTrigger* trigger) const {
     const bool* mark = isTriggered.find(registryName(trigger));
-    if (!mark) throw std::out_of_range("The given key '" + registryName(trigger) + "' was not present in the dictionary.");
+    if (!mark)
+        throw std::out_of_range("The given key '" + registryName(trigger) + "' was not present in the dictionary.");
     return *mark;
 }
 

@@ -68,7 +68,8 @@ TEST(TitleScene, PlaysTenSecondsOfMusicThatIsNeitherSilentNorClippedNorABareTone
     std::vector<double> mags;
     for (double hz = 60; hz < 4000; hz *= 1.25) mags.push_back(magnitudeAt(x, rate, hz));
     double strongest = *std::max_element(mags.begin(), mags.end());
-    int audible = static_cast<int>(std::count_if(mags.begin(), mags.end(), [&](double m) { return m > strongest * 0.05; }));
+    int audible =
+        static_cast<int>(std::count_if(mags.begin(), mags.end(), [&](double m) { return m > strongest * 0.05; }));
     EXPECT_GE(audible, 5);
 }
 

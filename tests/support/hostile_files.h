@@ -11,8 +11,8 @@ namespace testing_support {
 // One thing that is not a regular file, made at `at` (a FIFO, a directory, or a symbolic link
 // to /dev/null, so that a reader that moves it aside moves the link, never the device).
 struct SpecialFile {
-    const char* kind;                                   // "FIFO", "directory", "device"
-    const char* said;                                   // what the error line calls it
+    const char* kind;  // "FIFO", "directory", "device"
+    const char* said;  // what the error line calls it
     void (*make)(const std::filesystem::path& at);
 };
 const std::vector<SpecialFile>& specialFiles();

@@ -172,8 +172,10 @@ TEST(AnimatorSceneFile, LoadsInAnyKeyOrderAndNamesItsFaults) {
         {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "b"}]})", "unknown state b"},
         {R"({"parameters": {"x": 1}, "states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a", "when": [["x"]]}]})",
          "does not suit"},
-        {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a", "when": [["y"]]}]})", "unknown parameter y"},
-        {R"({"states": [{"name": "a", "look": {"colour": "#fff"}}]})", "states[0]: state a: look: unknown field \"colour\""},
+        {R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a", "when": [["y"]]}]})",
+         "unknown parameter y"},
+        {R"({"states": [{"name": "a", "look": {"colour": "#fff"}}]})",
+         "states[0]: state a: look: unknown field \"colour\""},
         {R"({"parameters": {"p": "maybe"}})", "parameter p"},
     };
     for (const Case& c : cases) {

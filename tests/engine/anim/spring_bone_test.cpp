@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/perlin_noise.h"
 #include "engine/anim/spring_bone.h"
+#include "engine/core/perlin_noise.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/support/test_runtime.h"
 

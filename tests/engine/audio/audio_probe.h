@@ -31,7 +31,8 @@ inline double meanSquare(const std::vector<float>& s, double from, double to) {
 inline double highFrequencyShare(const std::vector<float>& s, double from, double to) {
     size_t a = static_cast<size_t>(from * kRate), b = std::min(static_cast<size_t>(to * kRate), s.size() / 2);
     const double w = 2 * 3.14159265358979 * 3000.0 / kRate, alpha = std::sin(w) / (2 * 0.7071), cw = std::cos(w);
-    const double a0 = 1 + alpha, b0 = (1 + cw) / 2 / a0, b1 = -(1 + cw) / a0, b2 = b0, a1 = -2 * cw / a0, a2 = (1 - alpha) / a0;
+    const double a0 = 1 + alpha, b0 = (1 + cw) / 2 / a0, b1 = -(1 + cw) / a0, b2 = b0, a1 = -2 * cw / a0,
+                 a2 = (1 - alpha) / a0;
     double x1[2] = {0, 0}, x2[2] = {0, 0}, y1[2] = {0, 0}, y2[2] = {0, 0}, hi = 0, all = 0;
     for (size_t i = a; i < b; ++i) {
         double x = s[2 * i], v = x;
@@ -98,7 +99,8 @@ inline std::filesystem::path writeProject(const std::filesystem::path& dir, cons
 // An audio system in a runtime of its own that steps no frames: the test drives the sound by
 // hand (update, renderSeconds).
 struct AudioRig {
-    explicit AudioRig(const engine::AudioSystemDef& def) : audio(*runtime.addSystem<engine::AudioSystem>(runtime, def)) {}
+    explicit AudioRig(const engine::AudioSystemDef& def)
+        : audio(*runtime.addSystem<engine::AudioSystem>(runtime, def)) {}
     engine::Runtime runtime;
     engine::AudioSystem& audio;
 };

@@ -20,20 +20,21 @@ TEST(AudioGuid, ParsesTheWrittenFormAndRejectsNearMisses) {
     EXPECT_EQ(g->bytes[0], 0x0a);
     EXPECT_EQ(g->bytes[15], 0xf9);
     EXPECT_EQ(Guid::parse("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"), g);  // braces optional, any case
-    for (const char* bad : {"", "{}", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f}", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9",
-                            "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg}", "{0a1b2c3d04e5f-6071-8293-a4b5c6d7e8f9}",
-                            "event:/SFX/Beep"})
+    for (const char* bad :
+         {"", "{}", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f}", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9",
+          "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg}", "{0a1b2c3d04e5f-6071-8293-a4b5c6d7e8f9}", "event:/SFX/Beep"})
         EXPECT_FALSE(Guid::parse(bad)) << bad;
 }
 
 TEST(AudioProject, TheGameProjectLoadsWithEveryEventTheGameNames) {
     BankData bank;
-    std::string error = loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master", bank);
+    std::string error =
+        loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master", bank);
     ASSERT_EQ(error, "");
     std::vector<std::string> paths;
     for (auto& e : bank.events) paths.push_back(e->path);
-    for (const char* needed : {"event:/Music/Music", "event:/SFX/Tunnel/Tunnel Go Down", "event:/SFX/Tunnel/Tunnel Go Up",
-                               "event:/SFX/Player/Footstep"})
+    for (const char* needed : {"event:/Music/Music", "event:/SFX/Tunnel/Tunnel Go Down",
+                               "event:/SFX/Tunnel/Tunnel Go Up", "event:/SFX/Player/Footstep"})
         EXPECT_NE(std::find(paths.begin(), paths.end(), needed), paths.end()) << needed;
     // 17 event fields of the audio manager, footsteps and the music.
     EXPECT_GE(bank.events.size(), 19u);
@@ -41,7 +42,8 @@ TEST(AudioProject, TheGameProjectLoadsWithEveryEventTheGameNames) {
         EXPECT_TRUE(e->bus == "bus:/Music" || e->bus == "bus:/SFX") << e->path;
         EXPECT_EQ(e->path.rfind("event:/Music/", 0) == 0, e->bus == "bus:/Music") << e->path;
     }
-    auto music = std::find_if(bank.events.begin(), bank.events.end(), [](auto& e) { return e->path == "event:/Music/Music"; });
+    auto music =
+        std::find_if(bank.events.begin(), bank.events.end(), [](auto& e) { return e->path == "event:/Music/Music"; });
     ASSERT_NE(music, bank.events.end());
     EXPECT_GE((*music)->parameterIndex("Intensity"), 0);
     EXPECT_GE((*music)->parameterIndex("Underground"), 0);
@@ -64,40 +66,56 @@ TEST(AudioProject, MalformedProjectsGiveAClearErrorNamingFileAndEvent) {
         {"not json", "{banks", "not valid JSON"},
         {"no banks", R"({"buses": []})", "needs a \"banks\" array"},
         {"bank missing", R"({"banks": [{"name": "Other"}]})", "no bank named \"Master\""},
-        {"unknown bus", bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "bus": "bus:/Nope", )" + kTone + "}"),
+        {"unknown bus",
+         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "bus": "bus:/Nope", )" + kTone +
+              "}"),
          "event \"event:/A\": routed to unknown bus \"bus:/Nope\""},
-        {"bad guid", bank(R"({"path": "event:/A", "guid": "{1234}", "bus": "bus:/SFX", )" + kTone + "}"), "\"guid\" is not a GUID"},
-        {"path without prefix", bank(R"({"path": "SFX/A", "guid": "{00000000-0000-0000-0000-00000000000a}", )" + kTone + "}"),
+        {"bad guid", bank(R"({"path": "event:/A", "guid": "{1234}", "bus": "bus:/SFX", )" + kTone + "}"),
+         "\"guid\" is not a GUID"},
+        {"path without prefix",
+         bank(R"({"path": "SFX/A", "guid": "{00000000-0000-0000-0000-00000000000a}", )" + kTone + "}"),
          "must begin with \"event:/\""},
         {"guid reused",
          bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", )" + kTone +
               R"(}, {"path": "event:/B", "guid": "{00000000-0000-0000-0000-00000000000a}", )" + kTone + "}"),
          "event \"event:/B\" reuses a GUID"},
-        {"unknown wave", bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"wave": "kazoo"}]}})"),
+        {"unknown wave",
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"wave": "kazoo"}]}})"),
          "sound layer 0: \"wave\": expected one of \"sine\", \"triangle\""},
         {"follows an undeclared parameter",
-         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"follow": [{"param": "Depth", "gain": [0, 1]}]}]}})"),
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"follow": [{"param": "Depth", "gain": [0, 1]}]}]}})"),
          "follows unknown parameter \"Depth\""},
         {"a one-shot that would never end",
-         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"sustain": 1}]}})"),
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"sustain": 1}]}})"),
          "a sustained tone needs \"hold\""},
         {"a parameter with an empty range",
-         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "parameters": [{"name": "P", "min": 1, "max": 1}], )" + kTone + "}"),
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "parameters": [{"name": "P", "min": 1, "max": 1}], )" +
+             kTone + "}"),
          "parameter \"P\" needs max > min"},
         {"music without chords",
-         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"type": "music", "layers": []}})"),
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"type": "music", "layers": []}})"),
          "\"chords\" must be a non-empty array"},
         {"a number past the float range",
-         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"fmIndex": 1e39}]}})"),
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"fmIndex": 1e39}]}})"),
          "\"fmIndex\": expected a number in [0, 100], got 1e+39"},
         {"an echo that would grow instead of dying away",
-         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"type": "music", "echoDamp": -100,
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"type": "music", "echoDamp": -100,
                   "chords": [{"notes": [60]}], "layers": []}})"),
          "music: \"echoDamp\": expected a number in [0.001, 24000], got -100"},
-        {"negative time", bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"decay": -1}]}})"),
+        {"negative time",
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"decay": -1}]}})"),
          "\"decay\": expected a number in [0, 60], got -1"},
         {"a pan past the right speaker",
-         bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"pan": 2.8}]}})"),
+         bank(
+             R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"layers": [{"pan": 2.8}]}})"),
          "sound layer 0: \"pan\": expected a number in [-1, 1], got 2.8"},
         {"an integer past an int",
          bank(R"({"path": "event:/A", "guid": "{00000000-0000-0000-0000-00000000000a}", "sound": {"type": "music",
@@ -113,7 +131,8 @@ TEST(AudioProject, MalformedProjectsGiveAClearErrorNamingFileAndEvent) {
         EXPECT_NE(error.find(file.string()), std::string::npos) << c.what << ": " << error;
     }
     BankData out;
-    EXPECT_NE(loadBankFromProject(dir.path() / "missing.json", "Master", out).find("cannot be read"), std::string::npos);
+    EXPECT_NE(loadBankFromProject(dir.path() / "missing.json", "Master", out).find("cannot be read"),
+              std::string::npos);
 }
 
 TEST(AudioProject, BanksLoadOffTheGameThreadAndAFailedBankIsLoggedNotLoaded) {

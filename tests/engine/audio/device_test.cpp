@@ -8,10 +8,9 @@
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
-#include "engine/audio/audio_system.h"
 #include "engine/audio/wav_writer.h"
-#include "engine/core/log.h"
 #include "engine/core/file_io.h"
+#include "engine/core/log.h"
 #include "tests/engine/audio/audio_probe.h"
 #include "tests/support/test_runtime.h"
 
@@ -22,7 +21,8 @@ using testing_support::TempDir;
 namespace {
 
 uint32_t le32(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) | static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
@@ -104,7 +104,8 @@ TEST(AudioDevice, AWavCaptureIsAValidFileOfTheRenderedLength) {
     // The beep is in it: some sample near its peak level (0.5 of full scale).
     int16_t peak = 0;
     for (size_t i = 44; i + 1 < bytes->size(); i += 2)
-        peak = std::max<int16_t>(peak, static_cast<int16_t>(static_cast<unsigned char>((*bytes)[i]) | (*bytes)[i + 1] << 8));
+        peak = std::max<int16_t>(peak,
+                                 static_cast<int16_t>(static_cast<unsigned char>((*bytes)[i]) | (*bytes)[i + 1] << 8));
     EXPECT_NEAR(peak, 16384, 600);
 }
 

@@ -15,7 +15,8 @@ namespace {
 
 struct EmitterTest : ::testing::Test {
     TestRuntime rt;
-    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(
+        *rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
     SceneObject* seed = rt->createObject("Seed");
     EventEmitter* steps = seed->addComponent<EventEmitter>();
 

@@ -69,7 +69,8 @@ TEST_F(MixerTest, ABusAtVolumeZeroIsSilentWhileTheOtherSounds) {
     ASSERT_EQ(sfx.setVolume(0.0f), AudioResult::Ok);
     renderSeconds(audio, 0.02);  // the volume ramps over one block
     double m = 0, s = 0, all = 0;
-    all = busMeanSquare(master, [&] { s = busMeanSquare(sfx, [&] { m = busMeanSquare(music, [&] { renderSeconds(audio, 0.3); }); }); });
+    all = busMeanSquare(
+        master, [&] { s = busMeanSquare(sfx, [&] { m = busMeanSquare(music, [&] { renderSeconds(audio, 0.3); }); }); });
     EXPECT_EQ(s, 0.0);
     EXPECT_GT(m, 0.05);
     EXPECT_NEAR(all, m, 1e-9);  // nothing of the effects reaches the output
@@ -147,10 +148,10 @@ TEST_F(MixerTest, StopWithFadeOutFadesAndStopWithoutEndsAtOnce) {
     renderSeconds(audio, 1.0);
     double early = meanSquare(out(), t, t + 0.05), middle = meanSquare(out(), t + 0.2, t + 0.25),
            late = meanSquare(out(), t + 0.55, t + 1.0);
-    EXPECT_GT(early, 0.6 * full);     // still sounding right after the stop
-    EXPECT_LT(middle, 0.6 * early);   // falling
-    EXPECT_GT(middle, 0.01 * full);   // but not gone yet
-    EXPECT_EQ(late, 0.0);             // and over after the 0.5 s fade
+    EXPECT_GT(early, 0.6 * full);    // still sounding right after the stop
+    EXPECT_LT(middle, 0.6 * early);  // falling
+    EXPECT_GT(middle, 0.01 * full);  // but not gone yet
+    EXPECT_EQ(late, 0.0);            // and over after the 0.5 s fade
     EXPECT_EQ(a.playbackState(), PlaybackState::Stopped);
 
     EventInstance b = audio.createInstance("event:/Music/Hum");
@@ -317,7 +318,8 @@ TEST_F(MixerTest, EmptyAndUnknownEventsWarnAndPlayNothing) {
     LogCapture logs;
     EXPECT_EQ(audio.playOneShot(EventReference{}), AudioResult::NotFound);
     EXPECT_EQ(audio.playOneShot("event:/SFX/Nothing"), AudioResult::NotFound);
-    EXPECT_EQ(audio.playOneShot(EventReference::parse("{00000000-0000-0000-0000-0000000000ff}")), AudioResult::NotFound);
+    EXPECT_EQ(audio.playOneShot(EventReference::parse("{00000000-0000-0000-0000-0000000000ff}")),
+              AudioResult::NotFound);
     EXPECT_EQ(logs.count("nothing plays"), 3u);
     EventInstance none = audio.createInstance("event:/SFX/Nothing");
     EXPECT_FALSE(none.isValid());

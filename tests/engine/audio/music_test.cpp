@@ -13,9 +13,7 @@ using namespace audio_probe;
 
 namespace {
 
-AudioSystemDef gameProject() {
-    return captureDef(testing_support::realAssetRoot() / "audio" / "project.json");
-}
+AudioSystemDef gameProject() { return captureDef(testing_support::realAssetRoot() / "audio" / "project.json"); }
 
 // Renders `seconds` of the music with the parameters jumped to the given values.
 std::vector<float> renderMusic(float intensity, float underground, double seconds) {
@@ -116,7 +114,8 @@ TEST(Music, AStopWithFadeOutFadesTheEchoRatherThanCuttingIt) {
     EXPECT_EQ(meanSquare(s, 2.6, 3.0), 0.0);   // gone by the end of the fade
     // Sines under 400 Hz bend by under 0.003 of their amplitude a sample; a cut by all of it.
     double bend = 0;
-    for (size_t i = 2 * kRate + 4; i < s.size(); ++i) bend = std::max(bend, static_cast<double>(std::fabs(s[i] - 2 * s[i - 2] + s[i - 4])));
+    for (size_t i = 2 * kRate + 4; i < s.size(); ++i)
+        bend = std::max(bend, static_cast<double>(std::fabs(s[i] - 2 * s[i - 2] + s[i - 4])));
     EXPECT_LT(bend, 0.005);
     EXPECT_EQ(music.playbackState(), PlaybackState::Stopped);
 }

@@ -178,8 +178,8 @@ TEST_F(HostileFields, EveryFieldKindRefusesHostileValuesWithOneLineAndKeepsItsIn
         {"values", "{\"a\": 1}", "expected a list"},
     };
     for (const Case& c : cases) {
-        std::string scene = R"({"objects": [{"name": "A", "components": [{"type": "Hostile", ")" + std::string(c.field) +
-                            "\": " + c.value + "}]}]}";
+        std::string scene = R"({"objects": [{"name": "A", "components": [{"type": "Hostile", ")" +
+                            std::string(c.field) + "\": " + c.value + "}]}]}";
         expectOneFault(scene, std::string("/A#Hostile.") + c.field, c.expected, [&](SceneObject& a) {
             Hostile* h = a.getComponent<Hostile>();
             ASSERT_NE(h, nullptr) << "the component stays, without the refused field";
@@ -194,9 +194,8 @@ TEST_F(HostileFields, OperationArgumentsAreReadLikeFields) {
         std::string scene = R"({"objects": [{"name": "A", "components": [{"type": "Hostile"},
             {"type": "Button", "onClick": [{"target": "@A", "call": "setCount", "argument": )" +
                             std::string(argument) + "}]}]}]}";
-        expectOneFault(scene, "/A#Button.onClick", "call 0: setCount takes an integer: expected an integer", [](SceneObject& a) {
-            EXPECT_EQ(a.getComponent<Hostile>()->calls, 0);
-        });
+        expectOneFault(scene, "/A#Button.onClick", "call 0: setCount takes an integer: expected an integer",
+                       [](SceneObject& a) { EXPECT_EQ(a.getComponent<Hostile>()->calls, 0); });
     }
 }
 
@@ -243,7 +242,8 @@ TEST_F(HostileFields, HugeNamesAreCutInMessages) {
     const std::string name(100000, 'n');
     for (const std::string& component : {R"({"type": ")" + name + "\"}", R"({"type": "Hostile", ")" + name + "\": 1}",
                                          R"({"type": "Hostile", "target": "@)" + name + "/x\"}"}) {
-        auto r = load(R"({"objects": [{"name": ")" + name + R"(", "components": [)" + component + "]}]}", LoadMode::Lenient);
+        auto r =
+            load(R"({"objects": [{"name": ")" + name + R"(", "components": [)" + component + "]}]}", LoadMode::Lenient);
         ASSERT_EQ(r.errors.size(), 1u);
         EXPECT_LT(r.errors[0].size(), 300u) << r.errors[0].substr(0, 300);
         EXPECT_NE(r.errors[0].find("nnn..."), std::string::npos) << r.errors[0].substr(0, 300);
@@ -263,8 +263,8 @@ TEST_F(HostileFields, PhysicsAndDrawingFieldsRefuseWhatTheyCannotHold) {
         {R"({"type": "RigidBody", "linearDamping": -1}, {"type": "CircleCollider"})", "/A#RigidBody.linearDamping",
          "expected a number in [0, 10000], got -1",
          [](SceneObject& a) { EXPECT_EQ(a.getComponent<RigidBody>()->linearDamping(), RigidBody().linearDamping()); }},
-        {R"({"type": "RigidBody", "angularDamping": "<inf>"}, {"type": "CircleCollider"})", "/A#RigidBody.angularDamping",
-         "got infinity", [](SceneObject&) {}},
+        {R"({"type": "RigidBody", "angularDamping": "<inf>"}, {"type": "CircleCollider"})",
+         "/A#RigidBody.angularDamping", "got infinity", [](SceneObject&) {}},
         {R"({"type": "RigidBody", "bodyType": "floating"})", "/A#RigidBody.bodyType",
          "expected one of \"dynamic\", \"kinematic\", \"static\", got \"floating\"", [](SceneObject&) {}},
         {R"({"type": "RigidBody"}, {"type": "CircleCollider", "radius": 3e38})", "/A#CircleCollider.radius",
@@ -303,7 +303,8 @@ TEST_F(HostileFields, AnimatorPartsAreReadThroughTheSameReaders) {
         {R"("speed": -1)", "speed: expected a number in [0, 100], got -1"},
         {R"("parameters": {"p": "<inf>"})", "parameter p: expected a number"},
         {R"("parameters": {"p": "sometimes"})", "parameter p: expected a number, a boolean or \"trigger\""},
-        {R"("states": [{"name": "a", "look": {"rotation": 1e300}}])", "state a: look: rotation: expected a number in [-10000000, 10000000]"},
+        {R"("states": [{"name": "a", "look": {"rotation": 1e300}}])",
+         "state a: look: rotation: expected a number in [-10000000, 10000000]"},
         {R"("states": [{"name": "a", "look": {"tint": [2, 0, 0]}}])", "look: tint: expected [r, g, b]"},
         {R"("states": [{"name": "a", "look": {"shape": "star"}}])", "look: shape: expected one of \"rect\""},
         {R"("states": [{"name": "a", "look": {"pulse": ["<inf>", 1]}}])", "look: pulse: expected [amount, rateHz]"},
@@ -316,7 +317,8 @@ TEST_F(HostileFields, AnimatorPartsAreReadThroughTheSameReaders) {
         {R"("states": "idle")", "states: expected a list of states, got \"idle\""},
     };
     for (const Case& c : cases) {
-        std::string scene = R"({"objects": [{"name": "A", "components": [{"type": "Animator", )" + std::string(c.config) + "}]}]}";
+        std::string scene =
+            R"({"objects": [{"name": "A", "components": [{"type": "Animator", )" + std::string(c.config) + "}]}]}";
         // The whole machine is read once the file is built; the fault names the animator, and its key.
         expectOneFault(scene, "/A#Animator", c.expected, [](SceneObject& a) {
             Animator* an = a.getComponent<Animator>();
@@ -346,11 +348,15 @@ TEST(HostileRecipes, EveryToneAndMusicNumberIsCheckedAndNamed) {
         {R"({"layers": [{"filter": 3}]})", "\"filter\": expected one of \"none\""},
         {R"({"layers": [{"q": 0}]})", "\"q\": expected a number in [0.05, 50], got 0"},
         {R"({"layers": [{"follow": [{"param": "P", "gain": [0, "<inf>"]}]}]})", "\"gain\": expected a pair"},
-        {R"({"layers": [{"follow": [{"param": "P", "pitch": [0, 1]}]}]})", "\"pitch\": expected a pair, each a number in [0.001, 1000]"},
+        {R"({"layers": [{"follow": [{"param": "P", "pitch": [0, 1]}]}]})",
+         "\"pitch\": expected a pair, each a number in [0.001, 1000]"},
         {R"({"pitchVariation": 1e300, "layers": [{}]})", "sound: \"pitchVariation\": expected a number in [0, 24]"},
-        {R"({"type": "music", "tempo": "<inf>", "chords": [{"notes": [60]}], "layers": []})", "music: \"tempo\": expected a number in [20, 300]"},
-        {R"({"type": "music", "chords": [{"notes": [60, "<inf>"]}], "layers": []})", "music chord 0: \"notes\": [1]: expected an integer in [0, 127]"},
-        {R"({"type": "music", "chords": [{"notes": [60], "beats": -4}], "layers": []})", "music chord 0: \"beats\": expected an integer in [1, 64], got -4"},
+        {R"({"type": "music", "tempo": "<inf>", "chords": [{"notes": [60]}], "layers": []})",
+         "music: \"tempo\": expected a number in [20, 300]"},
+        {R"({"type": "music", "chords": [{"notes": [60, "<inf>"]}], "layers": []})",
+         "music chord 0: \"notes\": [1]: expected an integer in [0, 127]"},
+        {R"({"type": "music", "chords": [{"notes": [60], "beats": -4}], "layers": []})",
+         "music chord 0: \"beats\": expected an integer in [1, 64], got -4"},
         {R"({"type": "music", "chords": [{"notes": [60]}], "layers": [{"play": "solo", "instrument": {}}]})",
          "\"play\": expected one of \"chord\", \"bass\", \"arp\", \"melody\", \"hit\", got \"solo\""},
         {R"({"type": "music", "chords": [{"notes": [60]}], "layers": [{"instrument": {"pan": "<inf>"}}]})",

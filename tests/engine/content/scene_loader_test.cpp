@@ -41,13 +41,11 @@ struct Menu : Component {
 struct SceneLoaderTest : ::testing::Test {
     // Test types go into the fixture's own registry, beside the real ones.
     void SetUp() override {
-        rt.registry
-            .add<Menu>("Menu")
+        rt.registry.add<Menu>("Menu")
             .operation("open", &Menu::open)
             .operation("select", &Menu::select)
             .operation("rename", &Menu::rename);
-        rt.registry
-            .add<Settings>("Settings")
+        rt.registry.add<Settings>("Settings")
             .field("speed", &Settings::speed)
             .field("count", &Settings::count)
             .field("flag", &Settings::flag)
@@ -100,8 +98,7 @@ TEST_F(SceneLoaderTest, EachFaultGivesOneErrorLineWithFileAndPathAndStrictLoadin
          "test.json: /A/B#Settings.target: dangling reference @Nowhere"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Settings", "speed": "fast"}]}]})",
          "test.json: /A#Settings.speed: expected a number"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Settings", "label": "@A"}]}]})",
-         "has no component"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Settings", "label": "@A"}]}]})", "has no component"},
         {R"({"objects": [{"name": "A", "layer": "NoLayer"}]})", "unknown layer"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Settings", "sped": 1}]}]})", "unknown field 'sped'"},
         {R"({"objects": {"name": "A"}})", "expected { \"objects\""},
@@ -165,8 +162,10 @@ TEST_F(SceneLoaderTest, ButtonsCallWhatTheSceneWiresToThem) {
         {R"({"target": "@Panel", "call": "open", "when": 1})", "unknown field \"when\""},
     };
     for (const Case& c : cases) {
-        auto bad = load(std::string(R"({"objects": [{"name": "Panel", "components": [{"type": "Menu"}, {"type": "Button", "onClick": [)") +
-                        c.call + "]}]}]}");
+        auto bad = load(
+            std::string(
+                R"({"objects": [{"name": "Panel", "components": [{"type": "Menu"}, {"type": "Button", "onClick": [)") +
+            c.call + "]}]}]}");
         ASSERT_EQ(bad.errors.size(), 1u) << c.call;
         EXPECT_NE(bad.errors[0].find(c.expected), std::string::npos) << bad.errors[0];
         EXPECT_NE(bad.errors[0].find("test.json: /Panel#Button.onClick: call 0: "), std::string::npos) << bad.errors[0];
@@ -180,8 +179,9 @@ TEST_F(SceneLoaderTest, IntegerFieldsTakeNegativesAndRefuseWhatDoesNotFit) {
         bool ok;
         int expected;
     };
-    for (const Case& c : {Case{"-3", true, -3}, Case{"2147483647", true, 2147483647}, Case{"-2147483648", true, INT32_MIN},
-                          Case{"2147483648", false, 0}, Case{"-2147483649", false, 0}, Case{"1.5", false, 0}}) {
+    for (const Case& c :
+         {Case{"-3", true, -3}, Case{"2147483647", true, 2147483647}, Case{"-2147483648", true, INT32_MIN},
+          Case{"2147483648", false, 0}, Case{"-2147483649", false, 0}, Case{"1.5", false, 0}}) {
         auto r = load(std::string(R"({"objects": [{"name": "A", "components": [{"type": "Settings", "count": )") +
                       c.value + "}]}]}");
         EXPECT_EQ(r.ok, c.ok) << c.value;
@@ -195,11 +195,12 @@ TEST_F(SceneLoaderTest, IntegerFieldsTakeNegativesAndRefuseWhatDoesNotFit) {
 }
 
 TEST_F(SceneLoaderTest, LenientLoadingSkipsTheFaultAndBuildsTheRest) {
-    auto r = load(R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}, {"type": "Settings", "count": "x"}]},
+    auto r =
+        load(R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}, {"type": "Settings", "count": "x"}]},
                                    {"name": "B"},
                                    {"name": "C", "active": false, "components": {"type": "Settings"},
                                     "children": [{"name": "Kid"}]}]})",
-                  LoadMode::Lenient);
+             LoadMode::Lenient);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errors.size(), 3u);
     ASSERT_NE(rt->findPath("A"), nullptr);
@@ -218,8 +219,8 @@ TEST_F(SceneLoaderTest, TestTypesStayInTheRegistryTheyWereAddedTo) {
     EXPECT_EQ(other.registry.find("Settings"), nullptr);
     EXPECT_NE(other.registry.find("Label"), nullptr) << "the real types are in every registry";
     SceneLoader loader(*other, other.registry);
-    auto r = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Settings"}]}]})"),
-                                  "test.json");
+    auto r = loader.loadSceneJson(
+        nlohmann::json::parse(R"({"objects": [{"name": "A", "components": [{"type": "Settings"}]}]})"), "test.json");
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0], "test.json: /A: unknown component type 'Settings'");
 }

@@ -148,8 +148,9 @@ TEST(AsyncFileWriter, AFailedWriteIsLoggedOnceAndKeepsThePreviousFile) {
     AsyncFileWriter w;
     w.write(dir.path() / "blocker" / "save.bin", "lost");
     std::string doneError;
-    w.write({kept}, [] () -> std::vector<AsyncFileWriter::File> { throw std::runtime_error("the record is bad"); },
-            [&](const std::string& e) { doneError = e; });
+    w.write(
+        {kept}, []() -> std::vector<AsyncFileWriter::File> { throw std::runtime_error("the record is bad"); },
+        [&](const std::string& e) { doneError = e; });
     w.write(dir.path() / "after.bin", "fine");
     w.flush();
 
@@ -177,9 +178,9 @@ TEST(FileIo, TemporaryFilesHaveOneRecognisableForm) {
         {"gamesave.save.seedling-tmp-a1B2c3", true},
         {"prefs.json.seedling-tmp-XXXXXX", true},
         {"gamesave.save", false},
-        {".seedling-tmp-a1B2c3", false},                 // names no file
-        {"gamesave.save.seedling-tmp-a1B2c", false},     // five
-        {"gamesave.save.seedling-tmp-a1B2c34", false},   // seven
+        {".seedling-tmp-a1B2c3", false},                // names no file
+        {"gamesave.save.seedling-tmp-a1B2c", false},    // five
+        {"gamesave.save.seedling-tmp-a1B2c34", false},  // seven
         {"gamesave.save.seedling-tmp-a1B2-3", false},
         {"gamesave.save.tmp123456", false},
         {"notes.seedling-tmp-a1B2c3.txt", false},

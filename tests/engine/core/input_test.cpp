@@ -32,10 +32,10 @@ TEST(Input, RawAxesComeFromArrowsWasdOrTheGamepad) {
         float horizontal, vertical;
     };
     for (const Case& c : std::vector<Case>{{{Key::Right}, 1, 0},
-                                            {{Key::A}, -1, 0},
-                                            {{Key::Left, Key::Right}, 0, 0},
-                                            {{Key::W}, 0, 1},
-                                            {{Key::Down, Key::D}, 1, -1}}) {
+                                           {{Key::A}, -1, 0},
+                                           {{Key::Left, Key::Right}, 0, 0},
+                                           {{Key::W}, 0, 1},
+                                           {{Key::Down, Key::D}, 1, -1}}) {
         Input in;
         for (Key k : c.held) in.pressKey(k);
         in.beginFrame(0);

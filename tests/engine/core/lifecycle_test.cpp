@@ -63,7 +63,8 @@ TEST_F(LifecycleTest, ObjectsLoadedWithASceneAreCreatedInFileOrderThenStartedBef
         {"name": "Off", "active": false, "components": [{"type": "Recorder"}]}]})");
     SceneLoader loader(*rt, rt.registry);
     ASSERT_TRUE(loader.loadSceneJson(scene, "mem").ok);
-    EXPECT_EQ(events, (std::vector<std::string>{"A.create", "A.enable", "A1.create", "A1.enable", "B.create", "B.enable"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"A.create", "A.enable", "A1.create", "A1.enable", "B.create", "B.enable"}));
     events.clear();
     rt->clock().setFixedDeltaTime(1.0f / 60.0f);  // one physics step per frame
     rt.frames(1);
@@ -150,14 +151,16 @@ TEST_F(LifecycleTest, EachComponentIsDestroyedOnceWhateverOrderDestructionIsAske
              r.destroy(t.child);
              r.destroy(t.parent);
          },
-         {"P.destroy", "C.destroy"}, true},
+         {"P.destroy", "C.destroy"},
+         true},
         {"component, its object, then the parent",
          [](Runtime& r, Tree& t) {
              r.destroy(t.childRec);
              r.destroy(t.child);
              r.destroy(t.parent);
          },
-         {"C.destroy", "P.destroy"}, true},
+         {"C.destroy", "P.destroy"},
+         true},
         {"each component and object of a query",
          [](Runtime& r, Tree&) {
              for (Recorder* rec : r.findAll<Recorder>()) {
@@ -165,13 +168,15 @@ TEST_F(LifecycleTest, EachComponentIsDestroyedOnceWhateverOrderDestructionIsAske
                  r.destroy(&rec->object());
              }
          },
-         {"P.destroy", "C.destroy"}, true},
+         {"P.destroy", "C.destroy"},
+         true},
         {"a component that destroys its own object from onDestroy",
          [](Runtime& r, Tree& t) {
              t.childRec->destroyObjectOnDestroy = true;
              r.destroy(t.childRec);
          },
-         {"C.destroy"}, false},
+         {"C.destroy"},
+         false},
     };
     for (const Case& c : cases) {
         Tree t;

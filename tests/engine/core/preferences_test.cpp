@@ -129,7 +129,8 @@ TEST(Preferences, EveryUnusableFileIsSetAsideAndNoEarlierCopyIsOverwritten) {
     }
     EXPECT_EQ(logs.count("the damaged file is kept as prefs.json.damaged"), 4u);
     EXPECT_TRUE(logs.contains(LogLevel::Error, "bytes, more than the 1048576 allowed"));
-    const char* copies[] = {"prefs.json.damaged", "prefs.json.damaged.1", "prefs.json.damaged.2", "prefs.json.damaged.3"};
+    const char* copies[] = {"prefs.json.damaged", "prefs.json.damaged.1", "prefs.json.damaged.2",
+                            "prefs.json.damaged.3"};
     for (size_t i = 0; i < std::size(copies); ++i)
         EXPECT_EQ(readFile(dir.path() / copies[i], 2u << 20), std::optional<std::string>(contents[i])) << copies[i];
 }

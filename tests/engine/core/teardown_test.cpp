@@ -43,13 +43,13 @@ TEST(Teardown, RootsChildrenAndComponentsKeepTheirOrderAsOthersLeave) {
     rt->destroy(rt->findPath("R5"));
     rt->destroy(rt->findPath("R0/C1"));
     rt->destroy(rt->findPath("R0/C4"));
-    rt->destroy(rt->findPath("R3/C2"));            // a child named first ...
-    rt->destroy(rt->findPath("R3"));               // ... then its parent
+    rt->destroy(rt->findPath("R3/C2"));  // a child named first ...
+    rt->destroy(rt->findPath("R3"));     // ... then its parent
     rt->destroy(rt->findPath("R4/C0"));
-    rt->destroy(r1->components()[1].get());        // "b"
-    rt->destroy(r1->components()[3].get());        // "d"
+    rt->destroy(r1->components()[1].get());  // "b"
+    rt->destroy(r1->components()[3].get());  // "d"
     rt->destroy(rt->findPath("R1/C3"));
-    rt->destroy(rt->findPath("R1/C3"));            // already going: no longer found
+    rt->destroy(rt->findPath("R1/C3"));  // already going: no longer found
     rt.frames(1);
 
     EXPECT_EQ(names(rt->roots()), (std::vector<std::string>{"R0", "R1", "R4"}));

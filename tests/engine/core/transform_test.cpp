@@ -100,13 +100,22 @@ struct Edit {
 
 TEST(Transform, WorldValuesFollowEveryHierarchyEdit) {
     const Edit edits[] = {
-        {"move the root", [](Tree& t) { t.root->setLocalPosition({3, -2, 1}); }},
+        {"move the root",
+         [](Tree& t) {
+             t.root->setLocalPosition({3, -2, 1});
+         }},
         {"rotate a parent", [](Tree& t) { t.a->setLocalRotation(-75); }},
-        {"scale a parent, mirrored", [](Tree& t) { t.a->setLocalScale({-2, 0.5f, 3}); }},
+        {"scale a parent, mirrored",
+         [](Tree& t) {
+             t.a->setLocalScale({-2, 0.5f, 3});
+         }},
         {"reparent under the other root", [](Tree& t) { t.b->setParent(t.r); }},
         {"reparent to the top", [](Tree& t) { t.b->setParent(nullptr); }},
         {"reparent a root below a leaf", [](Tree& t) { t.r->setParent(t.c); }},
-        {"set the leaf's world position", [](Tree& t) { t.c->setPosition({4, 5, 6}); }},
+        {"set the leaf's world position",
+         [](Tree& t) {
+             t.c->setPosition({4, 5, 6});
+         }},
         {"set the leaf's world rotation", [](Tree& t) { t.c->setRotation(33); }},
         {"child edited, then its parent, unread between",
          [](Tree& t) {

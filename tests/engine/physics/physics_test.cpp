@@ -33,12 +33,31 @@ constexpr float kStep = 0.02f;
 // Counts every area and contact call it gets, and keeps their order.
 class Hits : public Component {
 public:
-    void onAreaEnter(Collider& c) override { note("enter", c); ++enter; }
-    void onAreaStay(Collider& c) override { note("stay", c); ++stay; }
-    void onAreaExit(Collider& c) override { note("exit", c); ++exit; }
-    void onContactBegin(Contact& c) override { note("begin", *c.other); ++begin; last = c; }
-    void onContactStay(Contact& c) override { ++contactStay; last = c; }
-    void onContactEnd(Contact& c) override { note("end", *c.other); ++end; }
+    void onAreaEnter(Collider& c) override {
+        note("enter", c);
+        ++enter;
+    }
+    void onAreaStay(Collider& c) override {
+        note("stay", c);
+        ++stay;
+    }
+    void onAreaExit(Collider& c) override {
+        note("exit", c);
+        ++exit;
+    }
+    void onContactBegin(Contact& c) override {
+        note("begin", *c.other);
+        ++begin;
+        last = c;
+    }
+    void onContactStay(Contact& c) override {
+        ++contactStay;
+        last = c;
+    }
+    void onContactEnd(Contact& c) override {
+        note("end", *c.other);
+        ++end;
+    }
     void note(const char* what, Collider& other) { log.push_back(std::string(what) + " " + other.object().name()); }
     int calls() const { return enter + stay + exit + begin + contactStay + end; }
     int enter = 0, stay = 0, exit = 0, begin = 0, contactStay = 0, end = 0;
@@ -181,12 +200,28 @@ TEST(PhysicsWorldDef, FromProjectReadsGravityIgnoredPairsAndTheQueryRuleAndSkips
     const Case cases[] = {
         {"", {0, -9.81f}, true, true, true, nullptr},
         {R"(, "physics": {"gravity": [1, -3], "ignoreCollisions": [["Player", "Ground"]], "queriesHitTriggers": false})",
-         {1, -3}, false, true, false, nullptr},
+         {1, -3},
+         false,
+         true,
+         false,
+         nullptr},
         {R"(, "physics": {"gravity": "down", "ignoreCollisions": [["Player", "Nowhere"], ["Player"], ["Player", "Player"]]})",
-         {0, -9.81f}, true, false, true, "gravity must be [x, y]"},
-        {R"(, "physics": {"ignoreCollisions": [["Player"], ["Ground", "Player"]]})", {0, -9.81f}, false, true, true,
+         {0, -9.81f},
+         true,
+         false,
+         true,
+         "gravity must be [x, y]"},
+        {R"(, "physics": {"ignoreCollisions": [["Player"], ["Ground", "Player"]]})",
+         {0, -9.81f},
+         false,
+         true,
+         true,
          "ignoreCollisions entry is not [layer, layer]"},
-        {R"(, "physics": {"ignoreCollisions": [["Player", "Nowhere"]]})", {0, -9.81f}, true, true, true,
+        {R"(, "physics": {"ignoreCollisions": [["Player", "Nowhere"]]})",
+         {0, -9.81f},
+         true,
+         true,
+         true,
          "unknown layer in ignoreCollisions"},
     };
     for (const Case& c : cases) {
@@ -522,7 +557,10 @@ TEST_F(PhysicsTest, ARestingBodyHearsOfAreasThatAppearMoveOrSwitchOnAroundIt) {
     };
     const Case cases[] = {
         {"an area made where it rests",
-         [&](Playground& t, SceneObject*, Collider*) { return area(t, {0, 1}, {3, 3})->addComponent<Hits>(); }, 1, 0},
+         [&](Playground& t, SceneObject*, Collider*) {
+             return area(t, {0, 1}, {3, 3})->addComponent<Hits>();
+         },
+         1, 0},
         {"an inactive area switched on",
          [&](Playground& t, SceneObject*, Collider*) {
              SceneObject* a = area(t, {0, 1}, {3, 3});
@@ -531,7 +569,8 @@ TEST_F(PhysicsTest, ARestingBodyHearsOfAreasThatAppearMoveOrSwitchOnAroundIt) {
              t.steps(2);
              a->setActive(true);
              return h;
-         }, 1, 0},
+         },
+         1, 0},
         {"an area moved onto it and away again",
          [&](Playground& t, SceneObject*, Collider*) {
              SceneObject* a = area(t, {8, 8}, {3, 3});
@@ -541,14 +580,16 @@ TEST_F(PhysicsTest, ARestingBodyHearsOfAreasThatAppearMoveOrSwitchOnAroundIt) {
              t.steps(2);
              a->setPosition({8, 8, 0});
              return h;
-         }, 1, 1},
+         },
+         1, 1},
         {"its own collider switched on inside an area",
          [&](Playground& t, SceneObject*, Collider* spare) {
              auto* h = area(t, {0, 3}, {1, 1})->addComponent<Hits>();
              t.steps(2);
              spare->setEnabled(true);
              return h;
-         }, 1, 0},
+         },
+         1, 0},
         {"an area made while it floats unsimulated, then simulated again",
          [&](Playground& t, SceneObject* seed, Collider*) {
              // Floating without contacts, it falls asleep again before it is switched off.
@@ -561,7 +602,8 @@ TEST_F(PhysicsTest, ARestingBodyHearsOfAreasThatAppearMoveOrSwitchOnAroundIt) {
              t.steps(2);
              rb->setSimulated(true);
              return h;
-         }, 1, 0},
+         },
+         1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,7 +653,8 @@ TEST_F(PhysicsTest, OverlapCircleHonoursTheMaskExcludesItsOwnObjectAndKeepsAStab
     EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground}))), (V{"C", "A", "Seed", "Feet"}));
     EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground}), seed)), (V{"C", "A", "Feet"}))
         << "the query's own object is left out, its children are not";
-    EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground, hazard}), seed)), (V{"C", "A", "H", "Feet"}));
+    EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({ground, hazard}), seed)),
+              (V{"C", "A", "H", "Feet"}));
     EXPECT_EQ(names(world.overlapCircle({0, 0}, 0.5f, LayerMask::of({hazard}))), (V{"H"}));
     EXPECT_TRUE(world.overlapCircle({0, 0}, 0.5f, LayerMask::nothing()).empty());
     EXPECT_TRUE(world.overlapCircle({2.5f, 0}, 0.5f).empty()) << "near in bounds is not an overlap";
@@ -704,7 +747,7 @@ TEST_F(PhysicsTest, SceneFilesSetBodiesAndColliders) {
         {"name": "Lift", "position": [-3, 0], "components": [
             {"type": "RigidBody", "bodyType": "kinematic"}, {"type": "BoxCollider", "size": [2, 0.2]},
             {"type": "OneWayPlatform", "surfaceArc": 120}]}]})"),
-                                    "test.json");
+                                  "test.json");
     ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
     rt.frames(1);
     auto* ball = rt->findObject("Ball")->getComponent<RigidBody>();
@@ -724,7 +767,7 @@ TEST_F(PhysicsTest, SceneFilesSetBodiesAndColliders) {
 
     auto bad = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [
         {"name": "X", "components": [{"type": "RigidBody", "bodyType": "floaty"}]}]})"),
-                                      "bad.json");
+                                    "bad.json");
     EXPECT_FALSE(bad.ok);
 }
 

@@ -60,8 +60,7 @@ TEST(Render, ShapesDrawTheirColourAtTheirPlaceAndNowhereElse) {
         {"triangle inside", 0, -2.7f, kRed},
         {"beside the triangle's tip", 0.6f, -2.2f, kBlue},
     };
-    for (auto& c : cases)
-        EXPECT_TRUE(sameColor(p.at(px(c.x), py(c.y)), c.expect)) << c.what;
+    for (auto& c : cases) EXPECT_TRUE(sameColor(p.at(px(c.x), py(c.y)), c.expect)) << c.what;
 }
 
 TEST(Render, SortingOrderThenDepthDecideWhatIsOnTop) {
@@ -115,7 +114,7 @@ TEST(Render, TintMultipliesAndInactiveOrDisabledSpritesDoNotDraw) {
 TEST(Render, LetterboxBarsAreBlackOnScreensOfAnotherAspect) {
     struct Case {
         int w, h;
-        int barX, barY;     // a pixel inside a bar
+        int barX, barY;  // a pixel inside a bar
         int insideX, insideY;
     } cases[] = {
         {1334, 1000, 667, 40, 667, 500},   // taller: bars top and bottom (125 px each)
@@ -296,7 +295,8 @@ TEST(Render, TheSoftwareRendererPathPaintsWhatTheDirectFillPaints) {
             cam->viewport = {i * 0.5f, 0, 0.5f, 1};
             cam->clearColor = {0.1f, 0.2f, 0.3f, 1};
         }
-        const SpriteShape shapes[] = {SpriteShape::Rect, SpriteShape::RoundedRect, SpriteShape::Ellipse, SpriteShape::Polygon};
+        const SpriteShape shapes[] = {SpriteShape::Rect, SpriteShape::RoundedRect, SpriteShape::Ellipse,
+                                      SpriteShape::Polygon};
         for (int i = 0; i < 12; ++i) {
             auto* o = rt->createObject("Sprite");
             o->setPosition({-2.5f + static_cast<float>(i % 4) * 1.7f, -2 + static_cast<float>(i / 4) * 1.8f, 0});

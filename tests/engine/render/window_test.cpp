@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "engine/render/sdl_window.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sdl_window.h"
 #include "tests/engine/render/render_fixture.h"
 
 using namespace engine;

@@ -19,7 +19,10 @@ namespace {
 // Hand-assembles streams record by record.
 class Bytes {
 public:
-    Bytes& u8(uint8_t v) { m_s.push_back(static_cast<char>(v)); return *this; }
+    Bytes& u8(uint8_t v) {
+        m_s.push_back(static_cast<char>(v));
+        return *this;
+    }
     Bytes& rec(RecordType t) { return u8(static_cast<uint8_t>(t)); }
     Bytes& i32(int32_t v) {
         for (int i = 0; i < 4; ++i) u8(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
@@ -28,13 +31,22 @@ public:
     Bytes& f32(float v) { return i32(std::bit_cast<int32_t>(v)); }
     Bytes& str(std::string_view s) {
         uint32_t n = static_cast<uint32_t>(s.size());
-        do { uint8_t b = n & 0x7f; n >>= 7; u8(n ? b | 0x80 : b); } while (n);
+        do {
+            uint8_t b = n & 0x7f;
+            n >>= 7;
+            u8(n ? b | 0x80 : b);
+        } while (n);
         m_s.append(s);
         return *this;
     }
-    Bytes& raw(std::string_view s) { m_s.append(s); return *this; }
+    Bytes& raw(std::string_view s) {
+        m_s.append(s);
+        return *this;
+    }
     Bytes& header(int32_t root = 1) { return rec(RecordType::SerializedStreamHeader).i32(root).i32(-1).i32(1).i32(0); }
-    Bytes& library(int32_t id, std::string_view name = "Lib") { return rec(RecordType::BinaryLibrary).i32(id).str(name); }
+    Bytes& library(int32_t id, std::string_view name = "Lib") {
+        return rec(RecordType::BinaryLibrary).i32(id).str(name);
+    }
     Bytes& end() { return rec(RecordType::MessageEnd); }
     const std::string& s() const { return m_s; }
 
@@ -57,9 +69,20 @@ ReadResult read(const Bytes& b, ReadLimits limits = {}) { return readNrbf(b.s(),
 TEST(NrbfReader, ClassesWithoutMemberTypesCarryTypedPrimitives) {
     // ClassWithMembers and SystemClassWithMembers give no member types: every value is a record.
     Bytes b;
-    b.header().library(2).rec(RecordType::ClassWithMembers).i32(1).str("Point").i32(4)
-        .str("x").str("label").str("inner").str("chr").i32(2);
-    b.rec(RecordType::MemberPrimitiveTyped).u8(static_cast<uint8_t>(PrimitiveType::Double)).raw(std::string("\0\0\0\0\0\0\xf8\x3f", 8));
+    b.header()
+        .library(2)
+        .rec(RecordType::ClassWithMembers)
+        .i32(1)
+        .str("Point")
+        .i32(4)
+        .str("x")
+        .str("label")
+        .str("inner")
+        .str("chr")
+        .i32(2);
+    b.rec(RecordType::MemberPrimitiveTyped)
+        .u8(static_cast<uint8_t>(PrimitiveType::Double))
+        .raw(std::string("\0\0\0\0\0\0\xf8\x3f", 8));
     b.rec(RecordType::BinaryObjectString).i32(3).str("héllo");
     b.rec(RecordType::SystemClassWithMembers).i32(4).str("System.Thing").i32(1).str("d");
     b.rec(RecordType::MemberPrimitiveTyped).u8(static_cast<uint8_t>(PrimitiveType::Decimal)).str("-1.25");
@@ -85,11 +108,22 @@ TEST(NrbfReader, ClassesWithoutMemberTypesCarryTypedPrimitives) {
 
 TEST(NrbfReader, ResolvesForwardReferencesSharedObjectsNullRunsAndBinaryArrays) {
     Bytes b;
-    b.header().library(2).rec(RecordType::ClassWithMembersAndTypes).i32(1).str("Holder").i32(4)
-        .str("a").str("b").str("list").str("nums");
-    b.u8(static_cast<uint8_t>(BinaryType::String)).u8(static_cast<uint8_t>(BinaryType::String))
-        .u8(static_cast<uint8_t>(BinaryType::ObjectArray)).u8(static_cast<uint8_t>(BinaryType::PrimitiveArray))
-        .u8(static_cast<uint8_t>(PrimitiveType::Int32)).i32(2);
+    b.header()
+        .library(2)
+        .rec(RecordType::ClassWithMembersAndTypes)
+        .i32(1)
+        .str("Holder")
+        .i32(4)
+        .str("a")
+        .str("b")
+        .str("list")
+        .str("nums");
+    b.u8(static_cast<uint8_t>(BinaryType::String))
+        .u8(static_cast<uint8_t>(BinaryType::String))
+        .u8(static_cast<uint8_t>(BinaryType::ObjectArray))
+        .u8(static_cast<uint8_t>(BinaryType::PrimitiveArray))
+        .u8(static_cast<uint8_t>(PrimitiveType::Int32))
+        .i32(2);
     // `a` refers to a string defined later at the top level, `b` to the same one.
     b.rec(RecordType::MemberReference).i32(7).rec(RecordType::MemberReference).i32(7);
     b.rec(RecordType::MemberReference).i32(3).rec(RecordType::MemberReference).i32(4);
@@ -98,8 +132,16 @@ TEST(NrbfReader, ResolvesForwardReferencesSharedObjectsNullRunsAndBinaryArrays) 
     b.rec(RecordType::ObjectNullMultiple).i32(300).rec(RecordType::MemberReference).i32(7);
     b.rec(RecordType::ObjectNullMultiple256).u8(2);
     // Int32 elements through the general BinaryArray record (single shape, rank 1).
-    b.rec(RecordType::BinaryArray).i32(4).u8(0).i32(1).i32(3).u8(static_cast<uint8_t>(BinaryType::Primitive))
-        .u8(static_cast<uint8_t>(PrimitiveType::Int32)).i32(-1).i32(0).i32(2147483647);
+    b.rec(RecordType::BinaryArray)
+        .i32(4)
+        .u8(0)
+        .i32(1)
+        .i32(3)
+        .u8(static_cast<uint8_t>(BinaryType::Primitive))
+        .u8(static_cast<uint8_t>(PrimitiveType::Int32))
+        .i32(-1)
+        .i32(0)
+        .i32(2147483647);
     b.rec(RecordType::BinaryObjectString).i32(7).str("shared").end();
     ReadResult r = read(b);
     ASSERT_TRUE(r.ok()) << r.describe();
@@ -156,68 +198,121 @@ TEST(NrbfReader, RefusesHostileStreamsWithAClearError) {
         {"no end record", holder([](Bytes& b) { b.rec(RecordType::ObjectNull); }), "needs 1 bytes"},
         {"unknown record kind", holder([](Bytes& b) { b.u8(0x2a); }), "unknown (kind 42)"},
         {"method call record", holder([](Bytes& b) { b.u8(21); }), "unknown (kind 21)"},
-        {"header as a value", holder([](Bytes& b) { b.rec(RecordType::SerializedStreamHeader); }), "cannot stand for a value"},
-        {"string length 2^31-1", holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).raw("\xff\xff\xff\xff\x07x"); }),
+        {"header as a value", holder([](Bytes& b) { b.rec(RecordType::SerializedStreamHeader); }),
+         "cannot stand for a value"},
+        {"string length 2^31-1",
+         holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).raw("\xff\xff\xff\xff\x07x"); }),
          "string of 2147483647 bytes but only 1 are left"},
-        {"string length past 31 bits", holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).raw("\xff\xff\xff\xff\x0f"); }),
+        {"string length past 31 bits",
+         holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).raw("\xff\xff\xff\xff\x0f"); }),
          "does not fit in 31 bits"},
-        {"string length of 6 bytes", holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).raw("\x80\x80\x80\x80\x80\x01"); }),
+        {"string length of 6 bytes",
+         holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).raw("\x80\x80\x80\x80\x80\x01"); }),
          "does not fit in 31 bits"},
-        {"invalid UTF-8", holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).str("a\xc0\xaf").end(); }), "not valid UTF-8"},
-        {"UTF-8 surrogate", holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).str("\xed\xa0\x80").end(); }), "not valid UTF-8"},
-        {"array length 2^31-1", holder([](Bytes& b) { b.rec(RecordType::ArraySinglePrimitive).i32(3).i32(2147483647).u8(8).end(); }),
+        {"invalid UTF-8", holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).str("a\xc0\xaf").end(); }),
+         "not valid UTF-8"},
+        {"UTF-8 surrogate",
+         holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(3).str("\xed\xa0\x80").end(); }),
+         "not valid UTF-8"},
+        {"array length 2^31-1",
+         holder([](Bytes& b) { b.rec(RecordType::ArraySinglePrimitive).i32(3).i32(2147483647).u8(8).end(); }),
          "exceeds the limit"},
         {"primitive array longer than the stream",
-         holder([](Bytes& b) { b.rec(RecordType::ArraySinglePrimitive).i32(3).i32(1000).u8(8).i32(1).end(); }), "needs 4000 bytes"},
-        {"negative array length", holder([](Bytes& b) { b.rec(RecordType::ArraySingleString).i32(3).i32(-1).end(); }), "negative"},
-        {"negative member count",
-         Bytes().header().library(2).rec(RecordType::ClassWithMembers).i32(1).str("C").i32(-3).i32(2).end(), "negative"},
-        {"member count beyond the stream",
-         Bytes().header().library(2).rec(RecordType::ClassWithMembers).i32(1).str("C").i32(1000).end(), "exceeds the limit"},
-        {"negative null count",
-         holder([](Bytes& b) { b.rec(RecordType::ArraySingleObject).i32(3).i32(2).rec(RecordType::ObjectNullMultiple).i32(-2).end(); }),
+         holder([](Bytes& b) { b.rec(RecordType::ArraySinglePrimitive).i32(3).i32(1000).u8(8).i32(1).end(); }),
+         "needs 4000 bytes"},
+        {"negative array length", holder([](Bytes& b) { b.rec(RecordType::ArraySingleString).i32(3).i32(-1).end(); }),
          "negative"},
-        {"null run past the array",
-         holder([](Bytes& b) { b.rec(RecordType::ArraySingleObject).i32(3).i32(2).rec(RecordType::ObjectNullMultiple256).u8(3).end(); }),
+        {"negative member count",
+         Bytes().header().library(2).rec(RecordType::ClassWithMembers).i32(1).str("C").i32(-3).i32(2).end(),
+         "negative"},
+        {"member count beyond the stream",
+         Bytes().header().library(2).rec(RecordType::ClassWithMembers).i32(1).str("C").i32(1000).end(),
+         "exceeds the limit"},
+        {"negative null count", holder([](Bytes& b) {
+             b.rec(RecordType::ArraySingleObject).i32(3).i32(2).rec(RecordType::ObjectNullMultiple).i32(-2).end();
+         }),
+         "negative"},
+        {"null run past the array", holder([](Bytes& b) {
+             b.rec(RecordType::ArraySingleObject).i32(3).i32(2).rec(RecordType::ObjectNullMultiple256).u8(3).end();
+         }),
          "overruns the 2 slots"},
-        {"null run over a class's members", holder([](Bytes& b) { b.rec(RecordType::ObjectNullMultiple256).u8(2).end(); }),
-         "overruns the 1 slots"},
-        {"null run of 2^24 slots in a 40-byte file",
-         holder([](Bytes& b) { b.rec(RecordType::ArraySingleObject).i32(3).i32(1 << 24).rec(RecordType::ObjectNullMultiple).i32(1 << 24).end(); }),
+        {"null run over a class's members",
+         holder([](Bytes& b) { b.rec(RecordType::ObjectNullMultiple256).u8(2).end(); }), "overruns the 1 slots"},
+        {"null run of 2^24 slots in a 40-byte file", holder([](Bytes& b) {
+             b.rec(RecordType::ArraySingleObject)
+                 .i32(3)
+                 .i32(1 << 24)
+                 .rec(RecordType::ObjectNullMultiple)
+                 .i32(1 << 24)
+                 .end();
+         }),
          "expands to more than"},
-        {"id used twice",
-         holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(1).str("again").end(); }), "object id 1 is used twice"},
-        {"reference to itself", holder([](Bytes& b) { b.rec(RecordType::MemberReference).i32(1).end(); }), "refers back to itself"},
-        {"reference cycle through an array",
-         holder([](Bytes& b) {
-             b.rec(RecordType::MemberReference).i32(3).rec(RecordType::ArraySingleObject).i32(3).i32(1)
-                 .rec(RecordType::MemberReference).i32(1).end();
+        {"id used twice", holder([](Bytes& b) { b.rec(RecordType::BinaryObjectString).i32(1).str("again").end(); }),
+         "object id 1 is used twice"},
+        {"reference to itself", holder([](Bytes& b) { b.rec(RecordType::MemberReference).i32(1).end(); }),
+         "refers back to itself"},
+        {"reference cycle through an array", holder([](Bytes& b) {
+             b.rec(RecordType::MemberReference)
+                 .i32(3)
+                 .rec(RecordType::ArraySingleObject)
+                 .i32(3)
+                 .i32(1)
+                 .rec(RecordType::MemberReference)
+                 .i32(1)
+                 .end();
          }),
          "refers back to itself"},
-        {"dangling reference", holder([](Bytes& b) { b.rec(RecordType::MemberReference).i32(99).end(); }), "object 99, which is not"},
-        {"root not in the stream", Bytes().header(5).rec(RecordType::BinaryObjectString).i32(1).str("x").end(), "root object 5"},
+        {"dangling reference", holder([](Bytes& b) { b.rec(RecordType::MemberReference).i32(99).end(); }),
+         "object 99, which is not"},
+        {"root not in the stream", Bytes().header(5).rec(RecordType::BinaryObjectString).i32(1).str("x").end(),
+         "root object 5"},
         {"class by reference to nothing", holder([](Bytes& b) { b.rec(RecordType::ClassWithId).i32(3).i32(77).end(); }),
          "defines no class"},
         {"class of an undefined library",
          Bytes().header().rec(RecordType::ClassWithMembers).i32(1).str("C").i32(0).i32(9).end(), "library 9"},
         {"library defined twice", objectHolder().library(2), "library id 2 is defined twice"},
         {"member named twice",
-         Bytes().header().library(2).rec(RecordType::ClassWithMembers).i32(1).str("C").i32(2).str("m").str("m").i32(2).end(),
+         Bytes()
+             .header()
+             .library(2)
+             .rec(RecordType::ClassWithMembers)
+             .i32(1)
+             .str("C")
+             .i32(2)
+             .str("m")
+             .str("m")
+             .i32(2)
+             .end(),
          "appears twice"},
         {"unknown member type",
-         Bytes().header().library(2).rec(RecordType::ClassWithMembersAndTypes).i32(1).str("C").i32(1).str("m").u8(9).i32(2).end(),
+         Bytes()
+             .header()
+             .library(2)
+             .rec(RecordType::ClassWithMembersAndTypes)
+             .i32(1)
+             .str("C")
+             .i32(1)
+             .str("m")
+             .u8(9)
+             .i32(2)
+             .end(),
          "member type 9"},
-        {"primitive type 4 (unused)", holder([](Bytes& b) { b.rec(RecordType::MemberPrimitiveTyped).u8(4).end(); }), "not a primitive type"},
-        {"typed primitive of type String", holder([](Bytes& b) { b.rec(RecordType::MemberPrimitiveTyped).u8(18).end(); }),
+        {"primitive type 4 (unused)", holder([](Bytes& b) { b.rec(RecordType::MemberPrimitiveTyped).u8(4).end(); }),
          "not a primitive type"},
-        {"Boolean holding 2", holder([](Bytes& b) { b.rec(RecordType::MemberPrimitiveTyped).u8(1).u8(2).end(); }), "Boolean holds 2"},
+        {"typed primitive of type String",
+         holder([](Bytes& b) { b.rec(RecordType::MemberPrimitiveTyped).u8(18).end(); }), "not a primitive type"},
+        {"Boolean holding 2", holder([](Bytes& b) { b.rec(RecordType::MemberPrimitiveTyped).u8(1).u8(2).end(); }),
+         "Boolean holds 2"},
         {"Boolean array holding 7",
-         holder([](Bytes& b) { b.rec(RecordType::ArraySinglePrimitive).i32(3).i32(2).u8(1).u8(1).u8(7).end(); }), "Boolean holds 7"},
-        {"rank-2 array",
-         holder([](Bytes& b) { b.rec(RecordType::BinaryArray).i32(3).u8(2).i32(2).i32(1).i32(1).u8(2).rec(RecordType::ObjectNull).end(); }),
+         holder([](Bytes& b) { b.rec(RecordType::ArraySinglePrimitive).i32(3).i32(2).u8(1).u8(1).u8(7).end(); }),
+         "Boolean holds 7"},
+        {"rank-2 array", holder([](Bytes& b) {
+             b.rec(RecordType::BinaryArray).i32(3).u8(2).i32(2).i32(1).i32(1).u8(2).rec(RecordType::ObjectNull).end();
+         }),
          "rank 2"},
-        {"array with a lower bound",
-         holder([](Bytes& b) { b.rec(RecordType::BinaryArray).i32(3).u8(3).i32(1).i32(1).i32(5).u8(2).rec(RecordType::ObjectNull).end(); }),
+        {"array with a lower bound", holder([](Bytes& b) {
+             b.rec(RecordType::BinaryArray).i32(3).u8(3).i32(1).i32(1).i32(5).u8(2).rec(RecordType::ObjectNull).end();
+         }),
          "lower bound"},
         {"null at the top level", objectHolder().rec(RecordType::ObjectNull).rec(RecordType::ObjectNull).end(),
          "cannot stand at the top level"},
@@ -228,7 +323,8 @@ TEST(NrbfReader, RefusesHostileStreamsWithAClearError) {
     {
         ReadLimits limits;
         Bytes b = objectHolder();
-        for (uint32_t i = 0; i <= limits.maxDepth; ++i) b.rec(RecordType::ArraySingleObject).i32(100 + static_cast<int32_t>(i)).i32(1);
+        for (uint32_t i = 0; i <= limits.maxDepth; ++i)
+            b.rec(RecordType::ArraySingleObject).i32(100 + static_cast<int32_t>(i)).i32(1);
         b.rec(RecordType::ObjectNull).end();
         cases.push_back({"nesting beyond the limit", b, "nest deeper than"});
     }
@@ -244,7 +340,8 @@ TEST(NrbfReader, RefusesHostileStreamsWithAClearError) {
 TEST(NrbfReader, NestingUpToTheLimitAndCyclesWhenAllowed) {
     ReadLimits limits;
     Bytes deep = objectHolder();
-    for (uint32_t i = 0; i < limits.maxDepth; ++i) deep.rec(RecordType::ArraySingleObject).i32(100 + static_cast<int32_t>(i)).i32(1);
+    for (uint32_t i = 0; i < limits.maxDepth; ++i)
+        deep.rec(RecordType::ArraySingleObject).i32(100 + static_cast<int32_t>(i)).i32(1);
     deep.rec(RecordType::ObjectNull).end();
     EXPECT_TRUE(read(deep).ok()) << read(deep).describe();
 
@@ -354,9 +451,15 @@ TEST(NrbfWriter, RefusesAGraphItCannotWrite) {
 }
 
 TEST(NrbfReader, Utf8Validation) {
-    struct Case { const char* text; bool valid; };
+    struct Case {
+        const char* text;
+        bool valid;
+    };
     const Case cases[] = {
-        {"", true}, {"plain", true}, {"莲花", true}, {"\xf0\x9f\x8d\x84", true},
+        {"", true},
+        {"plain", true},
+        {"莲花", true},
+        {"\xf0\x9f\x8d\x84", true},
         {"\xc0\x80", false},          // overlong NUL
         {"\xe0\x80\xaf", false},      // overlong
         {"\xed\xbf\xbf", false},      // surrogate

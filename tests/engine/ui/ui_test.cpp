@@ -8,11 +8,11 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
-#include "engine/ui/joystick.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
+#include "engine/ui/joystick.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -168,7 +168,8 @@ TEST(CanvasDrawing, ChineseLabelDrawsRealGlyphsNotMissingBoxes) {
 }
 
 TEST(CanvasDrawing, RichTextTagsChangeColourAndStyle) {
-    auto spans = parseRichText("a<b>b<i>c</i></b><color=#ff0000>d</color><size=10>e</size><bogus>f", Color::black(), 20);
+    auto spans =
+        parseRichText("a<b>b<i>c</i></b><color=#ff0000>d</color><size=10>e</size><bogus>f", Color::black(), 20);
     ASSERT_EQ(spans.size(), 6u);
     EXPECT_EQ(spans[0].text, "a");
     EXPECT_EQ(spans[1].style, FontBold);
@@ -292,7 +293,8 @@ TEST(ImageParts, SceneFilesSetThemAndBadPartsNameTheirFault) {
     auto load = [&](const std::string& parts) {
         SceneLoader loader(*rt, rt.registry);
         return loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"name": "Picture", "components": [
-            {"type": "Image", "color": "#000000", "parts": )" + parts + "}]}]}"),
+            {"type": "Image", "color": "#000000", "parts": )" +
+                                                          parts + "}]}]}"),
                                     "test.json");
     };
     auto ok = load(R"([{"shape": "polygon", "points": [[0, 0], [1, 0], [0.5, 1]], "color": "#00ff00"},
@@ -498,7 +500,8 @@ TEST(Pointer, SliderFollowsADragAndNotifiesOnlyOnChange) {
     std::vector<float> seen;
     slider->onValueChanged.add([&](float v) { seen.push_back(v); });
     float left = 0, right = 0;
-    Slider::handleSpan(f.rt->findObject("Slider")->getComponent<RectTransform>()->layout({0, 0, 1334, 750}), left, right);
+    Slider::handleSpan(f.rt->findObject("Slider")->getComponent<RectTransform>()->layout({0, 0, 1334, 750}), left,
+                       right);
     f.rt->input().pressPointer(f.screenOf({left + (right - left) * 0.25f, 300}));
     f.rt.frames(1);
     EXPECT_NEAR(slider->value(), 2.5f, 0.05f);

@@ -35,11 +35,14 @@ TEST(AudioFields, SceneValuesAreReadOrRefusedWithAClearMessage) {
         {"AudioManager", "seedJump", "jump", "expected an event"},
         {"AudioManager", "turnPage", 7, "expected an event"},
         {"EventEmitter", "playOn", "start", nullptr},
-        {"EventEmitter", "playOn", "sometimes", "expected one of \"never\", \"start\", \"enable\", \"destroy\", got \"sometimes\""},
+        {"EventEmitter", "playOn", "sometimes",
+         "expected one of \"never\", \"start\", \"enable\", \"destroy\", got \"sometimes\""},
         {"EventEmitter", "parameters", json{{"Surface", 1}}, nullptr},
-        {"EventEmitter", "parameters", json{{"Surface", "wet"}}, "Surface: expected a number in [-1000000, 1000000], got \"wet\""},
+        {"EventEmitter", "parameters", json{{"Surface", "wet"}},
+         "Surface: expected a number in [-1000000, 1000000], got \"wet\""},
         {"ParameterTrigger", "parameters", json::array({1}), "expected {"},
-        {"MusicPlayer", "EventReferences", json::array({"event:/Music/Music", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"}), nullptr},
+        {"MusicPlayer", "EventReferences",
+         json::array({"event:/Music/Music", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"}), nullptr},
         {"MusicPlayer", "EventReferences", json::array({"event:/Music/Music", "music"}), "[1]: expected an event"},
         {"ChangeMusicParamterAtStart", "changeTo", 0.4, nullptr},
         {"ChangeBusVolume", "groupName", "Music", nullptr},
@@ -63,9 +66,9 @@ TEST(AudioFields, EveryEventFieldOfTheAudioManagerIsSettable) {
     registerGameAudioComponents(registry);
     const ComponentType* type = registry.find("AudioManager");
     ASSERT_TRUE(type);
-    for (const char* name : {"plantGrowEvent", "dieEvent", "menuButtonEvent", "turnalDown", "turnalUp", "turnalSpawn", "bug", "hoe",
-                             "fallOnLotusHigh", "fallOnLotusLow", "seedDrown", "seedRespawn", "seedJump", "endMessage",
-                             "openBook", "closeBook", "turnPage"})
+    for (const char* name : {"plantGrowEvent", "dieEvent", "menuButtonEvent", "turnalDown", "turnalUp", "turnalSpawn",
+                             "bug", "hoe", "fallOnLotusHigh", "fallOnLotusLow", "seedDrown", "seedRespawn", "seedJump",
+                             "endMessage", "openBook", "closeBook", "turnPage"})
         EXPECT_TRUE(type->field(name)) << name;
     auto manager = type->create();
     std::vector<std::function<std::string()>> deferred;

@@ -19,7 +19,8 @@ namespace {
 
 struct MusicTest : ::testing::Test {
     TestRuntime rt;
-    AudioSystem& audio = *rt->addSystem<AudioSystem>(*rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
+    AudioSystem& audio = *rt->addSystem<AudioSystem>(
+        *rt, audio_probe::captureDef(testing_support::realAssetRoot() / "audio" / "project.json"));
     Bus musicBus = audio.getBus("bus:/Music");
 
     MusicManager* startMusic() {

@@ -87,7 +87,7 @@ TEST_F(PoolTest, TriggersReachListenersByTheArgumentTypesTheyName) {
     EventPool::Trigger("text", std::string("z"));
     EXPECT_EQ(calls, (std::vector<std::string>{"A:x", "B&x", "A:y", "B&y", "A:z", "B&z"}));
     calls.clear();
-    EventPool::Trigger("float", 1.5);   // a double literal for a float listener
+    EventPool::Trigger("float", 1.5);  // a double literal for a float listener
     EventPool::Trigger("float", 2.5f);
     EventPool::Trigger("double", 1.5);  // a double listener takes it as it is
     EventPool::Trigger("pair", "p", 0.5);
@@ -187,7 +187,7 @@ TEST_F(PoolTest, InfoPoolProvidesCurrentValuesAndRefusesWrongTypesAndStrangers) 
     InfoPool::Provide("count", a, &Listener::other);
     InfoPool::Provide("count", a, &Listener::number);  // replaces
     EXPECT_EQ(InfoPool::Request<int>("count"), 1);
-    EXPECT_EQ(InfoPool::Request<int>("count"), 2);  // not cached
+    EXPECT_EQ(InfoPool::Request<int>("count"), 2);       // not cached
     InfoPool::Unprovide("count", b, &Listener::number);  // not the stored one
     EXPECT_EQ(InfoPool::Request<int>("count"), 3);
     EXPECT_THROW(InfoPool::Request<std::string>("count"), InvalidCastException);

@@ -50,7 +50,8 @@ std::string patched(std::string bytes, const std::string& from, const std::strin
         bytes.replace(at, from.size(), to);
         ++found;
     }
-    if (found != times) throw std::logic_error("pattern found " + std::to_string(found) + " times: the base file changed");
+    if (found != times)
+        throw std::logic_error("pattern found " + std::to_string(found) + " times: the base file changed");
     return bytes;
 }
 
@@ -60,7 +61,7 @@ std::string beforeEnd(std::string bytes, const std::string& records) {
     return bytes;
 }
 
-const std::string kKeysArray = cat({rec(17, 13), le32(2)});  // ArraySingleString, id 13, length 2
+const std::string kKeysArray = cat({rec(17, 13), le32(2)});         // ArraySingleString, id 13, length 2
 const std::string kKeysList = cat({rec(9, 13), le32(2), le32(0)});  // _items -> 13, _size 2, _version 0
 const std::string kLotus = cat({rec(6, 19), "\x05lotus"});
 const std::string kMoss = cat({rec(6, 20), "\x04moss"});
@@ -74,24 +75,30 @@ struct Case {
 std::vector<Case> hostileCases() {
     const std::string base = baseFile();
     std::vector<Case> cases = {
-        {"string length 2^31-1", patched(base, kLotus, cat({rec(6, 19), "\xff\xff\xff\xff\x07lotus"})), "string of 2147483647 bytes"},
+        {"string length 2^31-1", patched(base, kLotus, cat({rec(6, 19), "\xff\xff\xff\xff\x07lotus"})),
+         "string of 2147483647 bytes"},
         {"array length 2^31-1", patched(base, kKeysArray, cat({rec(17, 13), le32(0x7fffffff)})), "exceeds the limit"},
-        {"Boolean array length 2^31-1", patched(base, cat({rec(15, 14), le32(2)}), cat({rec(15, 14), le32(0x7fffffff)})),
-         "exceeds the limit"},
-        {"array of 2^24-1 slots filled by null runs", patched(base, kKeysArray, cat({rec(17, 13), le32((1 << 24) - 1)})),
-         "expands to more than"},
+        {"Boolean array length 2^31-1",
+         patched(base, cat({rec(15, 14), le32(2)}), cat({rec(15, 14), le32(0x7fffffff)})), "exceeds the limit"},
+        {"array of 2^24-1 slots filled by null runs",
+         patched(base, kKeysArray, cat({rec(17, 13), le32((1 << 24) - 1)})), "expands to more than"},
         {"negative array length", patched(base, kKeysArray, cat({rec(17, 13), le32(-1)})), "negative"},
         {"negative list size", patched(base, kKeysList, cat({rec(9, 13), le32(-1), le32(0)})), "claims -1 entries"},
-        {"list size beyond its array", patched(base, kKeysList, cat({rec(9, 13), le32(3), le32(0)})), "claims 3 entries but holds 2"},
-        {"negative member count", patched(base, cat({"\x0eSerializedGame", le32(12)}), cat({"\x0eSerializedGame", le32(-12)})),
-         "negative"},
+        {"list size beyond its array", patched(base, kKeysList, cat({rec(9, 13), le32(3), le32(0)})),
+         "claims 3 entries but holds 2"},
+        {"negative member count",
+         patched(base, cat({"\x0eSerializedGame", le32(12)}), cat({"\x0eSerializedGame", le32(-12)})), "negative"},
         {"an id used twice", patched(base, kMoss, cat({rec(6, 19), "\x04moss"})), "object id 19 is used twice"},
-        {"a list whose items are itself", patched(base, kKeysList, cat({rec(9, 5), le32(2), le32(0)})), "refers back to itself"},
-        {"a dangling reference", patched(base, kKeysList, cat({rec(9, 99), le32(2), le32(0)})), "object 99, which is not in the stream"},
-        {"a class by reference to nothing", patched(base, cat({rec(1, -7), le32(-4)}), cat({rec(1, -7), le32(-40)})), "defines no class"},
+        {"a list whose items are itself", patched(base, kKeysList, cat({rec(9, 5), le32(2), le32(0)})),
+         "refers back to itself"},
+        {"a dangling reference", patched(base, kKeysList, cat({rec(9, 99), le32(2), le32(0)})),
+         "object 99, which is not in the stream"},
+        {"a class by reference to nothing", patched(base, cat({rec(1, -7), le32(-4)}), cat({rec(1, -7), le32(-40)})),
+         "defines no class"},
         {"root of the wrong class", patched(base, "\x0eSerializedGame", "\x0eSerializedGamf"),
          "the root object is a SerializedGamf, not a SerializedGame"},
-        {"root is a string", patched(base, cat({std::string(1, '\0'), le32(1), le32(-1)}), cat({std::string(1, '\0'), le32(19), le32(-1)})),
+        {"root is a string",
+         patched(base, cat({std::string(1, '\0'), le32(1), le32(-1)}), cat({std::string(1, '\0'), le32(19), le32(-1)})),
          "the root object is a string"},
         // A save of another build: the refusal names the library found and the one expected.
         {"classes of another library", patched(base, "?Seedling,", "?Seedlinh,"),
@@ -109,7 +116,8 @@ std::vector<Case> hostileCases() {
          "class \"System.Evil\", which a save does not use"},
         {"an unknown record kind", beforeEnd(base, "\x2a"), "unknown (kind 42)"},
         // The Boolean array of plantUnlocked: id 14, length 2, element type Boolean (1), then true.
-        {"a Boolean holding 2", patched(base, cat({rec(15, 14), le32(2), "\x01\x01"}), cat({rec(15, 14), le32(2), "\x01\x02"})),
+        {"a Boolean holding 2",
+         patched(base, cat({rec(15, 14), le32(2), "\x01\x01"}), cat({rec(15, 14), le32(2), "\x01\x02"})),
          "Boolean holds 2"},
         {"a key that is not UTF-8", patched(base, kLotus, cat({rec(6, 19), "\x05lo\xc3\x28s"})), "not valid UTF-8"},
         {"bytes after the end record", cat({base, "xx"}), "2 bytes follow the end record"},
@@ -163,7 +171,8 @@ TEST(HostileSave, EveryTruncationOfAValidFileIsAnError) {
         ASSERT_NO_THROW(decodeSaveGame(bytes));
         for (size_t n = 0; n < bytes.size(); ++n) {
             AllocationMeter meter;
-            EXPECT_THROW(decodeSaveGame(std::string_view(bytes).substr(0, n)), SaveFormatError) << file << " cut at " << n;
+            EXPECT_THROW(decodeSaveGame(std::string_view(bytes).substr(0, n)), SaveFormatError)
+                << file << " cut at " << n;
             EXPECT_LE(meter.peakBytes(), allocationBound(bytes.size()));
         }
     }

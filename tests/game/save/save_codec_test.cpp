@@ -92,8 +92,8 @@ TEST(SaveCodec, FilesWhoseRootIsAnotherClassAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(nlohmann::json::parse(slurp(fixture(std::string(c.file).replace(std::string(c.file).find(".save"), 5,
-                                                                                    ".expected.json"))))["error"],
+        EXPECT_EQ(nlohmann::json::parse(slurp(fixture(
+                      std::string(c.file).replace(std::string(c.file).find(".save"), 5, ".expected.json"))))["error"],
                   true);
         SaveReadResult r = readSaveFile(fixture(c.file));
         EXPECT_FALSE(r.ok());
@@ -133,8 +133,12 @@ TEST(SaveCodec, TheShortcutForOurOwnFormDecodesAsTheGeneralReaderDoes) {
             std::string bad = file;
             bad[i] = static_cast<char>(static_cast<unsigned char>(bad[i]) ^ delta);
             std::optional<SerializedGame> viaShortcut, viaGraph;
-            try { viaShortcut = decodeSaveGame(bad); } catch (const SaveFormatError&) {}
-            try { viaGraph = decodeSaveGameThroughGraph(bad); } catch (const SaveFormatError&) {}
+            try {
+                viaShortcut = decodeSaveGame(bad);
+            } catch (const SaveFormatError&) {}
+            try {
+                viaGraph = decodeSaveGameThroughGraph(bad);
+            } catch (const SaveFormatError&) {}
             ASSERT_EQ(viaShortcut.has_value(), viaGraph.has_value()) << "byte " << i << " ^ " << int(delta);
             if (viaShortcut) {
                 ++accepted;

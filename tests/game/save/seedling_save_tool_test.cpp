@@ -29,7 +29,13 @@ ToolRun run(const std::string& args, const std::filesystem::path& dir) {
     ToolRun r;
     std::filesystem::path err = dir / "stderr.txt";
     std::string command;  // appended piece by piece: GCC 12 warns falsely on long operator+ chains
-    command.append("'").append(tool().string()).append("' ").append(args).append(" 2>'").append(err.string()).append("'");
+    command.append("'")
+        .append(tool().string())
+        .append("' ")
+        .append(args)
+        .append(" 2>'")
+        .append(err.string())
+        .append("'");
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -62,8 +68,8 @@ TEST_F(SeedlingSaveTool, DumpPrintsTheJsonCopyOrOneErrorLine) {
 
     std::string bytes = save_test::slurp(save_test::fixture("filled.save"));
     ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "cut.save", bytes.substr(0, 700)), "");
-    for (const std::filesystem::path& bad : {m_dir.path() / "cut.save", save_test::fixture("wrong_root_vector.save"),
-                                             m_dir.path() / "missing.save"}) {
+    for (const std::filesystem::path& bad :
+         {m_dir.path() / "cut.save", save_test::fixture("wrong_root_vector.save"), m_dir.path() / "missing.save"}) {
         SCOPED_TRACE(bad.string());
         ToolRun r = run("dump " + quoted(bad), m_dir.path());
         EXPECT_EQ(r.status, 1);
@@ -78,7 +84,8 @@ TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
     g.progress = 17;
     g.plantUnlocked = OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
     ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)), "");
-    ToolRun w = run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(m_dir.path() / "out.save"), m_dir.path());
+    ToolRun w =
+        run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(m_dir.path() / "out.save"), m_dir.path());
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(save_test::slurp(m_dir.path() / "out.save"), encodeSaveGame(fromJson(toJson(g))));
     ToolRun c = run("check " + quoted(m_dir.path() / "out.save"), m_dir.path());
@@ -86,7 +93,8 @@ TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
     EXPECT_NE(c.out.find("loadable save (progress 17"), std::string::npos) << c.out;
 
     ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "bad.json", "{\"progress\": 1}"), "");
-    ToolRun bad = run("write " + quoted(m_dir.path() / "bad.json") + " " + quoted(m_dir.path() / "bad.save"), m_dir.path());
+    ToolRun bad =
+        run("write " + quoted(m_dir.path() / "bad.json") + " " + quoted(m_dir.path() / "bad.save"), m_dir.path());
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("no member"), std::string::npos) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "bad.save"));

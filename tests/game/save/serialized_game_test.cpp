@@ -32,10 +32,14 @@ TEST(SerializedDictionary, ListsToMapFollowTheSetRule) {
     };
     const Case cases[] = {
         {"empty lists give an empty map", {}, {}, {}},
-        {"a key twice keeps its first place and its last value", {"a", "b", "a"}, {true, true, false},
+        {"a key twice keeps its first place and its last value",
+         {"a", "b", "a"},
+         {true, true, false},
          {{"a", false}, {"b", true}}},
         {"values beyond the keys are ignored", {"a"}, {false, true, true}, {{"a", false}}},
-        {"keys are compared exactly", {"Lotus", "lotus", "lotus "}, {true, false, true},
+        {"keys are compared exactly",
+         {"Lotus", "lotus", "lotus "},
+         {true, false, true},
          {{"Lotus", true}, {"lotus", false}, {"lotus ", true}}},
     };
     for (const Case& c : cases) {
