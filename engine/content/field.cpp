@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/hex.h"
+#include "engine/core/json_io.h"
 
 namespace engine {
 
@@ -35,45 +36,8 @@ std::string numberText(double v) {
 }
 }  // namespace
 
-// Writes `j` as JSON until `out` passes the limit: a huge value is never written out whole.
-static void shownInto(const nlohmann::json& j, std::string& out) {
-    if (out.size() > kShownLength) return;
-    if (j.is_number_float() && !std::isfinite(j.get<double>())) {
-        // nlohmann writes a non-finite number as null; say what it was.
-        double v = j.get<double>();
-        out += std::isnan(v) ? "NaN" : v > 0 ? "infinity" : "-infinity";
-    } else if (j.is_array()) {
-        out += '[';
-        for (size_t i = 0; i < j.size() && out.size() <= kShownLength; ++i) {
-            if (i) out += ',';
-            shownInto(j[i], out);
-        }
-        out += ']';
-    } else if (j.is_object()) {
-        out += '{';
-        bool first = true;
-        for (auto it = j.begin(); it != j.end() && out.size() <= kShownLength; ++it) {
-            if (!first) out += ',';
-            first = false;
-            out += nlohmann::json(it.key()).dump();
-            out += ':';
-            shownInto(it.value(), out);
-        }
-        out += '}';
-    } else if (j.is_string() && j.get_ref<const std::string&>().size() > kShownLength) {
-        out += '"';
-        out += j.get_ref<const std::string&>().substr(0, kShownLength);
-    } else {
-        out += j.dump();
-    }
-}
-
-std::string shown(const nlohmann::json& j) {
-    std::string s;
-    shownInto(j, s);
-    if (s.size() > kShownLength) s = s.substr(0, kShownLength - 3) + "...";
-    return s;
-}
+// Values are quoted through the one excerpt writer of the runtime: never whole, never deep.
+std::string shown(const nlohmann::json& j) { return jsonExcerpt(j, kShownLength); }
 
 std::string cut(std::string_view text) {
     if (text.size() <= kShownLength) return std::string(text);

@@ -1,5 +1,7 @@
 #include "engine/core/json_io.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace engine {
@@ -82,6 +84,12 @@ void excerpt(const nlohmann::json& v, std::string& out, size_t limit) {
             excerpt(it.value(), out, limit);
         }
         out += '}';
+        return;
+    }
+    if (v.is_number_float() && !std::isfinite(v.get<double>())) {
+        // dump() writes a non-finite number as null; say what it was.
+        double d = v.get<double>();
+        out += std::isnan(d) ? "NaN" : d > 0 ? "infinity" : "-infinity";
         return;
     }
     out += v.dump();  // a number, a boolean or null: short
