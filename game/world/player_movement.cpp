@@ -55,6 +55,14 @@ void PlayerMovement::onCreate() {
     m_subscribed = true;
 }
 
+void PlayerMovement::onStart() {
+    // The seed prefab cannot name the scene's objects: a scene that leaves these unset gets
+    // its camera rig, its "SpawnPoints" and its on-screen joystick.
+    if (!cineCam) cineCam = runtime().findFirst<VirtualCamera>();
+    if (!spawnPositions) spawnPositions = runtime().findObject("SpawnPoints");
+    if (!variableJoystick) variableJoystick = runtime().findFirst<Joystick>();
+}
+
 void PlayerMovement::onDestroy() {
     if (m_subscribed) EventPool::OptOut("clickGameOver", this, &PlayerMovement::GameoverRespawn);
     m_subscribed = false;

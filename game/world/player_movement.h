@@ -90,6 +90,7 @@ public:
     uint64_t deathCount() const { return m_deaths; }
 
     void onCreate() override;
+    void onStart() override;
     void onDestroy() override;
     void onFrame() override;
     void onPhysicsStep() override;
