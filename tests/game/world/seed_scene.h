@@ -15,6 +15,8 @@
 #include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/offscreen_backend.h"
+#include "engine/render/renderer.h"
 #include "game/world/character_controller_2d.h"
 #include "game/world/player_movement.h"
 #include "game/world/player_narration.h"
@@ -46,7 +48,11 @@ public:
 };
 
 struct SeedScene {
-    explicit SeedScene(bool withNarration = false) {
+    // `drawWidth` > 0: drawn offscreen at that width (16:9) for screenshots.
+    explicit SeedScene(bool withNarration = false, int drawWidth = 0) {
+        if (drawWidth > 0)
+            rt->addSystem<engine::Renderer>(*rt,
+                                            std::make_unique<engine::OffscreenBackend>(drawWidth, drawWidth * 9 / 16));
         rt.registry.add<KillArea>("KillArea");
         engine::SceneLoader loader(*rt, rt.registry);
         auto result = loader.loadSceneFile(testing_support::testDataDir() / "world" / "seed_scene.json");
