@@ -5,6 +5,7 @@
 // is a hazard-like test component: it kills without freezing the seed and ends the death
 // 1.5 s later, as a hazard does.
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
