@@ -32,6 +32,25 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     return out;
 }
 
+// A word of the file as an error line shows it: printable and short.
+std::string shownWord(std::string_view w) {
+    std::string out;
+    for (char c : w.substr(0, 24)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return w.size() > 24 ? out + "..." : out;
+}
+
+// Control bytes other than tabs and carriage returns, or bytes of no text encoding.
+bool isBinary(std::string_view line) {
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t' && c != '\r') || u == 0x7f || u == 0xff || u == 0xfe;
+    });
+}
+
+// About 190 days of frames at 60 a second: further is a corrupt number, not a recording.
+constexpr uint64_t kMaxScriptFrame = 1'000'000'000;
+constexpr float kMaxPointer = 1e6f;
+
 bool parseFloat(std::string_view s, float& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
@@ -61,31 +80,39 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        if (isBinary(line)) return fail("binary data, not a line of text");
         if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         auto w = splitWords(line);
         if (w.empty()) continue;
         uint64_t frame = 0;
         auto r = std::from_chars(w[0].data(), w[0].data() + w[0].size(), frame);
-        if (r.ec != std::errc() || r.ptr != w[0].data() + w[0].size()) return fail("bad frame number");
+        if (r.ec != std::errc() || r.ptr != w[0].data() + w[0].size())
+            return fail("bad frame number '" + shownWord(w[0]) + "' (a whole number from 0)");
+        if (frame > kMaxScriptFrame)
+            return fail("frame number " + shownWord(w[0]) + " is too large (at most " +
+                        std::to_string(kMaxScriptFrame) + ")");
         if (w.size() < 2) return fail("missing event");
         InputEvent e;
         if (w[1] == "down" || w[1] == "up") {
             if (w.size() != 3) return fail("expected a key name");
             e.type = w[1] == "down" ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
             e.key = keyFromName(w[2]);
-            if (e.key == Key::Unknown) return fail("unknown key '" + std::string(w[2]) + "'");
+            if (e.key == Key::Unknown) return fail("unknown key '" + shownWord(w[2]) + "'");
         } else if (w[1] == "pointer" || w[1] == "press" || w[1] == "release") {
-            if (w.size() != 4 || !parseFloat(w[2], e.pointer.x) || !parseFloat(w[3], e.pointer.y))
-                return fail("expected x and y");
+            if (w.size() != 4 || !parseFloat(w[2], e.pointer.x) || !parseFloat(w[3], e.pointer.y) ||
+                std::fabs(e.pointer.x) > kMaxPointer || std::fabs(e.pointer.y) > kMaxPointer)
+                return fail("expected x and y (pixels)");
             e.type = w[1] == "pointer" ? InputEvent::Type::PointerMove
                      : w[1] == "press" ? InputEvent::Type::PointerDown
                                        : InputEvent::Type::PointerUp;
         } else if (w[1] == "axis") {
             if (w.size() != 4 || !parseFloat(w[3], e.value)) return fail("expected axis name and value");
+            if (w[2] != "Horizontal" && w[2] != "Vertical") return fail("unknown axis '" + shownWord(w[2]) + "'");
+            if (e.value < -1 || e.value > 1) return fail("axis value " + shownWord(w[3]) + " is outside -1..1");
             e.type = InputEvent::Type::Axis;
             e.axis = std::string(w[2]);
         } else {
-            return fail("unknown event '" + std::string(w[1]) + "'");
+            return fail("unknown event '" + shownWord(w[1]) + "'");
         }
         script.add(frame, std::move(e));
     }

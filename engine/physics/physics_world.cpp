@@ -430,6 +430,18 @@ b2Body& PhysicsWorld::placeCollider(Collider& c, RigidBody* body) {
             m_world->DestroyBody(c.m_ownBody);
             c.m_ownBody = nullptr;
         }
+        // Fixtures are made in the body's frame. A query flushes before the step teleports a
+        // moved body, so a body whose object moved goes there first: otherwise the new
+        // fixtures would keep the distance moved as an offset from the body.
+        const SceneObject& bo = body->object();
+        Vec3 p = bo.position();
+        float r = bo.rotation();
+        if (!near(p.xy(), body->m_writtenPosition) || r != body->m_writtenRotation) {
+            body->m_body->SetTransform({p.x, p.y}, r * kDegToRad);
+            body->m_body->SetAwake(true);
+            body->m_writtenPosition = p.xy();
+            body->m_writtenRotation = r;
+        }
         return *body->m_body;
     }
     const SceneObject& co = c.object();

@@ -808,3 +808,21 @@ TEST(ConvexPieces, SplitsConcaveAndLargePolygonsKeepingTheArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query before the first step makes the fixtures of a body whose object was moved since
+// it entered the world; they must be made where the body goes, not where it was.
+TEST_F(PhysicsTest, ABodyMovedBeforeAQueryKeepsItsShapesOnItself) {
+    object("Floor", {0, 0});
+    box(rt->findObject("Floor"), {20, 1});
+    SceneObject* o = object("Ball", {0, 3});
+    body(o, {1, 1});
+    o->setPosition({4, 6, 0});
+    EXPECT_TRUE(world.overlapCircle({4, 6}, 0.1f).size() == 1u) << "the box is where its object is";
+    steps(200);
+    EXPECT_NEAR(o->position().x, 4, 1e-3f);
+    EXPECT_NEAR(y(o), 1.0f, 0.02f) << "it rests on the floor with its own box";
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "game/world/character_controller_2d.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+
+#include "engine/anim/animator.h"
+#include "engine/audio/event_emitter.h"
+#include "engine/audio/parameter_trigger.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "game/audio/audio_manager.h"
+#include "game/world/player_movement.h"
+
+using namespace engine;
+
+void CharacterController2D::onCreate() {
+    animator = getComponent<Animator>();
+    m_Rigidbody2D = getComponent<RigidBody>();
+    // The radius follows the ground-check circle and its world scale; a seed facing left has
+    // a negative x scale, which must not give a negative radius.
+    if (SceneObject* check = m_GroundCheck.get())
+        if (auto* circle = check->getComponent<CircleCollider>())
+            k_GroundedRadius = circle->radius() * std::fabs(check->lossyScale().x);
+    // Bounds given the wrong way round would make an empty interval.
+    if (footstepTimeMin > footstepTimeMax) std::swap(footstepTimeMin, footstepTimeMax);
+    footstepTime = drawFootstepTime();
+}
+
+float CharacterController2D::drawFootstepTime() {
+    if (footstepTimeMax <= footstepTimeMin) return footstepTimeMin;
+    std::uniform_real_distribution<float> d(footstepTimeMin,
+                                            std::nextafter(footstepTimeMax, std::numeric_limits<float>::max()));
+    return d(runtime().random());
+}
+
+void CharacterController2D::playFootstep() {
+    if (EventEmitter* e = footStepEmitter.get()) e->play();
+}
+
+void CharacterController2D::onPhysicsStep() {
+    const float dt = runtime().clock().fixedDeltaTime();
+    const bool wasGrounded = m_Grounded;
+    m_Grounded = false;
+    Vec2 center{};
+    if (SceneObject* check = m_GroundCheck.get()) {
+        Vec3 p = check->position();
+        center = {p.x, p.y};
+    } else {
+        Vec3 p = object().position();
+        center = {p.x, p.y};
+    }
+    runtime().systemOrAdd<PhysicsWorld>().overlapCircle(center, k_GroundedRadius, m_WhatIsGround, nullptr, m_hits);
+    for (Collider* c : m_hits) {
+        if (&c->object() == &object()) continue;
+        m_Grounded = true;
+        break;  // one landing and one footstep, however many ground colliders touch
+    }
+    if (m_Grounded && !wasGrounded) {
+        OnLandEvent.emit();
+        playFootstep();
+    }
+
+    RigidBody* body = m_Rigidbody2D.get();
+    const PlayerMovement* player = getComponent<PlayerMovement>();
+    const bool alive = !(player && player->isDead);
+    if (body && m_Grounded && alive && body->velocity().length() > footStepMakeSoundMinDistance) {
+        if (footstepTimer > footstepTime) {
+            OnStepEvent.emit();
+            playFootstep();
+            footstepTimer = 0;
+            footstepTime = drawFootstepTime();
+        }
+        footstepTimer += dt;
+    }
+}
+
+void CharacterController2D::Move(float move, bool crouch, bool jump) {
+    RigidBody* body = m_Rigidbody2D.get();
+    if (!body) return;
+    if (m_Grounded || m_AirControl) {
+        if (crouch) {
+            if (!m_wasCrouching) {
+                m_wasCrouching = true;
+                OnCrouchEvent.emit(true);
+            }
+            move *= m_CrouchSpeed;
+            if (Collider* c = m_CrouchDisableCollider.get()) c->setEnabled(false);
+        } else {
+            if (Collider* c = m_CrouchDisableCollider.get()) c->setEnabled(true);
+            if (m_wasCrouching) {
+                m_wasCrouching = false;
+                OnCrouchEvent.emit(false);
+            }
+        }
+        Vec2 v = body->velocity();
+        Vec3 target{move * 10.0f, v.y, 0};
+        Vec3 next =
+            smoothDamp({v.x, v.y, 0}, target, m_Velocity, m_MovementSmoothing, runtime().clock().fixedDeltaTime());
+        body->setVelocity({next.x, next.y});
+        if (move > 0 && !m_FacingRight) Flip();
+        else if (move < 0 && m_FacingRight) Flip();
+    }
+    if (m_Grounded && jump) {
+        if (AudioManager* audio = AudioManager::Instance()) audio->playJump();
+        if (Animator* a = animator.get()) a->setBool("jump", true);
+        body->addForce({0, m_JumpForce});
+    }
+}
+
+void CharacterController2D::changeParamByName(const std::string& paramName, float paramValue) {
+    if (EventEmitter* e = footStepEmitter.get()) e->setParameter(paramName, paramValue);
+}
+
+void CharacterController2D::Flip() {
+    m_FacingRight = !m_FacingRight;
+    Vec3 s = object().localScale();
+    s.x = -s.x;
+    object().setLocalScale(s);
+}

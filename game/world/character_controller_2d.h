@@ -1,0 +1,76 @@
+#pragma once
+// The side-view platform controller on the seed. Every physics step it tests the ground
+// under the seed's feet and plays landing and walking footsteps; on request of the player
+// component it steers the horizontal speed with critically damped smoothing, faces the
+// direction of motion and jumps (a one-step force, only from the ground).
+//
+// Units: metres, seconds, newtons. Runs on the game thread only.
+
+#include <string>
+#include <vector>
+
+#include "engine/content/fields_fwd.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/core/signal.h"
+#include "engine/physics/layer_mask.h"
+
+namespace engine {
+class Animator;
+class Collider;
+class EventEmitter;
+class ParameterTrigger;
+class RigidBody;
+}  // namespace engine
+
+class CharacterController2D : public engine::Component {
+public:
+    // An event with one bool argument (crouch started: true, ended: false).
+    using BoolEvent = engine::Signal<bool>;
+
+    // Its scene-file fields, with their ranges (world_components.cpp).
+    static void fields(engine::Fields<CharacterController2D>& f);
+
+    float m_JumpForce = 400;
+    float m_CrouchSpeed = 0.36f;
+    float m_MovementSmoothing = 0.05f;
+    bool m_AirControl = false;
+    engine::LayerMask m_WhatIsGround = engine::LayerMask::nothing();
+    engine::Ref<engine::SceneObject> m_GroundCheck;
+    engine::Ref<engine::Collider> m_CrouchDisableCollider;
+    float k_GroundedRadius = 0.2f;
+    bool m_Grounded = false;
+    engine::Ref<engine::RigidBody> m_Rigidbody2D;
+    bool m_FacingRight = false;
+    engine::Vec3 m_Velocity{};
+    float footstepTimeMin = 0;
+    float footstepTimeMax = 0;
+    float footstepTime = 0;
+    float footstepTimer = 0;
+    engine::Signal<> OnLandEvent;
+    engine::Signal<> OnStepEvent;
+    engine::Ref<engine::EventEmitter> footStepEmitter;
+    engine::Ref<engine::ParameterTrigger> footStepParamChanger;
+    float footStepMakeSoundMinDistance = 0.3f;
+    BoolEvent OnCrouchEvent;
+    bool m_wasCrouching = false;
+    engine::Ref<engine::Animator> animator;
+
+    // `move` is the horizontal input already scaled by the caller (target speed = move x 10
+    // m/s). Call once per physics step; a jump only happens from the ground.
+    void Move(float move, bool crouch, bool jump);
+    // Sets a parameter of the footstep sound (wired by the scene or an animation).
+    void changeParamByName(const std::string& paramName, float paramValue);
+    // Plays the footstep sound once (landing, walking, underground steps).
+    void playFootstep();
+    // A new interval in [footstepTimeMin, footstepTimeMax], ends included.
+    float drawFootstepTime();
+
+    void onCreate() override;
+    void onPhysicsStep() override;
+
+private:
+    void Flip();
+    std::vector<engine::Collider*> m_hits;  // the ground query's result, kept to avoid allocating
+};

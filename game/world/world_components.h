@@ -1,0 +1,10 @@
+#pragma once
+// Registers the player's and the screen's component types with their scene-file fields.
+
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace game {
+void registerWorldComponents(engine::ComponentRegistry& registry);
+}
