@@ -9,6 +9,7 @@
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
 #include "game/save/triggers_manager.h"
+#include "game/ui/narrative_components.h"
 
 namespace game {
 
@@ -24,6 +25,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     engine::registerEngineComponents(registry);
     registerGameComponents(registry);
     registerGameAudioComponents(registry);
+    registerNarrativeComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
 }
 
