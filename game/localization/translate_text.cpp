@@ -40,7 +40,8 @@ void TranslateText::Init() {
     txtDisplayRich = rich;
     engine::Label* used = label();
     if (!used) {
-        engine::log::error(" no text! " + object().name());
+        if (!m_reported) engine::log::error(" no text! " + object().name());
+        m_reported = true;  // once: every later call would find the same
         return;
     }
     englishText = used->getText();

@@ -36,6 +36,7 @@ private:
     int lastLanguageUpdated = -1;
     engine::Ref<engine::Label> txtDisplay;
     engine::Ref<engine::Label> txtDisplayRich;
+    bool m_reported = false;  // the missing label was logged
 };
 
 class LocalizationActive : public engine::Component {

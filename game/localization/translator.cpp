@@ -50,6 +50,7 @@ void Translator::onCreate() {
         else engine::log::warning("displayLanguage " + std::to_string(v) + " is not a language; choosing anew");
     }
     currentLanguageIndex = chooseStartLanguage(AdsManager::isChina, game::systemLanguage(), stored);
+    if (termData) tableLoaded();  // a loader created first has filled it already
 }
 
 int Translator::translationColumns() const {
