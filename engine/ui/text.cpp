@@ -306,6 +306,7 @@ void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, float maxWidth,
         float w = measure(word);
         if (maxWidth > 0 && w > maxWidth + 0.5f) {
             // Too wide for any line: as many characters per piece as fit (at least one).
+            // Each measure is of one piece, no wider than the box, so a long run stays linear.
             std::string piece;
             size_t k = 0;
             while (k < word.size()) {
@@ -313,9 +314,7 @@ void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, float maxWidth,
                 decodeUtf8(word, k);
                 std::string next = piece + word.substr(start, k - start);
                 if (!piece.empty() && measure(next) > maxWidth + 0.5f) {
-                    float pw = measure(piece);
-                    bool glueBefore = midWord;
-                    tokens.push_back({si, piece, pw, false, false, glueBefore});
+                    tokens.push_back({si, piece, measure(piece), false, false, midWord});
                     midWord = false;  // the next piece may start a line
                     piece = word.substr(start, k - start);
                 } else {
