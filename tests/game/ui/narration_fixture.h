@@ -19,6 +19,8 @@ struct GameScene {
         rt.frames(1);
         dialogues = Dialogues::Instance();
         translator = Translator::Instance();
+        // Whatever the machine's locale: the tests that want Chinese say so.
+        translator->SetDisplayLanguage(Translator::kEnglishIndex);
         joystick = rt->createObject("Joystick");
         jumpButton = rt->createObject("JumpButton");
         dialogues->joystick = joystick;
