@@ -9,6 +9,18 @@
 #include "game/ads/ads_manager.h"
 #include "game/localization/system_language.h"
 
+namespace {
+
+// One character or none: a single letter, or a single Chinese character (three bytes).
+bool atMostOneCharacter(std::string_view text) {
+    if (text.empty()) return true;
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    size_t first = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    return text.size() <= first;
+}
+
+}  // namespace
+
 LanguageChangedEvent::Id LanguageChangedEvent::add(std::function<void()> handler, engine::Component* owner) {
     m_handlers.push_back({++m_next, std::move(handler), owner != nullptr, owner});
     return m_next;
@@ -80,7 +92,8 @@ std::string Translator::Translate(std::string_view englishText) { return Transla
 
 std::string Translator::Translate(std::string_view englishText, int targetLanguageIndex) {
     if (englishText.empty()) return {};
-    if (englishText == "\"\"" || englishText.size() < 2 || englishText.front() == '<') return std::string(englishText);
+    if (englishText == "\"\"" || atMostOneCharacter(englishText) || englishText.front() == '<')
+        return std::string(englishText);
     if (!termData) return std::string(englishText);
     const TermData::Terms::Row* row = termData->find(englishText);
     if (!row) {
@@ -123,7 +136,7 @@ std::vector<std::string> Translator::SupportedLanguages() const {
 }
 
 void Translator::recordUntranslated(std::string_view text) {
-    if (text.size() <= 1) return;
+    if (atMostOneCharacter(text)) return;
     const std::filesystem::path& dir = runtime().dataDirectory();
     if (dir.empty()) return;  // a run without a data directory keeps nothing on disk
     try {

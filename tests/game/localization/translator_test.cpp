@@ -118,7 +118,7 @@ TEST(StartLanguage, APlayersChoiceSurvivesARestart) {
 TEST(Translate, PassThroughTextsAreNeitherLookedUpNorRecorded) {
     TestRuntime rt;
     Translator& t = translatorWith(*rt, kTable);
-    for (const char* text : {"A", "<b>BACK</b>", "\"\"", ""}) {
+    for (const char* text : {"A", "跳", "<b>BACK</b>", "\"\"", ""}) {
         EXPECT_EQ(t.Translate(text, Translator::kChineseIndex), text);
     }
     EXPECT_FALSE(rt.logs.contains("No translation for"));
