@@ -357,6 +357,7 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
         SceneLoader loader(rt, registry, mode);
         return loader.loadSceneFile(file).ok;
     });
+    if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode);
 }
 
 }  // namespace engine

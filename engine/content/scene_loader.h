@@ -19,6 +19,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/runtime.h"
+
 namespace engine {
 
 class Runtime;
@@ -60,7 +62,25 @@ private:
     LoadMode m_mode;
 };
 
-// Installs the scene builder that Runtime::loadScene uses. `registry` must outlive the runtime.
+// Prefab instances made while the game runs (a popup from "UI/PopupDialog"), with the
+// registry and mode the scenes load with. Added by installSceneBuilder; reach it as
+// runtime.system<PrefabFactory>().
+class PrefabFactory final : public RuntimeSystem {
+public:
+    PrefabFactory(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode)
+        : m_runtime(runtime), m_registry(registry), m_mode(mode) {}
+    LoadResult instantiate(const std::string& resourcePath, SceneObject* parent = nullptr) {
+        return SceneLoader(m_runtime, m_registry, m_mode).instantiatePrefab(resourcePath, parent);
+    }
+
+private:
+    Runtime& m_runtime;
+    const ComponentRegistry& m_registry;
+    LoadMode m_mode;
+};
+
+// Installs the scene builder that Runtime::loadScene uses, and the PrefabFactory. `registry`
+// must outlive the runtime.
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict);
 
 }  // namespace engine

@@ -172,14 +172,17 @@ void TextRenderer::endFrame() {
 
 namespace {
 
-// A run of text that wraps as one: a word, a run of spaces, one character of a script that
-// breaks anywhere, or a line break.
+// A run of text that wraps as one: a word (or a piece of a word wider than the box), a run of
+// spaces, one character of a script that breaks anywhere, or a line break. `glue`: no line
+// may start with this token (it continues a word across a tag, it is closing punctuation, or
+// the token before it is opening punctuation).
 struct Token {
     size_t span;
     std::string text;
     float w;
     bool space;
     bool newline;
+    bool glue = false;
 };
 
 // Indices of the tokens on one line, and their width.
@@ -190,17 +193,138 @@ struct Line {
 
 int pixelSizeOf(const TextSpan& sp, float scale) { return std::max(1, static_cast<int>(std::lround(sp.size * scale))); }
 
-// Cuts one span into tokens, each measured in `font`.
-void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, std::vector<Token>& tokens) {
+// What may not start a line: closing brackets and quotes, and the punctuation that ends a
+// clause or a sentence (full-width and ASCII), the ideographic iteration mark, the long
+// dash and the ellipsis (which are never split from what they follow).
+bool isClosingPunctuation(uint32_t cp) {
+    switch (cp) {
+        case ',':
+        case '.':
+        case '!':
+        case '?':
+        case ';':
+        case ':':
+        case ')':
+        case ']':
+        case '}':
+        case '%':
+        case 0x2019:
+        case 0x201D:
+        case 0x2026:
+        case 0x2014:
+        case 0x00B7:  // ' " ... -- middle dot
+        case 0x3001:
+        case 0x3002:
+        case 0x3005:
+        case 0x3009:
+        case 0x300B:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0x3015:
+        case 0x3017:
+        case 0x3019:
+        case 0x301B:
+        case 0x301E:
+        case 0x301F:
+        case 0xFF01:
+        case 0xFF09:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF1F:
+        case 0xFF3D:
+        case 0xFF5D:
+        case 0xFF60:
+        case 0xFF63:
+        case 0x30FC:
+        case 0xFE50:
+        case 0xFE52: return true;
+        default: return false;
+    }
+}
+
+// What may not end a line: opening brackets and quotes.
+bool isOpeningPunctuation(uint32_t cp) {
+    switch (cp) {
+        case '(':
+        case '[':
+        case '{':
+        case 0x2018:
+        case 0x201C:
+        case 0x3008:
+        case 0x300A:
+        case 0x300C:
+        case 0x300E:
+        case 0x3010:
+        case 0x3014:
+        case 0x3016:
+        case 0x3018:
+        case 0x301A:
+        case 0x301D:
+        case 0xFF08:
+        case 0xFF3B:
+        case 0xFF5B:
+        case 0xFF5F:
+        case 0xFF62: return true;
+        default: return false;
+    }
+}
+
+uint32_t firstCodePoint(std::string_view s) {
+    size_t i = 0;
+    return s.empty() ? 0 : decodeUtf8(s, i);
+}
+
+uint32_t lastCodePoint(std::string_view s) {
+    if (s.empty()) return 0;
+    size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    return firstCodePoint(s.substr(start));
+}
+
+// Cuts one span into tokens, each measured in `font`. A word wider than `maxWidth` (when
+// wrapping) is cut into pieces that fit, the only way a word is ever split.
+void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, float maxWidth, std::vector<Token>& tokens) {
     auto measure = [&](const std::string& s) {
         int w = 0, h = 0;
         TTF_SizeUTF8(font, s.c_str(), &w, &h);
         return static_cast<float>(w);
     };
+    // A span that starts inside a word ("<b>Hel</b>lo") continues it: no break at the tag.
+    bool midWord = !tokens.empty() && !tokens.back().space && !tokens.back().newline &&
+                   !breaksAnywhere(lastCodePoint(tokens.back().text));
     size_t i = 0;
     std::string word;
+    auto pushWord = [&](std::string text, float w) {
+        tokens.push_back({si, std::move(text), w, false, false, midWord});
+        midWord = true;
+    };
     auto endWord = [&] {
-        if (!word.empty()) tokens.push_back({si, word, measure(word), false, false});
+        if (word.empty()) return;
+        float w = measure(word);
+        if (maxWidth > 0 && w > maxWidth + 0.5f) {
+            // Too wide for any line: as many characters per piece as fit (at least one).
+            // Each measure is of one piece, no wider than the box, so a long run stays linear.
+            std::string piece;
+            size_t k = 0;
+            while (k < word.size()) {
+                size_t start = k;
+                decodeUtf8(word, k);
+                std::string next = piece + word.substr(start, k - start);
+                if (!piece.empty() && measure(next) > maxWidth + 0.5f) {
+                    tokens.push_back({si, piece, measure(piece), false, false, midWord});
+                    midWord = false;  // the next piece may start a line
+                    piece = word.substr(start, k - start);
+                } else {
+                    piece = std::move(next);
+                }
+            }
+            if (!piece.empty()) pushWord(piece, measure(piece));
+        } else {
+            pushWord(word, w);
+        }
         word.clear();
     };
     while (i < t.size()) {
@@ -210,8 +334,10 @@ void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, std::vector<Tok
         if (cp == '\n') {
             endWord();
             tokens.push_back({si, "", 0, false, true});
+            midWord = false;
         } else if (cp == ' ' || cp == '\t' || cp == '\r') {
             endWord();
+            midWord = false;
             if (cp == '\r') continue;
             if (!tokens.empty() && tokens.back().space && tokens.back().span == si) {
                 tokens.back().text += ' ';
@@ -222,8 +348,19 @@ void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, std::vector<Tok
         } else if (breaksAnywhere(cp)) {
             endWord();
             std::string c(ch);
-            tokens.push_back({si, c, measure(c), false, false});
+            bool glue = isClosingPunctuation(cp);
+            if (!tokens.empty() && !tokens.back().space && !tokens.back().newline &&
+                isOpeningPunctuation(lastCodePoint(tokens.back().text)))
+                glue = true;
+            tokens.push_back({si, c, measure(c), false, false, glue});
+            midWord = false;
         } else {
+            if (word.empty() && !midWord && !tokens.empty() && !tokens.back().space && !tokens.back().newline) {
+                // A word right after a character that breaks anywhere: no break before
+                // closing punctuation ("好," stays together) or after an opening bracket.
+                uint32_t before = lastCodePoint(tokens.back().text);
+                if (isClosingPunctuation(cp) || isOpeningPunctuation(before)) midWord = true;
+            }
             word += ch;
         }
     }
@@ -231,23 +368,56 @@ void tokenizeSpan(TTF_Font* font, size_t si, std::string_view t, std::vector<Tok
 }
 
 // Tokens to lines no wider than `maxWidth` (0: only line breaks end a line); spaces at a
-// wrap are dropped.
+// wrap are dropped. A line never starts with a glued token: when one does not fit, the
+// tokens it is glued to move down with it; a line that is one glued run throughout keeps
+// the token (it hangs past the edge rather than breaking the rule).
 std::vector<Line> breakLines(const std::vector<Token>& tokens, float maxWidth) {
     std::vector<Line> lines(1);
+    auto dropTrailingSpaces = [&](Line& line) {
+        while (!line.tokens.empty() && tokens[line.tokens.back()].space) {
+            line.width -= tokens[line.tokens.back()].w;
+            line.tokens.pop_back();
+        }
+    };
     for (size_t k = 0; k < tokens.size(); ++k) {
         const Token& tk = tokens[k];
-        Line& line = lines.back();
         if (tk.newline) {
             lines.emplace_back();
             continue;
         }
+        Line& line = lines.back();
         if (tk.space && line.tokens.empty() && lines.size() > 1 && !tokens[k - 1].newline) continue;
         if (!tk.space && maxWidth > 0 && !line.tokens.empty() && line.width + tk.w > maxWidth + 0.5f) {
-            while (!line.tokens.empty() && tokens[line.tokens.back()].space) {
-                line.width -= tokens[line.tokens.back()].w;
-                line.tokens.pop_back();
+            // Where the new line starts: at k, or further back while that start is glued.
+            size_t cut = line.tokens.size();  // the moved tokens are line.tokens[cut..]
+            bool glued = tk.glue;
+            while (glued && cut > 0) {
+                --cut;
+                const Token& t = tokens[line.tokens[cut]];
+                if (t.space) {
+                    ++cut;  // break after the space
+                    glued = false;
+                    break;
+                }
+                glued = t.glue;
             }
-            lines.emplace_back();
+            if (glued || cut == 0) {
+                // Nowhere to break: the token stays on this line.
+                line.tokens.push_back(k);
+                line.width += tk.w;
+                continue;
+            }
+            std::vector<size_t> moved(line.tokens.begin() + static_cast<std::ptrdiff_t>(cut), line.tokens.end());
+            line.tokens.resize(cut);
+            line.width = 0;
+            for (size_t t : line.tokens) line.width += tokens[t].w;
+            dropTrailingSpaces(line);
+            Line next;
+            for (size_t t : moved) {
+                next.tokens.push_back(t);
+                next.width += tokens[t].w;
+            }
+            lines.push_back(std::move(next));
         }
         lines.back().tokens.push_back(k);
         lines.back().width += tk.w;
@@ -318,7 +488,7 @@ void TextRenderer::layout(const std::vector<TextSpan>& spans, const TextLayoutDe
     for (size_t si = 0; si < spans.size(); ++si) {
         TTF_Font* font = m_fonts.get(pixelSizeOf(spans[si], def.scale), spans[si].style);
         if (!font) return;  // no font at all: nothing can be measured or drawn
-        tokenizeSpan(font, si, spans[si].text, tokens);
+        tokenizeSpan(font, si, spans[si].text, def.maxWidth, tokens);
     }
     placeLines(m_fonts, spans, tokens, breakLines(tokens, def.maxWidth), def, out);
 }

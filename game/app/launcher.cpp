@@ -21,6 +21,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
 #include "game/game_components.h"
+#include "game/localization/system_language.h"
 
 namespace game {
 namespace {
@@ -42,6 +43,7 @@ std::string launchUsage() {
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --audio-out FILE    write the sound of the run to a WAV file\n"
            "  --fullscreen        start in full screen\n"
+           "  --language en|zh    take this as the system language (instead of the locale)\n"
            "  --lenient           keep running past errors in scene files\n"
            "  --components        list the component types scene files can use, with their fields\n"
            "  --help, --version\n";
@@ -94,6 +96,13 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
             if (!value(o.screenshotFile)) return std::nullopt;
         } else if (a == "--audio-out") {
             if (!value(o.audioOutFile)) return std::nullopt;
+        } else if (a == "--language") {
+            if (!value(v)) return std::nullopt;
+            if (v != "en" && v != "zh") {
+                error = "--language needs en or zh, got '" + v + "'";
+                return std::nullopt;
+            }
+            o.language = v;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
@@ -278,6 +287,7 @@ int runSeedling(const LaunchOptions& options) {
         headless = true;
     }
 
+    if (!options.language.empty()) setSystemLanguageOverride(options.language);
     engine::Runtime runtime(runtimeDefinition(options, headless));
     engine::installSceneBuilder(runtime, registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);

@@ -19,6 +19,7 @@ struct LaunchOptions {
     std::string audioOutFile;    // the mix as a WAV file
     bool lenient = false;        // keep running past errors in scene files
     bool fullscreen = false;
+    std::string language;  // "en" or "zh": the system language for this run; empty: the locale
     bool help = false;
     bool version = false;
     bool listComponents = false;  // print what scene files can use, then exit

@@ -1,0 +1,24 @@
+#include "game/ui/modal_pause.h"
+
+void ModalPause::prune() {
+    std::erase_if(m_open, [](const engine::Ref<engine::Component>& r) { return !r; });
+}
+
+void ModalPause::open(engine::Component& modal) {
+    prune();
+    bool known = false;
+    for (auto& r : m_open) known = known || r.get() == &modal;
+    if (!known) m_open.emplace_back(&modal);
+    m_runtime.clock().setTimeScale(0);
+}
+
+void ModalPause::close(engine::Component& modal) {
+    prune();
+    std::erase_if(m_open, [&](const engine::Ref<engine::Component>& r) { return r.get() == &modal; });
+    if (m_open.empty()) m_runtime.clock().setTimeScale(1);
+}
+
+size_t ModalPause::openCount() {
+    prune();
+    return m_open.size();
+}
