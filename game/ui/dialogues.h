@@ -16,13 +16,14 @@
 #include "engine/core/scene_object.h"
 #include "game/core/singleton.h"
 #include "game/save/ordered_map.h"
+#include "game/world/player_narration.h"
 
 namespace engine {
 class Label;
 class Button;
 }  // namespace engine
 
-class Dialogues : public Singleton<Dialogues> {
+class Dialogues : public Singleton<Dialogues>, public PlayerNarration {
 public:
     // Scene settings.
     engine::Ref<engine::Label> actionText;
@@ -42,8 +43,8 @@ public:
     // An unknown key shows a diagnostic in the label and leaves the panel as it was.
     void showText(engine::Label* te, const std::vector<std::string>& dialogTitles);
     void hideText(engine::Label* te);
-    void showActionText(const std::string& dialogTitle);
-    void hideActionText();
+    void showActionText(const std::string& dialogTitle) override;
+    void hideActionText() override;
     void showGameOverText(const std::string& dialogTitle);
     // Also hides the controls, shows `imageToShow` (if any) and, at the end of the journey,
     // the support panel.
@@ -51,7 +52,7 @@ public:
     // A routine (not started) that waits `delayTime` seconds of game time, then shows the text.
     engine::Routine showGameOverTextWithTimeDelay(std::vector<std::string> dialogTitle,
                                                   engine::Ref<engine::SceneObject> imageToShow, float delayTime);
-    void hideGameOverText();
+    void hideGameOverText() override;
     void showSupportButton();
 
 protected:
