@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -114,7 +115,14 @@ TTF_Font* FontLibrary::get(int pixelSize, int style) {
     pixelSize = std::clamp(pixelSize, 4, 400);
     auto key = std::make_pair(pixelSize, style);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFontIndex(m_choice.path.c_str(), pixelSize, 0);
+    if (m_fileBytes.empty())
+        if (auto bytes = readFile(m_choice.path, 64u << 20)) m_fileBytes = std::move(*bytes);
+    TTF_Font* f = nullptr;
+    if (!m_fileBytes.empty()) {
+        SDL_RWops* rw = SDL_RWFromConstMem(m_fileBytes.data(), static_cast<int>(m_fileBytes.size()));
+        f = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, 0) : nullptr;  // 1: the font closes `rw`
+    }
+    if (!f) f = TTF_OpenFontIndex(m_choice.path.c_str(), pixelSize, 0);
     if (!f) {
         log::error("font: cannot open " + m_choice.path + ": " + TTF_GetError());
     } else {
@@ -122,7 +130,7 @@ TTF_Font* FontLibrary::get(int pixelSize, int style) {
         if (style & FontBold) s |= TTF_STYLE_BOLD;
         if (style & FontItalic) s |= TTF_STYLE_ITALIC;
         TTF_SetFontStyle(f, s);
-        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        TTF_SetFontHinting(f, TTF_HINTING_NONE);
     }
     m_fonts[key] = f;
     return f;

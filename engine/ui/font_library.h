@@ -49,6 +49,9 @@ public:
 private:
     FontChoice m_choice;
     std::map<std::pair<int, int>, TTF_Font*> m_fonts;
+    // The font file, read once: glyphs load from memory instead of a seek and a read each
+    // (a first Chinese narration measures ~150 new glyphs).
+    std::string m_fileBytes;
     bool m_ttfStarted = false;
 };
 
