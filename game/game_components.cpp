@@ -2,6 +2,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/register/engine_components.h"
+#include "game/ads/ads_components.h"
 #include "game/audio/audio_components.h"
 #include "game/core/event_pool.h"
 #include "game/core/info_pool.h"
@@ -28,6 +29,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerGameAudioComponents(registry);
     registerWorldComponents(registry);
     registerNarrativeComponents(registry);
+    registerAdsComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
 }
 

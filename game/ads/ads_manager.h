@@ -1,18 +1,83 @@
 #pragma once
-// The ad broker. For now only its region flag: whether this build is the mainland-China one.
-// The flag decides the ad network, the first display language and whether China-only
-// objects stay on screen. It is a class-wide constant, so reading it needs no broker and
-// creates none.
+// The ad broker: every rewarded advertisement goes through it. A caller hands it the scene
+// object that wants to hear how the advertisement ended; on the mainland-China path the
+// China manager serves it (and falls back to the global network), otherwise the global
+// network shows the rewarded placement and reports to the object's IAdsShowListener.
 //
-// The build setting SEEDLING_IS_CHINA (CMake option SEEDLING_REGION_CHINA, on by default)
-// makes a build for other regions; nothing changes the flag while the game runs. Code that
-// decides by the flag takes its value as an argument where it can, so tests cover both.
+// The region flag `isChina` is a class-wide constant: reading it needs no broker and creates
+// none. The build setting SEEDLING_IS_CHINA (CMake option SEEDLING_REGION_CHINA, on by
+// default) makes a build for other regions; nothing changes the flag while the game runs.
+// Code that decides by the flag takes its value as an argument where it can, so tests cover
+// both (ShowAdFor).
+//
+// Every show request is answered: a network that cannot be initialised reports
+// NOT_INITIALIZED to the listener; a listener destroyed before the answer is not called; a
+// second request while one is on its way is refused with a log line.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/ref.h"
+#include "engine/platform/global_ad_network.h"
+#include "game/core/singleton.h"
 
 #ifndef SEEDLING_IS_CHINA
 #define SEEDLING_IS_CHINA 1
 #endif
 
-class AdsManager {
+namespace engine {
+class SceneObject;
+}
+
+// What a component implements to hear how a rewarded advertisement shown for its object ended.
+class IAdsShowListener : public engine::AdsShowListener {};
+
+using engine::AdsInitializationError;
+using engine::AdsLoadError;
+using engine::AdsShowCompletionState;
+using engine::AdsShowError;
+
+class AdsManager : public Singleton<AdsManager>,
+                   public engine::AdsInitializationListener,
+                   public engine::AdsLoadListener {
 public:
+    std::string _androidAdGameId = "Interstitial_Android";
+    std::string _iOsAdGameId = "Interstitial_iOS";
+    std::string _gameId;
+    std::string _iOsAdUnitId = "Rewarded_iOS";
+    std::string _androidAdUnitId = "Rewarded_Android";
+    std::string _unitId;
+    std::string _iosInterstitial = "Interstitial_iOS";
+    std::string _androidInterstitial = "Interstitial_Android";
+    std::string _interstitialId;
+    bool testMode = true;
     static constexpr bool isChina = SEEDLING_IS_CHINA != 0;
+
+    void Load();
+    void ShowAd(engine::SceneObject* listener);
+    void showGlobalAd(engine::SceneObject* listener);
+    // ShowAd with the region as an argument.
+    void ShowAdFor(engine::SceneObject* listener, bool china);
+    void LoadFor(bool china);
+
+    void OnInitializationComplete() override;
+    void OnInitializationFailed(AdsInitializationError error, const std::string& message) override;
+    void OnAdsAdLoaded(const std::string& placementId) override;
+    void OnAdsFailedToLoad(const std::string& placementId, AdsLoadError error, const std::string& message) override;
+
+    // A global show is on its way (shown or waiting for its answer).
+    bool globalShowPending() const { return m_globalPending; }
+
+    // The flag as the log writes it.
+    static const char* flagText(bool b) { return b ? "True" : "False"; }
+
+protected:
+    void onCreate() override;
+
+private:
+    void ShowAd(engine::Ref<engine::Component> owner, IAdsShowListener* showListener);
+    engine::GlobalAdNetwork* network();
+    // Forwards the network's calls to this broker while it lives.
+    std::shared_ptr<engine::AdsLoadListener> loadListener();
+    bool m_globalPending = false;
 };
