@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_project.h"
+#include "engine/audio/sound_generator.h"
+#include "engine/audio/sound_recipe.h"
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
+#include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/project_settings.h"
 #include "engine/physics/physics_world.h"
@@ -71,6 +75,50 @@ TEST(FuzzFindings, AProjectGivesFiniteGravityOrKeepsTheDefaultWithAWarning) {
         EXPECT_TRUE(std::isfinite(def.gravity.x) && std::isfinite(def.gravity.y));
         if (def.gravity.x == PhysicsWorldDef{}.gravity.x && def.gravity.y == PhysicsWorldDef{}.gravity.y) {
             EXPECT_TRUE(logs.contains(LogLevel::Warning, "gravity must be [x, y]"));
+        }
+    }
+}
+
+TEST(FuzzFindings, ASoundRecipeIsRefusedOrPlaysFiniteSamples) {
+    auto files = findings("sound_recipe");
+    ASSERT_FALSE(files.empty());
+    const std::vector<ParameterDef> params{{"Intensity", 0, 1, 0, 0}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::string error;
+        auto j = parseJson(*readFile(file), file.string(), error);
+        ASSERT_TRUE(j) << error;
+        SoundRecipe recipe;
+        error = parseSoundRecipe(*j, params, recipe);
+        if (!error.empty()) continue;
+        auto generator = makeGenerator(recipe, 48000, 1);
+        std::vector<float> out(2 * kMaxBlockFrames);
+        const float values[1] = {0.5f};
+        for (int b = 0; b < 64; ++b) {
+            generator->render(out.data(), kMaxBlockFrames, values);
+            ASSERT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return std::isfinite(s); })) << b;
+        }
+    }
+}
+
+TEST(FuzzFindings, AnAudioBankIsRefusedWithItsFileOrHoldsOnlyNumbersTheMixerCanUse) {
+    auto files = findings("audio_project");
+    ASSERT_FALSE(files.empty());
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        auto names = bankNamesInProject(file);
+        ASSERT_FALSE(names.empty());
+        for (const std::string& name : names) {
+            BankData bank;
+            std::string error = loadBankFromProject(file, name, bank, 48000);
+            if (!error.empty()) {
+                EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+                continue;
+            }
+            for (const auto& e : bank.events) {
+                EXPECT_GE(e->maxVoices, 1) << e->path;
+                EXPECT_LE(e->maxVoices, 64) << e->path;
+            }
         }
     }
 }
