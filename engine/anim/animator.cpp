@@ -376,8 +376,10 @@ void Animator::fields(Fields<Animator>& type) {
         {"transitions", "[{from: state | \"*\", to, when: [conditions], exitTime, duration}, ...]"},
         {"speed", "a number in [0, 100]"},
     };
-    for (const auto& [key, kind] : kKeys)
-        type.custom(key, kind, [key](Animator& a, const nlohmann::json& j, ReferenceResolver& r) {
+    // A plain copy of the name: clang before 16 cannot capture a structured binding.
+    for (const auto& entry : kKeys) {
+        const char* key = entry.first;
+        type.custom(key, entry.second, [key](Animator& a, const nlohmann::json& j, ReferenceResolver& r) {
             if (!r.deferred) {  // applied on its own, outside a file
                 nlohmann::json one = nlohmann::json::object();
                 one[key] = j;
@@ -396,6 +398,7 @@ void Animator::fields(Fields<Animator>& type) {
             (*a.m_pendingConfig)[key] = j;
             return std::string();
         });
+    }
 }
 
 void registerAnimComponents(ComponentRegistry& registry) { registry.add<Animator>("Animator"); }

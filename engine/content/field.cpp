@@ -106,7 +106,10 @@ std::string integer(const nlohmann::json& j, long long& out, long long min, long
     if (!j.is_number_integer()) return expect(what(), j);
     if (j.is_number_unsigned()) {
         auto v = j.get<unsigned long long>();
-        if (max < 0 || v > static_cast<unsigned long long>(max)) return expect(what(), j);
+        // JSON reads every whole number from 0 up as unsigned: the lower bound holds here too.
+        if (max < 0 || v > static_cast<unsigned long long>(max) ||
+            (min > 0 && v < static_cast<unsigned long long>(min)))
+            return expect(what(), j);
         out = static_cast<long long>(v);
         return {};
     }

@@ -51,6 +51,14 @@ bool isBinary(std::string_view line) {
 constexpr uint64_t kMaxScriptFrame = 1'000'000'000;
 constexpr float kMaxPointer = 1e6f;
 
+// The shortest text that reads back as the same float: a replay must play back exactly what
+// was recorded, and six significant digits move a pointer at 9.8e11 by thousands of units.
+std::string floatText(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
 bool parseFloat(std::string_view s, float& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
@@ -140,10 +148,16 @@ std::string InputScript::serialize() const {
         switch (e.type) {
             case InputEvent::Type::KeyDown: out << "down " << keyName(e.key); break;
             case InputEvent::Type::KeyUp: out << "up " << keyName(e.key); break;
-            case InputEvent::Type::PointerMove: out << "pointer " << e.pointer.x << ' ' << e.pointer.y; break;
-            case InputEvent::Type::PointerDown: out << "press " << e.pointer.x << ' ' << e.pointer.y; break;
-            case InputEvent::Type::PointerUp: out << "release " << e.pointer.x << ' ' << e.pointer.y; break;
-            case InputEvent::Type::Axis: out << "axis " << e.axis << ' ' << e.value; break;
+            case InputEvent::Type::PointerMove:
+                out << "pointer " << floatText(e.pointer.x) << ' ' << floatText(e.pointer.y);
+                break;
+            case InputEvent::Type::PointerDown:
+                out << "press " << floatText(e.pointer.x) << ' ' << floatText(e.pointer.y);
+                break;
+            case InputEvent::Type::PointerUp:
+                out << "release " << floatText(e.pointer.x) << ' ' << floatText(e.pointer.y);
+                break;
+            case InputEvent::Type::Axis: out << "axis " << e.axis << ' ' << floatText(e.value); break;
         }
         out << '\n';
     }

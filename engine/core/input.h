@@ -133,6 +133,8 @@ public:
     std::vector<InputEvent> eventsAt(uint64_t frame) const;
     bool empty() const { return m_events.empty(); }
     uint64_t lastFrame() const;
+    // Every event with its frame, in frame order (file order within a frame).
+    const std::vector<std::pair<uint64_t, InputEvent>>& events() const { return m_events; }
 
 private:
     std::vector<std::pair<uint64_t, InputEvent>> m_events;

@@ -7,6 +7,7 @@
 #include <box2d/box2d.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/field.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -90,15 +91,21 @@ void PhysicsWorldDef::setLayersCollide(int a, int b, bool collide) {
     }
 }
 
+namespace {
+constexpr Range kGravityRange{-1000, 1000};  // m/s^2: a hundred times the Earth's either way
+}  // namespace
+
 PhysicsWorldDef PhysicsWorldDef::fromProject(const ProjectSettings& project) {
     PhysicsWorldDef def;
     const nlohmann::json* section = project.section("physics");
     if (!section || !section->is_object()) return def;
     const auto& ph = *section;
     if (auto g = ph.find("gravity"); g != ph.end()) {
-        if (g->is_array() && g->size() == 2 && (*g)[0].is_number() && (*g)[1].is_number())
-            def.gravity = {(*g)[0].get<float>(), (*g)[1].get<float>()};
-        else log::warning("project physics: gravity must be [x, y], got " + jsonExcerpt(*g));
+        // Through the validated reader: a gravity of 1e39 is infinite as a float, and Box2D
+        // turns every body it touches into NaN.
+        Vec2 gravity;
+        if (auto e = read::vec2(*g, gravity, kGravityRange); e.empty()) def.gravity = gravity;
+        else log::warning("project physics: gravity must be [x, y] in m/s^2: " + e);
     }
     if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean())
         def.queriesHitTriggers = q->get<bool>();

@@ -344,6 +344,11 @@ TEST(HostileRecipes, EveryToneAndMusicNumberIsCheckedAndNamed) {
         {R"({"layers": [{"gain": 3e38}]})", "\"gain\": expected a number in [0, 4], got 3e+38"},
         {R"({"layers": [{"attack": -1}]})", "\"attack\": expected a number in [0, 60], got -1"},
         {R"({"layers": [{"unison": 4294967298}]})", "\"unison\": expected an integer in [1, 8], got 4294967298"},
+        // 0 reads as an unsigned whole number: the lower bound holds for it too (a step of 0
+        // divided the music's loop by zero).
+        {R"({"layers": [{"unison": 0}]})", "\"unison\": expected an integer in [1, 8], got 0"},
+        {R"({"type": "music", "stepsPerBeat": 0, "chords": [{"notes": [60]}], "layers": []})",
+         "music: \"stepsPerBeat\": expected an integer in [1, 8], got 0"},
         {R"({"layers": [{"wave": "kazoo"}]})", "\"wave\": expected one of \"sine\""},
         {R"({"layers": [{"filter": 3}]})", "\"filter\": expected one of \"none\""},
         {R"({"layers": [{"q": 0}]})", "\"q\": expected a number in [0.05, 50], got 0"},

@@ -211,6 +211,9 @@ TEST(PhysicsWorldDef, FromProjectReadsGravityIgnoredPairsAndTheQueryRuleAndSkips
          false,
          true,
          "gravity must be [x, y]"},
+        // Past a float's range, and out of any sensible one: Box2D would turn bodies into NaN.
+        {R"(, "physics": {"gravity": [1e39, 0]})", {0, -9.81f}, true, true, true, "gravity must be [x, y]"},
+        {R"(, "physics": {"gravity": [0, -5000]})", {0, -9.81f}, true, true, true, "gravity must be [x, y]"},
         {R"(, "physics": {"ignoreCollisions": [["Player"], ["Ground", "Player"]]})",
          {0, -9.81f},
          false,
