@@ -9,6 +9,7 @@
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
 #include "game/save/triggers_manager.h"
+#include "game/world/mechanics_components.h"
 #include "game/world/world_components.h"
 
 namespace game {
@@ -26,6 +27,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerGameComponents(registry);
     registerGameAudioComponents(registry);
     registerWorldComponents(registry);
+    registerMechanicsComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
 }
 
