@@ -35,9 +35,11 @@ void UndergroundGenerator::fields(Fields<UndergroundGenerator>& f) {
 void UndergroundGenerator::onAreaEnter(Collider& other) {
     PlayerMovement* seed = seedOf(other);
     if (!seed) return;
-    m_inside.enter(other);
+    const bool first = m_inside.enter(other);
     isTriggering = true;
     player = &seed->object();
+    // Once per stay, however many of the seed's colliders come in.
+    if (!first) return;
     if (WorldNarration* n = worldNarration()) n->showActionText(toUnderground ? "toUnderground" : "toUpperground");
 }
 
