@@ -214,3 +214,36 @@ TEST(MechanicsPlay, MarkersHideTheirSpriteInPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MechanicsPlay, ADeadOrSelectingSeedIsNotCarriedAndALoadUndergroundSetsTheSameColliders) {
+    MechanicsScene s;
+    s.place(32, 0.5);
+    ASSERT_TRUE(s.walk("Right", [&] { return s.x() > 34.5f; }));
+    for (bool selecting : {false, true}) {
+        SCOPED_TRACE(selecting ? "selecting a spawn point" : "dead");
+        s.player->Die(true);
+        if (selecting) {
+            s.player->FullyDie();
+            s.player->SelectSpawnPoint();
+        }
+        s.replay("0 down Down\n1 up Down\n");
+        s.rt.frames(2);
+        EXPECT_FALSE(s.player->isUnderground);
+        EXPECT_GT(s.y(), 0);
+        s.player->FullyDie();
+        s.player->prepareSpawnSelection();
+        s.player->Respawn();
+        s.place(35, 0.5);
+    }
+    SerializedGame underground;
+    underground.playerPosition = engine::Vec3{36, -4, 0};
+    underground.isPlayerUnderground = true;
+    s.player->Load(underground);
+    EXPECT_FALSE(s.player->collider->enabled());
+    EXPECT_FALSE(s.player->colliderChild->enabled());
+    EXPECT_TRUE(s.player->colliderTopdown->enabled());
+}
+
+}  // namespace
