@@ -11,6 +11,7 @@
 #include "game/save/plant_manager.h"
 #include "game/save/triggers_manager.h"
 #include "game/ui/narrative_components.h"
+#include "game/world/mechanics_components.h"
 #include "game/world/world_components.h"
 
 namespace game {
@@ -30,6 +31,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerWorldComponents(registry);
     registerNarrativeComponents(registry);
     registerAdsComponents(registry);
+    registerMechanicsComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
 }
 

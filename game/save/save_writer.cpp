@@ -20,7 +20,8 @@ SaveWriter::SaveWriter(engine::AsyncFileWriter& writer) : m_writer(writer), m_sh
 
 SaveWriter::~SaveWriter() = default;
 
-void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame record) {
+void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame record,
+                                std::function<void(const std::string&)> written) {
     auto shared = std::make_shared<const SerializedGame>(std::move(record));
     uint64_t seq;
     {
@@ -37,10 +38,13 @@ void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame
         return files;
     };
     // Once written (or failed), the files are what a read must see; a newer save keeps its entry.
-    auto done = [state = m_shared, dir, seq](const std::string&) {
-        std::lock_guard lock(state->mutex);
-        auto it = state->pending.find(dir);
-        if (it != state->pending.end() && it->second.seq == seq) state->pending.erase(it);
+    auto done = [state = m_shared, dir, seq, written = std::move(written)](const std::string& error) {
+        {
+            std::lock_guard lock(state->mutex);
+            auto it = state->pending.find(dir);
+            if (it != state->pending.end() && it->second.seq == seq) state->pending.erase(it);
+        }
+        if (written) written(error);
     };
     m_writer.write({save, json}, std::move(make), std::move(done));
 }

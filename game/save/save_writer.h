@@ -9,7 +9,9 @@
 // Quitting must drain the file writer (the runtime does, in its quit path and when it goes).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "game/save/save_codec.h"
 
@@ -26,8 +28,11 @@ public:
     SaveWriter& operator=(const SaveWriter&) = delete;
 
     // Hands `record` over to be saved into `dir`. Move the record in: the game thread then pays
-    // only for the hand-over; the encoding happens on the worker.
-    void queueSaveFiles(const std::filesystem::path& dir, SerializedGame record);
+    // only for the hand-over; the encoding happens on the worker. `written`, when given, runs
+    // on the worker once the save has been written (empty text) or has failed (the error); not
+    // for a save dropped for a newer one.
+    void queueSaveFiles(const std::filesystem::path& dir, SerializedGame record,
+                        std::function<void(const std::string&)> written = {});
     // The newest record saved into `dir`: the queued one while it is not yet on disk, else
     // what "gamesave.save" holds. Never throws.
     SaveReadResult readSave(const std::filesystem::path& dir) const;

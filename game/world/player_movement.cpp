@@ -279,6 +279,12 @@ void PlayerMovement::Respawn() {
     if (Animator* a = animator.get()) a->resetToDefault();
 }
 
+void PlayerMovement::setTunnelColliders(bool underground) {
+    setColliderOn(collider, !underground);
+    setColliderOn(colliderChild, !underground);
+    setColliderOn(colliderTopdown, underground);
+}
+
 void PlayerMovement::GameoverRespawn() {
     SelectSpawnPoint();
     Respawn();
@@ -304,7 +310,7 @@ void PlayerMovement::Save(SerializedGame& save) {
 void PlayerMovement::Load(SerializedGame& save) {
     object().setPosition(save.playerPosition.GetPos());
     isUnderground = save.isPlayerUnderground;
-    setColliderOn(colliderTopdown, isUnderground);
+    setTunnelColliders(isUnderground);
     if (Animator* a = animator.get()) a->setBool("underground", isUnderground);
     if (isUnderground) {
         if (MusicManager* music = MusicManager::Instance()) music->SetParam("Underground", 0.96f);

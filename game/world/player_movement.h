@@ -85,6 +85,9 @@ public:
     void Respawn();
     void Save(SerializedGame& save) override;
     void Load(SerializedGame& save) override;
+    // The colliders of one way of moving: underground only `colliderTopdown` (on the seed's own
+    // object, so hazards see it), above ground `collider` and `colliderChild`. Tunnels and Load.
+    void setTunnelColliders(bool underground);
 
     // Deaths so far: a delayed end of an earlier death compares it to act only on its own.
     uint64_t deathCount() const { return m_deaths; }

@@ -1,0 +1,206 @@
+#include "game/save/save_load_manager.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "engine/content/component_registry.h"
+#include "engine/core/async_file_writer.h"
+#include "engine/core/file_io.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "game/save/plant_manager.h"
+#include "game/save/save_writer.h"
+#include "game/save/triggers_manager.h"
+#include "game/world/player_movement.h"
+
+using namespace engine;
+
+namespace {
+
+std::filesystem::path currentDataDir() {
+    Runtime* rt = Runtime::current();
+    return rt ? rt->dataDirectory() : std::filesystem::path{};
+}
+
+// The record in the JSON copy, or why there is none.
+std::optional<SerializedGame> readJsonCopy(const std::filesystem::path& dir, std::string& why) {
+    FileRead text = readFileChecked(dir / kJsonCopyFileName, kMaxSaveFileBytes);
+    if (!text) {
+        why = text.failure == ReadFailure::Missing ? std::string(kJsonCopyFileName) + " does not exist" : text.error;
+        return std::nullopt;
+    }
+    try {
+        return fromJson(*text.bytes);
+    } catch (const std::exception& e) {
+        why = std::string(kJsonCopyFileName) + ": " + e.what();
+        return std::nullopt;
+    }
+}
+
+// Everything a component's Load converts, converted once up front: a record that fails here
+// reaches no component.
+void checkConvertible(const SerializedGame& record) {
+    (void)record.plantUnlocked.getDictionary();
+    (void)record.plantHinted.getDictionary();
+    (void)record.isTriggered.getDictionary();
+}
+
+}  // namespace
+
+void SaveLoadManager::fields(Fields<SaveLoadManager>& f) {
+    f.field("currentVersion", &SaveLoadManager::currentVersion, Range{0, 1e6});
+}
+
+SaveLoadManager::SaveLoadManager() = default;
+SaveLoadManager::~SaveLoadManager() = default;
+
+std::filesystem::path SaveLoadManager::dataDir() const { return runtime().dataDirectory(); }
+
+SaveWriter& SaveLoadManager::writer() {
+    if (!m_writer) m_writer = std::make_unique<SaveWriter>(runtime().fileWriter());
+    return *m_writer;
+}
+
+void SaveLoadManager::flushSaves() { writer().flush(); }
+
+std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose, bool* fromCopy) {
+    const std::filesystem::path dir = dataDir();
+    SaveReadResult stored = writer().readSave(dir);
+    if (stored.ok()) return std::move(stored.game);
+    if (stored.missing) return std::nullopt;
+    // Set aside, never overwritten: whatever the file still holds can be looked at later.
+    std::error_code ec;
+    std::filesystem::rename(dir / kSaveFileName, dir / kDamagedSaveFileName, ec);
+    std::string line = std::string(purpose) + ": " + stored.error + "; ";
+    line +=
+        ec ? "it could not be set aside (" + ec.message() + ")" : std::string("set aside as ") + kDamagedSaveFileName;
+    std::string why;
+    std::optional<SerializedGame> copy = readJsonCopy(dir, why);
+    if (copy) {
+        if (fromCopy) *fromCopy = true;
+        log::error(line + "; continuing from the copy in " + kJsonCopyFileName + " (progress " +
+                   std::to_string(copy->progress) + ")");
+        return copy;
+    }
+    log::error(line + "; no usable copy either (" + why + "): starting from nothing");
+    return std::nullopt;
+}
+
+SerializedGame SaveLoadManager::getCurrentSave() {
+    std::optional<SerializedGame> stored = storedRecord("reading the stored game");
+    return stored ? std::move(*stored) : SerializedGame{};
+}
+
+void SaveLoadManager::saveGame() {
+    if (dataDir().empty()) {
+        log::warning("no data directory: the game is not saved");
+        return;
+    }
+    SerializedGame record;
+    record.version = currentVersion;
+    if (!player) player = runtime().findFirst<PlayerMovement>();
+    try {
+        if (PlayerMovement* p = player.get()) p->Save(record);
+        PlantManager::Instance()->Save(record);
+        TriggersManager::Instance()->Save(record);
+    } catch (const std::exception& e) {
+        log::error(std::string("the game could not be saved, nothing was written: ") + e.what());
+        return;
+    } catch (...) {
+        log::error("the game could not be saved, nothing was written: an exception of unknown type");
+        return;
+    }
+    const SerializedGame current = getCurrentSave();
+    if (record.progress < current.progress) {
+        log::error("this should not happen as progress would not decrease");
+        return;
+    }
+    // Failures are logged by the file writer as one line naming the file; the old files stay.
+    writer().queueSaveFiles(dataDir(), std::move(record), [](const std::string& error) {
+        if (error.empty()) log::info("Game Saved");
+    });
+}
+
+void SaveLoadManager::LoadGame() {
+    const std::filesystem::path dir = dataDir();
+    if (dir.empty() || !hasSavedData()) {
+        log::info("No game saved!");
+        return;
+    }
+    bool fromCopy = false;
+    std::optional<SerializedGame> record = storedRecord("loading the game", &fromCopy);
+    if (!record) return;
+    try {
+        checkConvertible(*record);
+    } catch (const std::exception& e) {
+        log::error(std::string("the saved game cannot be loaded, nothing was changed: ") + e.what());
+        return;
+    }
+    if (!player) player = runtime().findFirst<PlayerMovement>();
+    try {
+        if (PlayerMovement* p = player.get()) p->Load(*record);
+        PlantManager::Instance()->Load(*record);
+        TriggersManager::Instance()->Load(*record);
+    } catch (const std::exception& e) {
+        log::error(std::string("loading the game failed: ") + e.what());
+        return;
+    }
+    // The copy becomes the save file again, so the next start finds it.
+    if (fromCopy) writer().queueSaveFiles(dir, *record);
+    log::info("Game Loaded");
+}
+
+bool SaveLoadManager::hasSavedData() {
+    const std::filesystem::path dir = currentDataDir();
+    if (dir.empty()) return false;
+    // A save still on its way counts: wait for it (only the title screen asks, and rarely).
+    if (Runtime* rt = Runtime::current(); rt && rt->fileWriter().queued() > 0) rt->fileWriter().flush();
+    std::error_code ec;
+    return std::filesystem::exists(dir / kSaveFileName, ec);
+}
+
+void SaveLoadManager::clearSavedData() {
+    Runtime* rt = Runtime::current();
+    const std::filesystem::path dir = currentDataDir();
+    if (!rt || dir.empty()) return;
+    // A save still on its way would bring the file back after the delete.
+    rt->fileWriter().flush();
+    std::error_code ec;
+    std::filesystem::remove(dir / kSaveFileName, ec);
+    if (ec) log::error("cannot delete " + (dir / kSaveFileName).string() + ": " + ec.message());
+}
+
+void SaveLoadManager::exitApp() {
+    if (isGameStarted) {
+        saveGame();
+        log::info("exit button");
+    }
+    runtime().quit();
+}
+
+void SaveLoadManager::onStart() {
+    player = runtime().findFirst<PlayerMovement>();
+    LoadGame();
+    isGameStarted = true;
+}
+
+void SaveLoadManager::onFrame() {
+    Input& in = runtime().input();
+    if (in.keyDown(Key::S)) saveGame();
+    if (in.keyDown(Key::L)) LoadGame();
+}
+
+void SaveLoadManager::onAppPause(bool /*paused*/) {
+    if (!isGameStarted) return;
+    saveGame();
+    log::info("saved on the pause step");
+}
+
+void SaveLoadManager::onAppQuit() {
+    if (!isGameStarted) return;
+    saveGame();
+    log::info("saved on the quit step");
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The game scene's keeper of progress between runs. It builds the saved record from the seed,
+// the plant registry and the trigger registry, refuses a record whose progress is below the
+// stored one, and hands the rest to the background save writer ("gamesave.save", then its JSON
+// copy "saveload.json", each written to a temporary file and renamed, so a crash or a full disk
+// leaves the old file or the new one). The start step loads the game; pause, resume, quit and
+// the exit button save once it has; S saves and L loads.
+//
+// What a damaged save costs: a "gamesave.save" that does not decode is set aside as
+// "gamesave.save.damaged" (never silently replaced), and when "saveload.json" holds a valid
+// record the game goes on from that one. A record is decoded and checked whole before any
+// component receives it, so a bad record changes nothing. A component whose Save throws is
+// logged and nothing is written; the caller goes on.
+//
+// Game thread only. The writer's worker does the encoding and the file work.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "engine/content/fields_fwd.h"
+#include "engine/core/ref.h"
+#include "game/core/singleton.h"
+#include "game/save/save_codec.h"
+
+class PlayerMovement;
+class SaveWriter;
+
+inline constexpr const char* kDamagedSaveFileName = "gamesave.save.damaged";
+
+class SaveLoadManager : public Singleton<SaveLoadManager> {
+public:
+    static void fields(engine::Fields<SaveLoadManager>& f);
+    SaveLoadManager();
+    ~SaveLoadManager() override;
+
+    // Saves unless the stored progress is higher. Never throws.
+    void saveGame();
+    // Loads the stored record into the seed, the plant registry and the trigger registry.
+    void LoadGame();
+    // Whether a saved game exists (on disk or on its way there) in the current runtime's data
+    // directory.
+    static bool hasSavedData();
+    // Deletes "gamesave.save" (after any save still on its way); "saveload.json" stays.
+    static void clearSavedData();
+    // The exit button: saves once the game has started, then asks the runtime to quit.
+    void exitApp();
+
+    bool gameStarted() const { return isGameStarted; }
+    // Waits until every save handed to the writer is on disk (or failed).
+    void flushSaves();
+
+protected:
+    void onStart() override;
+    void onFrame() override;
+    void onAppPause(bool paused) override;
+    void onAppQuit() override;
+
+private:
+    // The stored record: the newest one saved, or the file's; a damaged file is set aside and
+    // its JSON copy used. A new record when there is none.
+    SerializedGame getCurrentSave();
+    // The same, nullopt when there is none; `fromCopy` tells that the JSON copy stood in.
+    std::optional<SerializedGame> storedRecord(const char* purpose, bool* fromCopy = nullptr);
+    std::filesystem::path dataDir() const;
+    SaveWriter& writer();
+
+    int32_t currentVersion = 1;
+    engine::Ref<PlayerMovement> player;
+    bool isGameStarted = false;
+    std::unique_ptr<SaveWriter> m_writer;
+};

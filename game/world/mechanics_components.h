@@ -1,0 +1,11 @@
+#pragma once
+// Registers the save/load manager and the world's mechanics: hazards, growth, tunnels,
+// platforms, wind, camera zones and scene triggers.
+
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace game {
+void registerMechanicsComponents(engine::ComponentRegistry& registry);
+}
