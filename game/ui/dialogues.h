@@ -16,14 +16,14 @@
 #include "engine/core/scene_object.h"
 #include "game/core/singleton.h"
 #include "game/save/ordered_map.h"
-#include "game/world/player_narration.h"
+#include "game/world/world_narration.h"
 
 namespace engine {
 class Label;
 class Button;
 }  // namespace engine
 
-class Dialogues : public Singleton<Dialogues>, public PlayerNarration {
+class Dialogues : public Singleton<Dialogues>, public WorldNarration {
 public:
     // Scene settings.
     engine::Ref<engine::Label> actionText;
@@ -45,7 +45,7 @@ public:
     void hideText(engine::Label* te);
     void showActionText(const std::string& dialogTitle) override;
     void hideActionText() override;
-    void showGameOverText(const std::string& dialogTitle);
+    void showGameOverText(const std::string& dialogTitle) override;
     // Also hides the controls, shows `imageToShow` (if any) and, at the end of the journey,
     // the support panel.
     void showGameOverText(const std::vector<std::string>& dialogTitle, engine::SceneObject* imageToShow);
@@ -54,6 +54,11 @@ public:
                                                   engine::Ref<engine::SceneObject> imageToShow, float delayTime);
     void hideGameOverText() override;
     void showSupportButton();
+    // The delayed panel of a death, run on this component so that it outlives the hazard.
+    void scheduleGameOverText(std::vector<std::string> keys, engine::SceneObject* image, float delaySeconds) override {
+        startRoutine(
+            showGameOverTextWithTimeDelay(std::move(keys), engine::Ref<engine::SceneObject>(image), delaySeconds));
+    }
 
 protected:
     void onStart() override;

@@ -44,7 +44,7 @@ void KilledByItToSpawn::colliderPlayer(Collider& collision) {
 
 Routine KilledByItToSpawn::fullyKill(uint64_t death) {
     // The panel gets the list as it is now; a change below is for this hazard's later deaths.
-    if (WorldNarration* n = worldNarration()) n->showGameOverTextWithTimeDelay(showDeathString, imageToShow.get(), 3);
+    if (WorldNarration* n = worldNarration()) n->scheduleGameOverText(showDeathString, imageToShow.get(), 3);
     co_await waitSeconds(1.5f);
     bool grewSomething = false;
     try {

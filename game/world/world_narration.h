@@ -18,8 +18,8 @@ public:
     // Starts, on the panel manager's own component, the routine that waits `delaySeconds` of
     // game time and then shows the game-over panel with the texts of `keys` joined in order,
     // and `image` (may be null) beside them.
-    virtual void showGameOverTextWithTimeDelay(std::vector<std::string> keys, engine::SceneObject* image,
-                                               float delaySeconds) = 0;
+    virtual void scheduleGameOverText(std::vector<std::string> keys, engine::SceneObject* image,
+                                      float delaySeconds) = 0;
     virtual void showGameOverText(const std::string& key) = 0;
 };
 

@@ -42,7 +42,7 @@ public:
         double time;
         std::string what;
     };
-    void showGameOverTextWithTimeDelay(std::vector<std::string> keys, engine::SceneObject*, float delay) override {
+    void scheduleGameOverText(std::vector<std::string> keys, engine::SceneObject*, float delay) override {
         record("schedule " + joined(keys));
         startRoutine(showLater(joined(keys), delay));
     }

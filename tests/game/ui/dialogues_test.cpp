@@ -143,6 +143,20 @@ TEST(NarrationPanels, TheDelayedTextWaitsForGameTimeAndNotWhilePaused) {
     EXPECT_EQ(g.rt.logs.count("narration: The seed has been pierced by a chestnut."), 1u);  // once
 }
 
+TEST(NarrationPanels, TheWorldsDelayedPanelRunsOnTheCatalogueAndOutlivesItsHazard) {
+    GameScene g;
+    WorldNarration* world = g.rt->findFirst<WorldNarration>();
+    ASSERT_EQ(world, g.dialogues);
+    auto* hazard = g.rt->createObject("Hazard");
+    world->scheduleGameOverText({"killedByChest"}, nullptr, 3);
+    g.rt->destroy(hazard);
+    g.rt.seconds(2.9f);
+    EXPECT_FALSE(g.panel("GameOverPanel")->activeSelf());
+    g.rt.seconds(0.2f);
+    EXPECT_TRUE(g.panel("GameOverPanel")->activeSelf());
+    EXPECT_EQ(g.gameOverLabel().getText(), "The seed has been pierced by a chestnut.");
+}
+
 struct TapCounter : Component {
     int taps = 0;
     void onTap() { ++taps; }
