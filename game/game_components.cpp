@@ -9,6 +9,7 @@
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
 #include "game/save/triggers_manager.h"
+#include "game/ui/menu_components.h"
 #include "game/ui/narrative_components.h"
 #include "game/world/world_components.h"
 
@@ -28,6 +29,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerGameAudioComponents(registry);
     registerWorldComponents(registry);
     registerNarrativeComponents(registry);
+    registerMenuComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
 }
 
