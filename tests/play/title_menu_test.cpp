@@ -204,3 +204,50 @@ TEST(TitleMenu, TheVolumeSlidersAreStoredAndComeBackInTheNextRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game scene's menus: the HUD's settings button, hiding the interface and coming back,
+// and the way back to the title, which saves and so offers Continue there.
+struct GameMenus {
+    GameMenus() {
+        EXPECT_TRUE(rt->loadSceneNow(1));
+        rt.frames(1);
+        rt->addSystem<saved_data::GameSaver>(*rt, [this] {
+            std::ofstream(rt.dataDir.path() / "gamesave.save") << "saved";
+            ++saves;
+        });
+    }
+    Button& button(const std::string& path) { return *rt->findPath("GameMenus/" + path)->getComponent<Button>(); }
+    SceneObject* at(const std::string& path) { return rt->findPath("GameMenus/" + path); }
+    TestRuntime rt;
+    int saves = 0;
+};
+
+TEST(GameMenus, HidingTheInterfaceAndATapBringsItBack) {
+    GameMenus g;
+    g.button("HUD/SettingsButton").click();
+    EXPECT_EQ(g.rt->clock().timeScale(), 0.0f);
+    g.button("SettingsPanel/Box/HideUI").click();
+    g.rt.frames(1);
+    EXPECT_FALSE(g.at("HUD")->activeSelf());
+    EXPECT_FALSE(g.at("SettingsPanel")->activeSelf());
+    EXPECT_TRUE(g.at("HideUILayer")->activeSelf());
+    EXPECT_EQ(g.rt->clock().timeScale(), 1.0f);  // the world plays on behind the hidden interface
+    g.button("HideUILayer").click();
+    EXPECT_TRUE(g.at("HUD")->activeSelf());
+    EXPECT_FALSE(g.at("HideUILayer")->activeSelf());
+}
+
+TEST(GameMenus, BackToTheTitleFromThePausedGameSavesAndContinueShows) {
+    GameMenus g;
+    g.button("HUD/SettingsButton").click();
+    g.button("SettingsPanel/Box/BackToMenu").click();
+    g.rt.frames(2);
+    EXPECT_EQ(g.saves, 1);
+    ASSERT_EQ(g.rt->activeSceneIndex(), 0);
+    EXPECT_EQ(g.rt->clock().timeScale(), 1.0f);
+    EXPECT_TRUE(g.rt->findPath("MainCanvas/Menu/Continue")->activeSelf());
+}
+
+}  // namespace
