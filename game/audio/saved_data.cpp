@@ -29,7 +29,7 @@ void clearSavedData(engine::Runtime& runtime) {
 }
 
 void saveGame(engine::Runtime& runtime) {
-    if (GameSaver* s = runtime.system<GameSaver>()) {
+    if (GameSaver* s = runtime.system<GameSaver>(); s && s->installed()) {
         s->save();
         return;
     }
@@ -37,8 +37,11 @@ void saveGame(engine::Runtime& runtime) {
 }
 
 void exitApp(engine::Runtime& runtime) {
-    saveGame(runtime);
-    engine::log::info("exit button");
+    // No saver means no game has started here (the title): there is nothing to keep.
+    if (GameSaver* s = runtime.system<GameSaver>(); s && s->installed()) {
+        s->save();
+        engine::log::info("exit button");
+    }
     runtime.quit();
 }
 

@@ -12,7 +12,8 @@
 
 namespace saved_data {
 
-// The running game's save step, one per runtime: the save manager installs itself here.
+// The running game's save step, one per runtime. The save manager sets it once its game has
+// loaded (so no file is written before it was read) and clears it when it goes.
 class GameSaver final : public engine::RuntimeSystem {
 public:
     GameSaver(engine::Runtime&, std::function<void()> save) : m_save(std::move(save)) {}
@@ -20,6 +21,7 @@ public:
         if (m_save) m_save();
     }
     void set(std::function<void()> save) { m_save = std::move(save); }
+    bool installed() const { return static_cast<bool>(m_save); }
 
 private:
     std::function<void()> m_save;
@@ -31,7 +33,7 @@ bool hasSavedData(engine::Runtime& runtime);
 void clearSavedData(engine::Runtime& runtime);
 // Saves the running game through the installed GameSaver.
 void saveGame(engine::Runtime& runtime);
-// Saves a started game, then asks the runtime to quit.
+// Saves a started game (logging "exit button"), then asks the runtime to quit.
 void exitApp(engine::Runtime& runtime);
 
 }  // namespace saved_data

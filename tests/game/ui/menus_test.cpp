@@ -15,6 +15,7 @@
 #include "game/ui/popup_dialogue.h"
 #include "game/ui/settings_controller.h"
 #include "game/ui/start_menu.h"
+#include "tests/game/world/seed_scene.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -109,13 +110,33 @@ TEST_F(Settings, RespawnWithoutASeedOnlyClosesThePanel) {
     EXPECT_TRUE(rt.logs.contains(LogLevel::Warning, "respawn: no seed"));
 }
 
-TEST_F(Settings, ExitSavesAndQuits) {
+TEST_F(Settings, ExitSavesAStartedGameAndQuits) {
+    settings->exitGame();  // nothing started here yet: nothing to save, no complaint
+    EXPECT_TRUE(rt->quitRequested());
+    EXPECT_FALSE(rt.logs.contains("exit button"));
+    EXPECT_FALSE(rt.logs.contains(LogLevel::Warning, ""));
+
     int saves = 0;
     rt->addSystem<saved_data::GameSaver>(*rt, [&] { ++saves; });
     settings->exitGame();
     EXPECT_EQ(saves, 1);
-    EXPECT_TRUE(rt->quitRequested());
     EXPECT_TRUE(rt.logs.contains("exit button"));
+}
+
+TEST(SettingsRespawn, TheSeedStartsAgainAtOnceAtTheNearestOpenSpawnPointAndTimeRuns) {
+    seed_test::SeedScene s;
+    s.settle();
+    s.body->setPosition({17, 0.5f});  // near C (20), far from A (-5) and B (5)
+    s.settle();
+    SettingsController* settings = s.rt->createObject("SettingsPanel")->addComponent<SettingsController>();
+    s.rt.frames(1);
+    settings->openSetting();
+    settings->respawn();
+    EXPECT_EQ(s.rt->clock().timeScale(), 1.0f);
+    EXPECT_FALSE(settings->object().activeSelf());
+    s.rt.frames(5);
+    EXPECT_NEAR(s.x(), s.spawn("SpawnC")->position().x, 0.5f);
+    EXPECT_FALSE(s.player->isDead);
 }
 
 struct FakeBookControl : Component, BookPageRefresh {
