@@ -102,6 +102,28 @@ TEST(MenuScreenshots, TheTitleSettingsWithTheLanguageListOpen) {
     s.captionsFitOnOneLine();
 }
 
+TEST(MenuScreenshots, TheCreditsOverTheTitle) {
+    for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
+        Shots s(0);
+        s.language(language);
+        s.click("MainCanvas/Menu/Credits");
+        PixelBuffer px = s.shoot(language < 0 ? "credits_en" : "credits_zh");
+        EXPECT_LT(distance(design(px, 667 - 360, 375 + 190), Color{0.984f, 0.965f, 0.914f, 1}), 0.05f);  // the box
+        // The message stays inside the popup's box.
+        for (const UiNode& n : s.rt->systemOrAdd<UiLayer>().nodes()) {
+            auto* label = dynamic_cast<Label*>(n.widget);
+            if (!label || label->object().name() != "Message") continue;
+            TextLayoutDef def;
+            def.maxWidth = n.rect.w;
+            TextLayout out;
+            s.rt->systemOrAdd<UiLayer>().text().layout({{label->getText(), 0, label->color, label->fontSize}}, def,
+                                                       out);
+            EXPECT_LE(out.height, n.rect.h) << "the credits run out of the box";
+            EXPECT_GE(out.lines, 4);
+        }
+    }
+}
+
 TEST(MenuScreenshots, TheGameSettingsPanelInEnglishAndChinese) {
     for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
         Shots s(1);
