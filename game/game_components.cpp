@@ -10,6 +10,7 @@
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
 #include "game/save/triggers_manager.h"
+#include "game/ui/menu_components.h"
 #include "game/ui/narrative_components.h"
 #include "game/world/mechanics_components.h"
 #include "game/world/world_components.h"
@@ -32,6 +33,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerNarrativeComponents(registry);
     registerAdsComponents(registry);
     registerMechanicsComponents(registry);
+    registerMenuComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
 }
 

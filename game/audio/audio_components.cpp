@@ -33,10 +33,17 @@ void registerGameAudioComponents(engine::ComponentRegistry& registry) {
         .field("slider", &ChangeBusVolume::slider)
         .field("groupName", &ChangeBusVolume::groupName);
 
-    registry.add<MusicManager>("MusicManager").field("defaultVolumn", &MusicManager::defaultVolumn, engine::kUnitRange);
+    registry.add<MusicManager>("MusicManager")
+        .field("defaultVolumn", &MusicManager::defaultVolumn, engine::kUnitRange)
+        .operation("startGame", &MusicManager::startGame)
+        .operation("restartGame", &MusicManager::restartGame);
 
     registry.add<ChangeMusicParamterAtStart>("ChangeMusicParamterAtStart")
         .field("changeTo", &ChangeMusicParamterAtStart::changeTo);
 
-    registry.add<MusicPlayer>("MusicPlayer").field("EventReferences", &MusicPlayer::EventReferences);
+    registry.add<MusicPlayer>("MusicPlayer")
+        .field("EventReferences", &MusicPlayer::EventReferences)
+        .operation("gotoNextLevel", &MusicPlayer::gotoNextLevel)
+        .operation("startGame", &MusicPlayer::startGame)
+        .operation("restartGame", &MusicPlayer::restartGame);
 }

@@ -4,7 +4,10 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "game/audio/saved_data.h"
 #include "game/save/serialized_game.h"
+#include "game/ui/dialogues.h"
+#include "game/ui/popup_dialogue.h"
 
 std::string formatGeneral(float value) {
     char buffer[32];
@@ -22,6 +25,59 @@ void MusicManager::onStart() {
     if (isDestroying() || object().isDestroying()) return;
     startEvent("event:/Music/Music");
     object().setPersistent(true);
+}
+
+void MusicManager::onFrame() {
+    if (!loaded) {
+        engine::AudioSystem* audio = runtime().system<engine::AudioSystem>();
+        if (audio && audio->isBankLoaded("Master")) loaded = true;
+    }
+    if (!pressedStart) {
+        m_waitedRealSeconds = 0;
+        return;
+    }
+    bool ready = loaded;
+    if (!ready) {
+        m_waitedRealSeconds += runtime().clock().unscaledDeltaTime();
+        if (m_waitedRealSeconds >= kBankWaitSeconds) {
+            engine::log::warning("the audio bank \"Master\" has not loaded after " + formatGeneral(kBankWaitSeconds) +
+                                 " s: loading the next scene without it");
+            ready = true;
+        }
+    }
+    if (!ready) return;
+    pressedStart = false;
+    m_waitedRealSeconds = 0;
+    // Whoever paused the scene we leave (the settings panel, a popup) is gone with it.
+    runtime().clock().setTimeScale(1.0f);
+    runtime().loadScene(runtime().activeSceneIndex() + 1);
+}
+
+void MusicManager::startGame() {
+    pressedStart = true;
+    runtime().clock().setTimeScale(1.0f);
+}
+
+bool MusicManager::hasPreviousGame() { return saved_data::hasSavedData(runtime()); }
+
+void MusicManager::restartGame() {
+    if (saved_data::hasSavedData(runtime())) {
+        engine::Ref<MusicManager> self(this);
+        PopupDialogue::Instance()->createPopupDialogue(
+            Dialogues::getDialog("restart"),
+            [self] {
+                MusicManager* me = self.get();
+                if (!me) return;
+                engine::log::info("restart");
+                saved_data::clearSavedData(me->runtime());
+                me->pressedStart = true;
+            },
+            "YES");
+        return;
+    }
+    engine::log::info("new");
+    saved_data::clearSavedData(runtime());
+    pressedStart = true;
 }
 
 void MusicManager::onDestroy() { currentAmbience().stop(engine::StopMode::AllowFadeOut); }

@@ -2,6 +2,13 @@
 // The game's one music event, started in the title scene and kept playing into the game scene
 // (the manager's object is persistent). "Intensity" only rises unless forced; other parameters
 // ("Underground" in tunnels) are set on request.
+//
+// Scene start: Continue and New game ask this manager, which switches to the next scene in
+// the first frame step that finds the bank "Master" loaded, so the next scene's sounds are
+// ready when it shows. Two guards a player would otherwise hit: a bank that never loads holds
+// the request only kBankWaitSeconds of real time (then the scene loads without it, with a
+// warning), and every switch it issues runs game time again, so a game paused by the
+// settings panel never arrives frozen.
 
 #include <array>
 #include <optional>
@@ -26,17 +33,30 @@ public:
     void SetVolumn(float value);
     void resetVolumn();
 
+    // Real seconds a start request waits for the bank "Master" before the scene loads anyway.
+    static constexpr float kBankWaitSeconds = 5.0f;
+
+    // Requests the switch to the next scene; time scale 1.
+    void startGame();
+    // Whether a saved game exists.
+    bool hasPreviousGame();
+    // New game: with a saved game, asks first (popup "restart"; YES clears it and starts);
+    // without one, clears and starts at once.
+    void restartGame();
+
     void Save(SerializedGame& save) override;
     void Load(SerializedGame& save) override;
 
 protected:
     void onStart() override;
+    void onFrame() override;
     // Own end-of-life step: stops this manager's music with its fade-out. It replaces the
     // base's step, so the cached instance is not cleared here.
     void onDestroy() override;
 
 private:
     engine::EventInstance& currentAmbience();
+    float m_waitedRealSeconds = 0;  // real time the pending request has waited for the bank
 };
 
 // General number format with the shortest digits that read back as the same float

@@ -3,6 +3,9 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "game/audio/music_manager.h"
+#include "game/audio/saved_data.h"
+#include "game/ui/dialogues.h"
+#include "game/ui/popup_dialogue.h"
 
 void MusicPlayer::onStart() {
     engine::AudioSystem& audio = runtime().systemOrAdd<engine::AudioSystem>();
@@ -23,4 +26,32 @@ void MusicPlayer::SetAmbienceParamter(float param) {
     engine::log::info("set ambience to " + formatGeneral(param));
     currentAmbienceIntensity = param;
     for (engine::EventInstance& instance : musicInstances) instance.setParameter("Intensity", param);
+}
+
+void MusicPlayer::gotoNextLevel() {
+    if (MusicManager* m = MusicManager::Instance()) m->SetAmbienceParamter(0, true);
+    runtime().clock().setTimeScale(1.0f);
+    runtime().loadScene(runtime().activeSceneIndex() + 1);
+}
+
+bool MusicPlayer::hasPreviousGame() { return saved_data::hasSavedData(runtime()); }
+
+void MusicPlayer::restartGame() {
+    if (saved_data::hasSavedData(runtime())) {
+        engine::Ref<MusicPlayer> self(this);
+        PopupDialogue::Instance()->createPopupDialogue(
+            Dialogues::getDialog("restart"),
+            [self] {
+                MusicPlayer* me = self.get();
+                if (!me) return;
+                engine::log::info("restart");
+                saved_data::clearSavedData(me->runtime());
+                me->gotoNextLevel();
+            },
+            "YES");
+        return;
+    }
+    engine::log::info("new");
+    saved_data::clearSavedData(runtime());
+    gotoNextLevel();
 }

@@ -1,0 +1,48 @@
+#include "game/audio/saved_data.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "game/save/save_codec.h"
+
+namespace saved_data {
+namespace {
+
+std::filesystem::path saveFile(engine::Runtime& runtime) { return runtime.dataDirectory() / kSaveFileName; }
+
+}  // namespace
+
+bool hasSavedData(engine::Runtime& runtime) {
+    if (runtime.dataDirectory().empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(saveFile(runtime), ec);
+}
+
+void clearSavedData(engine::Runtime& runtime) {
+    if (runtime.dataDirectory().empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(saveFile(runtime), ec);
+    if (ec) engine::log::error("could not remove the saved game: " + ec.message());
+}
+
+void saveGame(engine::Runtime& runtime) {
+    if (GameSaver* s = runtime.system<GameSaver>(); s && s->installed()) {
+        s->save();
+        return;
+    }
+    engine::log::warning("no save manager installed: the game was not saved");
+}
+
+void exitApp(engine::Runtime& runtime) {
+    // No saver means no game has started here (the title): there is nothing to keep.
+    if (GameSaver* s = runtime.system<GameSaver>(); s && s->installed()) {
+        s->save();
+        engine::log::info("exit button");
+    }
+    runtime.quit();
+}
+
+}  // namespace saved_data
