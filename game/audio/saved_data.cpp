@@ -17,12 +17,14 @@ std::filesystem::path saveFile(engine::Runtime& runtime) { return runtime.dataDi
 
 bool hasSavedData(engine::Runtime& runtime) {
     if (runtime.dataDirectory().empty()) return false;
+    runtime.fileWriter().flush();  // a save still on its way counts
     std::error_code ec;
     return std::filesystem::is_regular_file(saveFile(runtime), ec);
 }
 
 void clearSavedData(engine::Runtime& runtime) {
     if (runtime.dataDirectory().empty()) return;
+    runtime.fileWriter().flush();  // a save still on its way would bring the file back
     std::error_code ec;
     std::filesystem::remove(saveFile(runtime), ec);
     if (ec) engine::log::error("could not remove the saved game: " + ec.message());

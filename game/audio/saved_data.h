@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 
 namespace saved_data {
@@ -16,15 +18,27 @@ namespace saved_data {
 // loaded (so no file is written before it was read) and clears it when it goes.
 class GameSaver final : public engine::RuntimeSystem {
 public:
-    GameSaver(engine::Runtime&, std::function<void()> save) : m_save(std::move(save)) {}
+    explicit GameSaver(engine::Runtime&, std::function<void()> save = {}) : m_save(std::move(save)) {}
     void save() {
-        if (m_save) m_save();
+        if (installed()) m_save();
     }
-    void set(std::function<void()> save) { m_save = std::move(save); }
-    bool installed() const { return static_cast<bool>(m_save); }
+    void set(std::function<void()> save) {
+        m_save = std::move(save);
+        m_owner.reset();
+        m_owned = false;
+    }
+    // A saver that lasts as long as `owner` does: once it is destroyed nothing is installed.
+    void set(engine::Component& owner, std::function<void()> save) {
+        m_save = std::move(save);
+        m_owner = &owner;
+        m_owned = true;
+    }
+    bool installed() const { return static_cast<bool>(m_save) && (!m_owned || m_owner.get()); }
 
 private:
     std::function<void()> m_save;
+    engine::Ref<engine::Component> m_owner;
+    bool m_owned = false;
 };
 
 // Whether "gamesave.save" exists in the runtime's data directory.

@@ -11,6 +11,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/audio/saved_data.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_writer.h"
 #include "game/save/triggers_manager.h"
@@ -185,6 +186,8 @@ void SaveLoadManager::onStart() {
     player = runtime().findFirst<PlayerMovement>();
     LoadGame();
     isGameStarted = true;
+    // The menus save through this from now on (never before the game was read).
+    runtime().systemOrAdd<saved_data::GameSaver>().set(*this, [this] { saveGame(); });
 }
 
 void SaveLoadManager::onFrame() {

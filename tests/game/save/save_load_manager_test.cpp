@@ -11,6 +11,7 @@
 
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
+#include "game/audio/saved_data.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_load_manager.h"
 #include "game/save/triggers_manager.h"
@@ -150,6 +151,25 @@ TEST(SaveLoadManager, TheExitButtonSavesOnceStartedAndQuitsEitherWay) {
     EXPECT_TRUE(g.rt->quitRequested());
     EXPECT_TRUE(g.rt.logs.contains("exit button"));
     EXPECT_TRUE(fs::exists(g.file(kSaveFileName)));
+}
+
+TEST(SaveLoadManager, TheMenusSaveThroughItOnceTheGameHasLoadedAndNotAfterItIsGone) {
+    Game g;
+    EXPECT_FALSE(g.rt->system<saved_data::GameSaver>());  // nothing may be written before the load
+    g.start();
+    saved_data::saveGame(*g.rt);
+    g.manager->flushSaves();
+    EXPECT_TRUE(saved_data::hasSavedData(*g.rt));
+    saved_data::clearSavedData(*g.rt);
+    EXPECT_FALSE(saved_data::hasSavedData(*g.rt));
+    g.rt->destroy(&g.manager->object());
+    g.rt.frames(1);
+    ASSERT_TRUE(g.rt->system<saved_data::GameSaver>());
+    EXPECT_FALSE(g.rt->system<saved_data::GameSaver>()->installed());
+    g.rt.logs.clear();
+    saved_data::saveGame(*g.rt);
+    EXPECT_TRUE(g.rt.logs.contains("no save manager installed"));
+    EXPECT_FALSE(fs::exists(g.file(kSaveFileName)));
 }
 
 TEST(SaveLoadManager, TheKeysSaveAndLoadAndClearLeavesTheJsonCopy) {
