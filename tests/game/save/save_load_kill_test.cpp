@@ -4,23 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "game/save/save_codec.h"
 #include "tests/game/save/save_test_util.h"
+#include "tests/support/kill_child.h"
 #include "tests/support/test_runtime.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,46 +22,17 @@ constexpr int kKills = 150;  // each start of a sanitized child costs far more
 constexpr int kKills = 1000;
 #endif
 
-std::filesystem::path child() { return std::filesystem::path(SEEDLING_BINARY_DIR) / "tests" / "mechanics_save_child"; }
-
-pid_t startChild(const std::filesystem::path& dataDir) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    std::string program = child().string(), dir = dataDir.string(), assets = testing_support::realAssetRoot().string();
-    char* args[] = {program.data(), dir.data(), assets.data(), nullptr};
-    pid_t pid = -1;
-    int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    char c = 0;
-    bool started = err == 0 && ::read(ready[0], &c, 1) == 1 && c == 'r';
-    ::close(ready[0]);
-    if (err == 0 && !started) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    return started ? pid : -1;
-}
-
 TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
-    if (!std::filesystem::exists(child())) GTEST_SKIP() << "mechanics_save_child is not built at " << child();
+    const auto child = testing_support::helperProgram("mechanics_save_child");
+    if (!std::filesystem::exists(child)) GTEST_SKIP() << "mechanics_save_child is not built at " << child;
     testing_support::TempDir dir;
     std::mt19937 random(20261224);
-    std::uniform_int_distribution<int> delayMicros(0, 5000);
     int lastProgress = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        pid_t pid = startChild(dir.path());
+        pid_t pid = testing_support::startReadyChild(child, dir.path());
         ASSERT_GT(pid, 0) << "the child did not start";
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself: " << status;
+        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, 5000), "");
 
         SaveReadResult save = readSaveFile(dir.path() / kSaveFileName);
         ASSERT_TRUE(save.ok()) << save.error;
