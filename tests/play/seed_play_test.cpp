@@ -7,7 +7,12 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/render/renderer.h"
 #include "engine/render/virtual_camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/joystick.h"
+#include "engine/ui/rect_transform.h"
 #include "game/save/serialized_game.h"
 #include "tests/game/world/seed_scene.h"
 
@@ -41,6 +46,48 @@ TEST(SeedPlay, WalksAtItsSpeedBothWaysAndFacesTheWayItWalks) {
     s.rt.frames(61);
     EXPECT_NEAR(x1 - s.x(), kWalkSpeed * 1.0f, 0.25f) << "A walks left as the arrow does";
     EXPECT_FALSE(s.controller->m_FacingRight);
+}
+
+// The mouse stands in for a finger: the on-screen stick walks the seed and the jump button
+// jumps, through the same movement as the keys.
+TEST(SeedPlay, TheOnScreenJoystickWalksAndTheJumpButtonJumps) {
+    SeedScene s(false, kDesignPixelsWide);
+    auto* canvas = s.rt->createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    auto place = [&](const char* name, Vec2 center, Vec2 size) {
+        auto* o = s.rt->createObject(name, canvas);
+        auto* r = o->addComponent<RectTransform>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->position = center;
+        r->size = size;
+        return o;
+    };
+    place("Joystick", {200, 150}, {200, 200})->addComponent<Joystick>();
+    auto* jump = place("JumpButton", {1150, 150}, {160, 160})->addComponent<Button>();
+    jump->onClick.add([&] { s.player->Jump(); });
+    auto screen = [&](Vec2 design) { return s.rt->system<Renderer>()->canvasView().toScreen(design); };
+    s.settle();
+    const float x0 = s.x(), ground = s.y();
+
+    s.rt->input().pressPointer(screen({200, 150}));
+    s.rt.frames(1);
+    s.rt->input().movePointer(screen({300, 150}));  // the knob to the right edge
+    s.rt.frames(60);
+    EXPECT_NEAR(s.body->velocity().x, kWalkSpeed, 0.05f);
+    EXPECT_NEAR(s.x() - x0, kWalkSpeed * 1.0f, 0.25f);
+    s.rt->input().releasePointer(screen({300, 150}));
+    s.rt.frames(40);
+    EXPECT_NEAR(s.body->velocity().x, 0, 0.01f) << "the knob springs back and the seed stops";
+
+    float apex = ground;
+    s.rt->input().pressPointer(screen({1150, 150}));
+    s.rt.frames(1);
+    s.rt->input().releasePointer(screen({1150, 150}));
+    for (int i = 0; i < 60; ++i) {
+        s.rt.frames(1);
+        apex = std::max(apex, s.y());
+    }
+    EXPECT_NEAR(apex - ground, 6.4f * 6.4f / (2 * 9.81f), 0.15f) << "the button jumps as Space does";
 }
 
 TEST(SeedPlay, JumpsOnceFromTheGroundAndNeverInTheAir) {
