@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +44,9 @@ struct SceneLoader::Context {
     int depth = 0;
     size_t ownCount = 0;
     size_t* objectCount = &ownCount;  // shared with the contexts of the prefabs inside
+    // Prefab files read in this load, by file: a prefab used a thousand times is parsed once.
+    std::map<std::string, std::shared_ptr<const nlohmann::json>> ownPrefabs;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>>* prefabs = &ownPrefabs;
 
     SceneObject* find(Runtime& rt, std::string_view p) const {
         if (!prefabRoot) return rt.findPath(p);
@@ -208,28 +213,35 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
         return nullptr;
     }
     auto located = m_runtime.resources().locate(res);
-    FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
-    if (!text) {
-        ctx.fail(path, "no such prefab '" + read::cut(res) + "'" + (text.error.empty() ? "" : " (" + text.error + ")"),
-                 m_mode);
-        return nullptr;
+    std::shared_ptr<const nlohmann::json>& cached = (*ctx.prefabs)[located ? located->string() : std::string()];
+    if (!located || !cached) {
+        FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
+        if (!text) {
+            ctx.fail(path,
+                     "no such prefab '" + read::cut(res) + "'" + (text.error.empty() ? "" : " (" + text.error + ")"),
+                     m_mode);
+            return nullptr;
+        }
+        std::string err;
+        auto parsed = parseJson(*text.bytes, "prefab '" + read::cut(res) + "'", err);
+        if (!parsed) {
+            ctx.fail(path, err, m_mode);
+            return nullptr;
+        }
+        if (!parsed->is_object() || !parsed->contains("object")) {
+            ctx.fail(path, "prefab '" + read::cut(res) + "' must be { \"object\": {...} }", m_mode);
+            return nullptr;
+        }
+        cached = std::make_shared<const nlohmann::json>(std::move(*parsed));
     }
-    std::string err;
-    auto parsed = parseJson(*text.bytes, "prefab '" + read::cut(res) + "'", err);
-    if (!parsed) {
-        ctx.fail(path, err, m_mode);
-        return nullptr;
-    }
-    nlohmann::json pj = std::move(*parsed);
-    if (!pj.is_object() || !pj.contains("object")) {
-        ctx.fail(path, "prefab '" + read::cut(res) + "' must be { \"object\": {...} }", m_mode);
-        return nullptr;
-    }
+    std::shared_ptr<const nlohmann::json> prefab = cached;  // the map may grow while it is built
+    const nlohmann::json& pj = *prefab;
     // Prefab-internal references resolve from the prefab's own root.
     Context inner;
     inner.file = located->string();
     inner.depth = ctx.depth;
     inner.objectCount = ctx.objectCount;
+    inner.prefabs = ctx.prefabs;
     auto merge = [&] {
         for (auto& e : inner.result.errors) ctx.result.errors.push_back(e);
         for (auto& c : inner.created) ctx.created.push_back(c);
@@ -239,7 +251,7 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
     };
     SceneObject* obj = nullptr;
     try {
-        obj = buildObject(pj["object"], parent, inner, parentPath, prefabDepth + 1);
+        obj = buildObject(pj.at("object"), parent, inner, parentPath, prefabDepth + 1);
         // Resolve the prefab's own references now, from its root, before it is renamed.
         inner.prefabRoot = obj;
         if (obj)
