@@ -21,7 +21,11 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kKills = 100;  // each start of a sanitized child costs far more
+// A sanitized child writes several times slower: kill it later too, so that runs still get past
+// their first save and the kills land in every phase of a write.
+constexpr int kMaxKillDelayMicros = 20000;
 #else
+constexpr int kMaxKillDelayMicros = 4000;
 constexpr int kKills = 300;
 #endif
 
@@ -43,7 +47,7 @@ TEST(KillTest, EveryFileLoadsAfterAKillAtAnyMomentAndTheNextStartLeavesNoTempora
         SCOPED_TRACE("kill " + std::to_string(kill));
         pid_t pid = testing_support::startReadyChild(child, dir.path());
         ASSERT_GT(pid, 0) << "the child did not start";
-        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, 4000), "");
+        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, kMaxKillDelayMicros), "");
 
         // The save decodes and is never older than one seen before; the JSON copy, written after
         // it, parses and is not newer; the settings parse and were not set aside as damaged.

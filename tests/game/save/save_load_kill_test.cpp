@@ -18,7 +18,11 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kKills = 150;  // each start of a sanitized child costs far more
+// A sanitized child writes several times slower: kill it later too, so that runs still get past
+// their first save and the kills land in every phase of a write.
+constexpr int kMaxKillDelayMicros = 25000;
 #else
+constexpr int kMaxKillDelayMicros = 5000;
 constexpr int kKills = 1000;
 #endif
 
@@ -32,7 +36,7 @@ TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         pid_t pid = testing_support::startReadyChild(child, dir.path());
         ASSERT_GT(pid, 0) << "the child did not start";
-        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, 5000), "");
+        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, kMaxKillDelayMicros), "");
 
         SaveReadResult save = readSaveFile(dir.path() / kSaveFileName);
         ASSERT_TRUE(save.ok()) << save.error;
