@@ -4,7 +4,8 @@
 // music manager, which loads the game scene once the sound is ready.
 //
 // Support asks for confirmation and then for a rewarded advertisement from the ad broker
-// that the runtime carries as a SupportAdOffer (none: a warning, nothing shown).
+// that the runtime carries as a SupportAdOffer (none: a warning, nothing shown). The menu is
+// the advertisement's listener: it logs how it went and grants nothing.
 
 #include <string>
 
