@@ -104,7 +104,7 @@ TestAdCard* openTestAdCard(Runtime& rt, const TestAdCardDef& def, std::function<
     caption(rt, place(rt, "Title", root, {667, 610}, {1100, 90}), "Test advertisement", 60, kInk, true);
     caption(rt, place(rt, "Network", root, {667, 545}, {1100, 50}), def.network, 28, {0.7f, 0.75f, 0.8f, 1});
 
-    auto* panel = place(rt, "LearnMore", root, {667, 375}, {760, 220});
+    auto* panel = place(rt, "LearnMore", root, {667, 375}, {860, 220});
     auto* panelImage = panel->addComponent<Image>();
     panelImage->color = {0.25f, 0.55f, 0.35f, 1};
     panelImage->shape = "rounded";

@@ -20,6 +20,7 @@
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
+#include "game/ads/support_ad_offer.h"
 #include "game/game_components.h"
 #include "game/localization/system_language.h"
 
@@ -291,6 +292,7 @@ int runSeedling(const LaunchOptions& options) {
     engine::Runtime runtime(runtimeDefinition(options, headless));
     engine::installSceneBuilder(runtime, registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
     int exitCode = 0;
     std::optional<RunOutputs> outputs = startOutputs(runtime, options, headless, exitCode);
     if (!outputs) return exitCode;

@@ -8,6 +8,8 @@
 #include "game/core/event_pool.h"
 #include "game/localization/translator.h"
 #include "game/save/triggers_manager.h"
+#include "game/ui/popup_dialogue.h"
+#include "game/ui/start_menu.h"
 
 namespace {
 // The same sentence of "keepPlaying" in English and in its Chinese translation.
@@ -155,4 +157,46 @@ void Dialogues::showSupportButton() {
 
 void Dialogues::onStart() {
     if (auto* b = gameOverButton.get()) b->onClick.add([] { EventPool::Trigger("clickGameOver"); });
+    if (auto* b = supportButton.get()) {
+        engine::Ref<Dialogues> self(this);
+        b->onClick.add([self] {
+            if (Dialogues* me = self.get()) me->onSupportButton();
+        });
+    }
+}
+
+void Dialogues::onSupportButton() {
+    if (auto* ads = runtime().system<SupportAdOffer>()) ads->Load();
+    engine::Ref<Dialogues> self(this);
+    PopupDialogue::Instance()->createPopupDialogue(
+        getDialog("supportDialog"),
+        [self] {
+            if (Dialogues* me = self.get()) me->onConfirmSupport();
+        },
+        "YES");
+}
+
+void Dialogues::onConfirmSupport() {
+    engine::log::info("pop up for hint");
+    isActive = true;
+    if (auto* ads = runtime().system<SupportAdOffer>()) {
+        ads->ShowAd(object());
+    } else {
+        engine::log::warning("no ad broker: the support advertisement cannot be shown");
+        isActive = false;
+    }
+    // Thanked at once, without waiting for the advertisement's outcome.
+    PopupDialogue::Instance()->createPopupDialogue(getDialog("thanksDialog"), {}, "YES");
+}
+
+void Dialogues::OnAdsShowStart(const std::string&) { engine::log::info("Ovra Ads Start show."); }
+
+void Dialogues::OnAdsShowClick(const std::string&) { engine::log::info("Ovra Ads  show click."); }
+
+void Dialogues::OnAdsShowComplete(const std::string& placementId, AdsShowCompletionState state) {
+    logSupportShowComplete(isActive, placementId, state);
+}
+
+void Dialogues::OnAdsShowFailure(const std::string&, AdsShowError error, const std::string& message) {
+    logSupportShowFailure(isActive, error, message);
 }

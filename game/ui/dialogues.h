@@ -14,6 +14,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
+#include "game/ads/ads_manager.h"
 #include "game/core/singleton.h"
 #include "game/save/ordered_map.h"
 #include "game/world/world_narration.h"
@@ -23,7 +24,7 @@ class Label;
 class Button;
 }  // namespace engine
 
-class Dialogues : public Singleton<Dialogues>, public WorldNarration {
+class Dialogues : public Singleton<Dialogues>, public WorldNarration, public IAdsShowListener {
 public:
     // Scene settings.
     engine::Ref<engine::Label> actionText;
@@ -54,6 +55,17 @@ public:
                                                   engine::Ref<engine::SceneObject> imageToShow, float delayTime);
     void hideGameOverText() override;
     void showSupportButton();
+    // The game-over support button: prepares the advertisement and asks "supportDialog".
+    void onSupportButton();
+    // YES: asks for the advertisement and thanks the player at once, however it goes.
+    void onConfirmSupport();
+    // The support advertisement asked for here has not ended yet.
+    bool supportRunning() const { return isActive; }
+
+    void OnAdsShowStart(const std::string& placementId) override;
+    void OnAdsShowClick(const std::string& placementId) override;
+    void OnAdsShowComplete(const std::string& placementId, AdsShowCompletionState state) override;
+    void OnAdsShowFailure(const std::string& placementId, AdsShowError error, const std::string& message) override;
     // The delayed panel of a death, run on this component so that it outlives the hazard.
     void scheduleGameOverText(std::vector<std::string> keys, engine::SceneObject* image, float delaySeconds) override {
         startRoutine(

@@ -73,3 +73,28 @@ void StartMenu::onConfirmSupport() {
 void StartMenu::onCreditButton() {
     PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog("credits"), {}, Dialogues::getDialog("BACK"));
 }
+
+// Shared by the two owners of the support offer: the reward log only for the advertisement
+// this owner asked for, and only once (a second report finds isActive cleared).
+void logSupportShowComplete(bool& isActive, const std::string& placementId, AdsShowCompletionState state) {
+    if (isActive && placementId == AdsManager::Instance()->_unitId && state == AdsShowCompletionState::COMPLETED)
+        engine::log::info("Ovra Ads Rewarded Ad Completed");
+    isActive = false;
+}
+
+void logSupportShowFailure(bool& isActive, AdsShowError error, const std::string& message) {
+    isActive = false;
+    engine::log::error(std::string("Ovra Ads Show Failed: ") + engine::nameOf(error) + " - " + message);
+}
+
+void StartMenu::OnAdsShowStart(const std::string&) { engine::log::info("Ovra Ads Start show."); }
+
+void StartMenu::OnAdsShowClick(const std::string&) { engine::log::info("Ovra Ads  show click."); }
+
+void StartMenu::OnAdsShowComplete(const std::string& placementId, AdsShowCompletionState state) {
+    logSupportShowComplete(isActive, placementId, state);
+}
+
+void StartMenu::OnAdsShowFailure(const std::string&, AdsShowError error, const std::string& message) {
+    logSupportShowFailure(isActive, error, message);
+}

@@ -4,7 +4,8 @@
 // music manager, which loads the game scene once the sound is ready.
 //
 // Support asks for confirmation and then for a rewarded advertisement from the ad broker
-// that the runtime carries as a SupportAdOffer (none: a warning, nothing shown).
+// that the runtime carries as a SupportAdOffer (none: a warning, nothing shown). The menu is
+// the advertisement's listener: it logs how it went and grants nothing.
 
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 #include "engine/core/signal.h"
+#include "game/ads/ads_manager.h"
 
 namespace engine {
 class Button;
@@ -27,7 +29,11 @@ public:
     virtual void ShowAd(engine::SceneObject& listener) = 0;
 };
 
-class StartMenu : public engine::Component {
+// The support offer's notifications, the same for every owner of the offer.
+void logSupportShowComplete(bool& isActive, const std::string& placementId, AdsShowCompletionState state);
+void logSupportShowFailure(bool& isActive, AdsShowError error, const std::string& message);
+
+class StartMenu : public engine::Component, public IAdsShowListener {
 public:
     static void fields(engine::Fields<StartMenu>& f);
     engine::Ref<engine::Button> continueButton;
@@ -46,6 +52,12 @@ public:
     bool supportRunning() const { return isActive; }
     // The broker's report that the advertisement ended, however it ended.
     void supportEnded() { isActive = false; }
+
+    // How the support advertisement went: logged only; nothing is granted for support.
+    void OnAdsShowStart(const std::string& placementId) override;
+    void OnAdsShowClick(const std::string& placementId) override;
+    void OnAdsShowComplete(const std::string& placementId, AdsShowCompletionState state) override;
+    void OnAdsShowFailure(const std::string& placementId, AdsShowError error, const std::string& message) override;
 
 protected:
     void onStart() override;
