@@ -21,6 +21,7 @@
 #include "engine/ui/ui_layer.h"
 #include "game/localization/translate_text.h"
 #include "game/localization/translator.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -39,13 +40,7 @@ struct Shots {
     void language(int index) { Translator::Instance()->SetDisplayLanguage(index); }
     PixelBuffer shoot(const std::string& name) {
         rt.frames(2);
-        std::filesystem::path dir = std::filesystem::path(SEEDLING_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        EXPECT_EQ(renderer->saveScreenshot((dir / (name + ".png")).string()), "");
-        renderer->drawFrame();
-        PixelBuffer px;
-        EXPECT_TRUE(renderer->capture(px));
-        return px;
+        return testing_support::saveScreenshot(*renderer, name);
     }
     // Every translated caption on screen fits its box on one line.
     void captionsFitOnOneLine() {

@@ -16,6 +16,7 @@
 #include "engine/ui/ui_layer.h"
 #include "game/ui/popup_dialogue.h"
 #include "tests/game/ui/narration_fixture.h"
+#include "tests/support/screenshots.h"
 
 using namespace engine;
 using narration_test::GameScene;
@@ -45,13 +46,7 @@ struct Shots : GameScene {
     // Draws, writes <build>/screenshots/<name>.png and returns the picture.
     PixelBuffer shoot(const std::string& name) {
         rt.frames(2);
-        std::filesystem::path dir = std::filesystem::path(SEEDLING_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        EXPECT_EQ(renderer->saveScreenshot((dir / (name + ".png")).string()), "");
-        renderer->drawFrame();
-        PixelBuffer px;
-        EXPECT_TRUE(renderer->capture(px));
-        return px;
+        return testing_support::saveScreenshot(*renderer, name);
     }
     // The lines the label was laid out in, as the layer laid it out for the last frame.
     int linesOf(Label& label) {
