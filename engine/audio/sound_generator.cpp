@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_project.h"
 #include "engine/audio/dsp.h"
+#include "engine/audio/music_score.h"
 #include "engine/audio/sound_recipe.h"
 
 namespace engine {
@@ -502,13 +503,9 @@ public:
         : m_recipe(recipe), m_sampleRate(sampleRate) {
         m_rng.state = seed | 1u;
         m_samplesPerStep = sampleRate * 60.0 / (recipe.tempo * recipe.stepsPerBeat);
-        for (size_t c = 0; c < recipe.chords.size(); ++c)
-            for (int s = 0; s < recipe.chords[c].beats * recipe.stepsPerBeat; ++s)
-                m_chordAtStep.push_back(static_cast<int>(c));
         m_layerBuffers.assign(recipe.layers.size(), std::vector<float>(2 * kMaxBlockFrames));
         m_layerGain.assign(recipe.layers.size(), -1.0f);
         m_layerMods.resize(recipe.layers.size());
-        m_arpIndex.assign(recipe.layers.size(), 0);
         int echoLen = static_cast<int>(recipe.echoBeats * 60.0f / recipe.tempo * sampleRate);
         m_echoL.assign(static_cast<size_t>(std::max(1, echoLen)), 0.0f);
         m_echoR.assign(m_echoL.size(), 0.0f);
@@ -552,39 +549,14 @@ public:
 
 private:
     void triggerStep() {
-        const int loopSteps = static_cast<int>(m_chordAtStep.size());
-        const int inLoop = static_cast<int>(m_step % loopSteps);
-        const Chord& chord = m_recipe.chords[static_cast<size_t>(m_chordAtStep[static_cast<size_t>(inLoop)])];
         const float stepSeconds = static_cast<float>(m_samplesPerStep / m_sampleRate);
-        for (size_t l = 0; l < m_recipe.layers.size(); ++l) {
+        uint32_t silent = 0;  // silent layers skip their notes
+        for (size_t l = 0; l < m_recipe.layers.size(); ++l)
+            if (m_layerMods[l].gain <= 0.0f && m_layerGain[l] <= 0.0f) silent |= 1u << l;
+        forEachNoteAt(m_recipe, m_step, silent, [&](size_t l, float hz) {
             const MusicLayer& layer = m_recipe.layers[l];
-            if (m_layerMods[l].gain <= 0.0f && m_layerGain[l] <= 0.0f) continue;  // silent layers skip their notes
-            float velocity = 1.0f + layer.velocityVariation * m_rng.white();
-            float gate = layer.gate * stepSeconds;
-            float shift = static_cast<float>(12 * layer.octave) + layer.instrument.transpose;
-            if (layer.play == MusicPlay::Melody) {
-                int note = layer.notes[static_cast<size_t>(inLoop) % layer.notes.size()];
-                if (note >= 0) play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
-                continue;
-            }
-            if (layer.pattern[static_cast<size_t>(inLoop) % layer.pattern.size()] != 'x') continue;
-            switch (layer.play) {
-                case MusicPlay::Chord:
-                    for (int note : chord.notes)
-                        play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
-                    break;
-                case MusicPlay::Bass:
-                    play(l, dsp::midiToHz(static_cast<float>(chord.bass) + shift), gate, velocity);
-                    break;
-                case MusicPlay::Arp: {
-                    int note = chord.notes[static_cast<size_t>(m_arpIndex[l]++) % chord.notes.size()];
-                    play(l, dsp::midiToHz(static_cast<float>(note) + shift), gate, velocity);
-                    break;
-                }
-                case MusicPlay::Hit: play(l, layer.instrument.freq, gate, velocity); break;
-                case MusicPlay::Melody: break;
-            }
-        }
+            play(l, hz, layer.gate * stepSeconds, 1.0f + layer.velocityVariation * m_rng.white());
+        });
     }
 
     void play(size_t layer, float freq, float gate, float velocity) {
@@ -705,12 +677,10 @@ private:
     float m_sampleRate;
     dsp::Noise m_rng;
     double m_samplesPerStep = 1;
-    std::vector<int> m_chordAtStep;
     std::array<ToneVoice, kPool> m_pool{};
     std::vector<std::vector<float>> m_layerBuffers;
     std::vector<float> m_layerGain;
     std::vector<ModResult> m_layerMods;
-    std::vector<int> m_arpIndex;
     std::vector<float> m_echoL, m_echoR;
     size_t m_echoPos = 0;
     float m_dampL = 0, m_dampR = 0, m_dampCoef = 0.3f;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/music_score.h"
 #include "engine/content/field.h"
 
 namespace engine {
@@ -46,6 +47,14 @@ std::string text(const json& j, const char* key, const std::string& fallback, co
     if (!v) return fallback;
     std::string out;
     if (auto e = read::text(*v, out); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
+    return out;
+}
+
+bool flag(const json& j, const char* key, bool fallback, const std::string& where) {
+    const json* v = read::find(j, key);
+    if (!v) return fallback;
+    bool out = fallback;
+    if (auto e = read::boolean(*v, out); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
     return out;
 }
 
@@ -157,6 +166,73 @@ std::vector<int> intList(const json& j, const char* key, int lo, int hi, const s
     return out;
 }
 
+std::vector<Chord> parseChords(const json& j, const std::string& where) {
+    std::vector<Chord> out;
+    auto chords = j.find("chords");
+    if (chords == j.end() || !chords->is_array() || chords->empty() || chords->size() > 256)
+        fail(where, "\"chords\" must be a non-empty array");
+    for (size_t i = 0; i < chords->size(); ++i) {
+        const json& c = (*chords)[i];
+        std::string cw = where + " chord " + std::to_string(i);
+        if (!c.is_object()) fail(cw, "must be an object");
+        Chord chord;
+        chord.notes = intList(c, "notes", 0, 127, cw);
+        if (chord.notes.empty() || chord.notes.size() > 8) fail(cw, "needs 1..8 notes");
+        chord.bass = integer(c, "bass", chord.notes.front() - 12, 0, 127, cw);
+        chord.beats = integer(c, "beats", 4, 1, 64, cw);
+        out.push_back(std::move(chord));
+    }
+    return out;
+}
+
+MelodyVariation parseVariation(const json& j, const std::string& where) {
+    if (!j.is_object()) fail(where, "must be an object");
+    MelodyVariation v;
+    v.seed = static_cast<uint32_t>(integer(j, "seed", 1, 0, 1 << 30, where));
+    v.shift = integer(j, "shift", 0, -48, 48, where);
+    v.octave = integer(j, "octave", 0, -3, 3, where);
+    v.offset = integer(j, "offset", 0, 0, 4096, where);
+    v.invert = flag(j, "invert", false, where);
+    v.rhythm = num(j, "rhythm", 0, kUnitRange, where);
+    v.ornament = num(j, "ornament", 0, kUnitRange, where);
+    v.fit = flag(j, "fit", true, where);
+    return v;
+}
+
+void parseSections(const json& j, MusicRecipe& m, const std::string& where) {
+    const json* sections = read::find(j, "sections");
+    if (!sections) return;
+    if (!sections->is_array() || sections->empty() || sections->size() > 64)
+        fail(where, "\"sections\" must be an array of 1..64");
+    for (size_t i = 0; i < sections->size(); ++i) {
+        const json& sj = (*sections)[i];
+        std::string sw = where + " section " + std::to_string(i);
+        if (!sj.is_object()) fail(sw, "must be an object");
+        MusicSection section;
+        section.name = text(sj, "name", std::to_string(i), sw);
+        sw = where + " section \"" + read::cut(section.name) + "\"";
+        if (read::find(sj, "chords")) section.chords = parseChords(sj, sw);
+        if (const json* melody = read::find(sj, "melody")) {
+            section.varied = true;
+            section.melody = parseVariation(*melody, sw + " melody");
+        }
+        if (const json* mute = read::find(sj, "mute")) {
+            auto e = read::list(*mute, kMaxMusicLayers, "a list of layer names", [&](const json& name, size_t) {
+                std::string layer;
+                if (auto te = read::text(name, layer); !te.empty()) return te;
+                for (size_t l = 0; l < m.layers.size(); ++l)
+                    if (m.layers[l].name == layer) {
+                        section.muted |= 1u << l;
+                        return std::string();
+                    }
+                return "no layer \"" + read::cut(layer) + "\"";
+            });
+            if (!e.empty()) fail(sw, "\"mute\": " + e);
+        }
+        m.sections.push_back(std::move(section));
+    }
+}
+
 void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRecipe& m) {
     const std::string where = "music";
     m.tempo = num(j, "tempo", m.tempo, Range{20, 300}, where);
@@ -173,24 +249,10 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
     if (m.echoFeedback >= 0.95f) fail(where, "\"echoFeedback\" must be below 0.95");
     m.mods = parseMods(j, params, where);
 
-    auto chords = j.find("chords");
-    if (chords == j.end() || !chords->is_array() || chords->empty() || chords->size() > 256)
-        fail(where, "\"chords\" must be a non-empty array");
-    for (size_t i = 0; i < chords->size(); ++i) {
-        const json& c = (*chords)[i];
-        std::string cw = where + " chord " + std::to_string(i);
-        if (!c.is_object()) fail(cw, "must be an object");
-        Chord chord;
-        chord.notes = intList(c, "notes", 0, 127, cw);
-        if (chord.notes.empty() || chord.notes.size() > 8) fail(cw, "needs 1..8 notes");
-        chord.bass = integer(c, "bass", chord.notes.front() - 12, 0, 127, cw);
-        chord.beats = integer(c, "beats", 4, 1, 64, cw);
-        m.chords.push_back(std::move(chord));
-    }
-
+    m.chords = parseChords(j, where);
     auto layers = j.find("layers");
-    if (layers == j.end() || !layers->is_array() || layers->size() > 16)
-        fail(where, "\"layers\" must be an array of at most 16");
+    if (layers == j.end() || !layers->is_array() || layers->size() > static_cast<size_t>(kMaxMusicLayers))
+        fail(where, "\"layers\" must be an array of at most " + std::to_string(kMaxMusicLayers));
     for (size_t i = 0; i < layers->size(); ++i) {
         const json& l = (*layers)[i];
         std::string lw = where + " layer " + std::to_string(i);
@@ -220,6 +282,11 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
         layer.mods = parseMods(l, params, lw);
         m.layers.push_back(std::move(layer));
     }
+
+    parseSections(j, m, where);
+    m.scale = intList(j, "scale", 0, 11, where);
+    if (m.scale.size() > 12) fail(where, "\"scale\" holds at most 12 pitch classes");
+    if (auto e = buildMusicScore(m); !e.empty()) fail(where, e);
 }
 
 }  // namespace

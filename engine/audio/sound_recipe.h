@@ -4,7 +4,10 @@
 //
 // A one-shot effect is a set of tone layers; the music is a loop of chords played by layers of
 // instruments (tones triggered by a pattern). Layers can follow the event's named parameters.
+// The music may be cut into sections, each its own progression in the piece's key with its own
+// variation of the melody's motif, so the loop is long without being written out note by note.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,11 +91,57 @@ struct Chord {
     int beats = 4;
 };
 
+inline constexpr int kMaxMusicLayers = 16;   // a section's muted layers fit in 32 bits
+inline constexpr int kMaxScoreSteps = 8192;  // one pass of the form, all sections
+
+// How a section turns the melody's motif into its own line. Every choice is drawn from `seed`,
+// so the same recipe always plays the same notes.
+struct MelodyVariation {
+    uint32_t seed = 1;
+    int shift = 0;        // scale degrees the motif moves by
+    int octave = 0;       // octaves on top of the shift
+    int offset = 0;       // the motif starts this many steps in (a rotation)
+    bool invert = false;  // the contour mirrored around the motif's first note
+    float rhythm = 0;     // chance per note of a rhythm change: anticipated, split or dropped
+    float ornament = 0;   // chance per note of a neighbour note after it
+    // Notes on the beat move to the nearest tone of the chord under them, the rest to the
+    // scale: what keeps a shifted or inverted motif in harmony.
+    bool fit = true;
+};
+
+// One section of the form. Without chords it plays the piece's progression.
+struct MusicSection {
+    std::string name;
+    std::vector<Chord> chords;
+    bool varied = false;  // false: the motif plays as written
+    MelodyVariation melody;
+    uint32_t muted = 0;  // bit l: layer l rests through this section
+};
+
+// The form unrolled once, when the recipe is read: which chord and section sound at each step
+// and each melody layer's note there. The generator plays from it; it repeats after `steps`.
+struct MusicScore {
+    struct Step {
+        uint16_t chord = 0;  // index into `chords`
+        uint16_t section = 0;
+        uint16_t inSection = 0;  // step within its section: patterns start again with each
+        uint16_t inChord = 0;    // step within its chord: arpeggios start again with each
+    };
+    std::vector<Step> steps;
+    std::vector<Chord> chords;             // every section's chords, in form order
+    std::vector<std::vector<int>> melody;  // per layer, per step: MIDI note or -1; empty if not a melody
+    std::vector<uint32_t> muted;           // per section
+    std::vector<int> scale;                // pitch classes of the key, ascending
+};
+
 struct MusicRecipe {
     float tempo = 80;
     int stepsPerBeat = 2;
     std::vector<Chord> chords;
+    std::vector<MusicSection> sections;  // in the order they play; empty: one section of `chords`
+    std::vector<int> scale;              // pitch classes; empty: those of the chords
     std::vector<MusicLayer> layers;
+    MusicScore score;
     float gain = 1;
     float cutoff = 18000, q = 0.707f;
     std::vector<ParamMod> mods;  // on the whole piece: gain and low-pass cutoff
