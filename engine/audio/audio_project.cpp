@@ -148,6 +148,18 @@ std::string loadBankFromProject(const std::filesystem::path& projectFile, std::s
             }
         }
         if (buses.insert("bus:/").second) out.buses.insert(out.buses.begin(), "bus:/");
+        if (const json* limits = read::find(b, "limits")) {
+            const std::string where = file + ": bank \"" + out.name + "\": \"limits\": ";
+            std::string e =
+                read::members(*limits, "an object of bus ceilings", {}, [&](const std::string& bus, const json& v) {
+                    if (!buses.count(bus)) return "no bus \"" + read::cut(bus) + "\" in this bank";
+                    float ceiling = 0;
+                    if (auto ne = read::number(v, ceiling, Range{0.01, 1}); !ne.empty()) return ne;
+                    out.limits.emplace_back(bus, ceiling);
+                    return std::string();
+                });
+            if (!e.empty()) return where + e;
+        }
         if (b.contains("events")) {
             const json& events = b["events"];
             if (!events.is_array() || events.size() > kMaxEvents)

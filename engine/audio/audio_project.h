@@ -3,6 +3,7 @@
 //
 //   { "banks": [ { "name": "Master",
 //                  "buses": ["bus:/", "bus:/Music", "bus:/SFX"],
+//                  "limits": { "bus:/SFX": 0.4 },
 //                  "events": [ { "path": "event:/SFX/Player/Jump", "guid": "{...}",
 //                                "bus": "bus:/SFX", "maxVoices": 4, "fadeOut": 0.2,
 //                                "parameters": [ { "name": "Surface", "min": 0, "max": 1,
@@ -10,6 +11,7 @@
 //                                "sound": { ...recipe, see sound_recipe.h... } } ] } ] }
 //
 // A bus's parent is the bus whose path is the longest prefix of its own ("bus:/" is the root).
+// "limits" gives buses of the bank a ceiling their sum never passes (see Mixer::setBusLimit).
 
 #include <filesystem>
 #include <memory>
@@ -45,6 +47,7 @@ struct EventDescription {
 struct BankData {
     std::string name;
     std::vector<std::string> buses;
+    std::vector<std::pair<std::string, float>> limits;  // bus path, ceiling
     std::vector<std::shared_ptr<const EventDescription>> events;
 };
 

@@ -246,6 +246,9 @@ void AudioSystem::installBank(BankData& bank) {
         }
         m_core->buses[path] = index;
     }
+    for (const auto& [path, ceiling] : bank.limits)
+        if (auto it = m_core->buses.find(path); it != m_core->buses.end())
+            m_core->mixer.setBusLimit(it->second, ceiling);
     for (auto& ev : bank.events) {
         m_core->byPath[ev->path] = ev;
         m_core->byGuid[ev->guid] = ev;

@@ -97,6 +97,42 @@ void Mixer::setBusVolume(int bus, float volume) {
     m_buses[static_cast<size_t>(bus)].volume.store(volume, std::memory_order_relaxed);
 }
 
+void Mixer::setBusLimit(int bus, float ceiling) {
+    if (bus < 0 || bus >= busCount()) return;
+    if (!std::isfinite(ceiling)) ceiling = 0;
+    m_buses[static_cast<size_t>(bus)].limit.store(ceiling, std::memory_order_relaxed);
+}
+
+void Mixer::limitBus(Bus& bus, int frames, float ceiling) {
+    // Every frame that leaves in this block or in any later one before the next call is in the
+    // look-ahead line or in this block's input: a gain that holds those under the ceiling at
+    // both ends of the block's ramp holds every frame between them too.
+    constexpr int kAhead = kMaxBlockFrames;
+    float* __restrict in = bus.buffer.data();
+    float* __restrict line = bus.ahead.data();
+    float peak = 0;
+    for (int i = 0; i < 2 * kAhead; ++i) peak = std::max(peak, std::fabs(line[i]));
+    for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(in[i]));
+    const float needed = peak > ceiling ? ceiling / peak : 1.0f;
+    // Down at once (within the block), back up over about a quarter of a second.
+    const float g0 = bus.limitGain;
+    const float g1 =
+        std::min(needed, g0 + static_cast<float>(frames) / (0.25f * static_cast<float>(m_config.sampleRate)));
+    const float step = (g1 - g0) / static_cast<float>(frames);
+    int pos = bus.aheadPos;
+    for (int s = 0; s < frames; ++s) {
+        const float g = g0 + step * static_cast<float>(s + 1);
+        const float l = line[2 * pos], r = line[2 * pos + 1];
+        line[2 * pos] = in[2 * s];
+        line[2 * pos + 1] = in[2 * s + 1];
+        in[2 * s] = l * g;
+        in[2 * s + 1] = r * g;
+        pos = pos + 1 == kAhead ? 0 : pos + 1;
+    }
+    bus.aheadPos = pos;
+    bus.limitGain = g1;
+}
+
 float Mixer::busVolume(int bus) const {
     if (bus < 0 || bus >= busCount()) return 0;
     return m_buses[static_cast<size_t>(bus)].volume.load(std::memory_order_relaxed);
@@ -273,6 +309,12 @@ void Mixer::renderBlock(float* out, int frames) {
     for (int b = buses - 1; b >= 0; --b) {
         Bus& bus = m_buses[static_cast<size_t>(b)];
         float target = bus.volume.load(std::memory_order_relaxed);
+        // A limited bus runs its limiter every block: its line still holds sound after its
+        // voices have gone quiet.
+        if (float ceiling = bus.limit.load(std::memory_order_relaxed); ceiling > 0) {
+            limitBus(bus, frames, ceiling);
+            bus.carried = true;
+        }
         // The ramp keeps a volume change from clicking. A bus that carried nothing in the
         // last block has nothing to click: the sound arriving on it starts at the bus's
         // volume, as a new voice starts at its own (a bus set to 0 before its music starts

@@ -46,6 +46,11 @@ public:
     int busCount() const { return m_busCount.load(std::memory_order_acquire); }
     void setBusVolume(int bus, float volume);
     float busVolume(int bus) const;
+    // Holds the bus's sum (before its volume) at or below `ceiling`; 0 or less lets it through
+    // untouched. A limited bus is late by kMaxBlockFrames frames: it sees that far ahead, so it
+    // can turn down before a pile-up arrives rather than after (no sample gets past the ceiling
+    // and the gain moves in ramps, so it does not click). Set it before the bus carries sound.
+    void setBusLimit(int bus, float ceiling);
     BusMeterReading meter(int bus) const;
 
     // Hands a voice to the audio thread; false (voice dropped, marked stopped) when the queue is full.
@@ -71,7 +76,14 @@ private:
         std::atomic<uint64_t> frames{0};
         std::atomic<float> peak{0.0f};
         std::array<float, 2 * kMaxBlockFrames> buffer{};
+        // The limiter: its ceiling, gain and look-ahead line (the last kMaxBlockFrames frames in).
+        std::atomic<float> limit{0.0f};
+        float limitGain = 1.0f;
+        std::array<float, 2 * kMaxBlockFrames> ahead{};
+        int aheadPos = 0;
     };
+
+    void limitBus(Bus& bus, int frames, float ceiling);
 
     void renderBlock(float* out, int frames);
     void admit(Voice* voice);

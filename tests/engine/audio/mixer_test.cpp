@@ -347,6 +347,42 @@ TEST_F(MixerTest, HandlesOutlivingTheSystemAreInert) {
 
 // The device thread renders while the game thread starts, stops and re-routes sound: nothing
 // may be lost, leaked or freed twice (run under the sanitizers).
+// A limited bus: one beep goes through as it is (only late by the look-ahead), a pile of them
+// never passes the ceiling yet stays near it, without a click, and full level comes back after.
+TEST(MixerLimit, ABusLimitHoldsAPileUpUnderItsCeilingAndLetsOneSoundThrough) {
+    TempDir dir;
+    std::string project = kFixtureProject;
+    const std::string buses = R"("buses": ["bus:/", "bus:/Music", "bus:/SFX"],)";
+    project.replace(project.find(buses), buses.size(), buses + R"( "limits": {"bus:/SFX": 0.6},)");
+    audio_probe::AudioRig rig(captureDef(writeProject(dir.path(), project)));
+    AudioSystem& audio = rig.audio;
+    const auto& out = audio.capture()->samples();
+    auto peakOf = [&](double from, double to) {
+        float p = 0;
+        for (size_t i = static_cast<size_t>(from * kRate) * 2;
+             i < std::min(out.size(), static_cast<size_t>(to * kRate) * 2); ++i)
+            p = std::max(p, std::fabs(out[i]));
+        return p;
+    };
+    const double late = static_cast<double>(kMaxBlockFrames) / kRate;
+
+    audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 1.0);
+    EXPECT_EQ(peakOf(0, late - 1.0 / kRate), 0.0f);  // the look-ahead
+    EXPECT_NEAR(peakOf(0, 1.0), 0.5f, 0.01f);        // under the ceiling: untouched
+    EXPECT_NEAR(meanSquare(out, late + 0.05, late + 0.25), 0.125, 0.005);
+
+    for (int i = 0; i < 6; ++i) audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 1.0);
+    EXPECT_LE(peakOf(1.0, 2.0), 0.6f + 1e-6f);
+    EXPECT_GT(peakOf(1.0, 2.0), 0.55f);
+    EXPECT_LT(largestBend(out, 1.0), 0.03);  // a 0.6 sine at 1 kHz bends by 0.01; a clip far more
+
+    audio.playOneShot("event:/SFX/Beep");
+    renderSeconds(audio, 1.0);
+    EXPECT_NEAR(peakOf(2.0, 3.0), 0.5f, 0.01f);
+}
+
 TEST(MixerThreads, TheAudioThreadRendersWhileTheGameThreadPlays) {
     TempDir dir;
     AudioSystemDef def = captureDef(writeProject(dir.path()));

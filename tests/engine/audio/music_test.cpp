@@ -1,9 +1,12 @@
 // The game's music, rendered: a loop that sounds, follows "Intensity" and muffles "Underground".
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_project.h"
 #include "engine/audio/audio_system.h"
 #include "tests/engine/audio/audio_probe.h"
 #include "tests/support/test_runtime.h"
@@ -26,6 +29,50 @@ std::vector<float> renderMusic(float intensity, float underground, double second
     music.start();
     renderSeconds(audio, seconds);
     return audio.capture()->samples();
+}
+
+// The game's music with only the layers that `keep` picks audible (the others at gain 0), with
+// "Intensity" held at `intensity`: what one part of the arrangement adds to the whole.
+std::vector<float> renderLayers(const std::function<bool(const MusicLayer&)>& keep, float intensity, double seconds) {
+    audio_probe::AudioRig rig(gameProject());
+    auto event = std::make_shared<EventDescription>(*rig.audio.findEvent("event:/Music/Music"));
+    for (MusicLayer& layer : event->sound.music.layers)
+        if (!keep(layer)) layer.gain = 0;
+    EventInstance music = rig.audio.createInstance(event);
+    music.setParameter("Intensity", intensity, true);
+    music.start();
+    renderSeconds(rig.audio, seconds);
+    return rig.audio.capture()->samples();
+}
+
+std::function<bool(const MusicLayer&)> named(std::vector<std::string> names) {
+    return [names](const MusicLayer& l) { return std::find(names.begin(), names.end(), l.name) != names.end(); };
+}
+
+// Mean square (left channel) inside [lowHz, highHz]: a 4th-order band from two high-pass and two
+// low-pass Butterworth sections.
+double bandMeanSquare(const std::vector<float>& s, double lowHz, double highHz) {
+    struct Biquad {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        Biquad(double hz, bool high) {
+            double w = 2 * 3.14159265358979 * hz / kRate, alpha = std::sin(w) / (2 * 0.7071), c = std::cos(w);
+            double a0 = 1 + alpha, k = high ? (1 + c) / 2 : (1 - c) / 2;
+            b0 = k / a0, b1 = (high ? -2 * k : 2 * k) / a0, b2 = k / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+        }
+        double run(double x) {
+            double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+    };
+    Biquad f[4] = {{lowHz, true}, {lowHz, true}, {highHz, false}, {highHz, false}};
+    double sum = 0;
+    for (size_t i = 0; i < s.size() / 2; ++i) {
+        double v = s[2 * i];
+        for (Biquad& b : f) v = b.run(v);
+        sum += v * v;
+    }
+    return sum / static_cast<double>(s.size() / 2);
 }
 
 // Energy in a narrow band around `freq` (Goertzel), left channel.
@@ -118,6 +165,89 @@ TEST(Music, AStopWithFadeOutFadesTheEchoRatherThanCuttingIt) {
         bend = std::max(bend, static_cast<double>(std::fabs(s[i] - 2 * s[i - 2] + s[i - 4])));
     EXPECT_LT(bend, 0.005);
     EXPECT_EQ(music.playbackState(), PlaybackState::Stopped);
+}
+
+// The tune is what a player hums: above the bass and the pads, louder and brighter, through
+// the first sections of the form (the motif as written and its first variations).
+TEST(Music, TheMelodyCarriesOverTheBassAndThePads) {
+    const double seconds = 40;
+    std::vector<float> melody = renderLayers(named({"melody"}), 0.5f, seconds);
+    std::vector<float> bass = renderLayers(named({"bass"}), 0.5f, seconds);
+    std::vector<float> pads = renderLayers(named({"pad", "warmth"}), 0.5f, seconds);
+    double m = meanSquare(melody, 0, seconds), b = meanSquare(bass, 0, seconds), p = meanSquare(pads, 0, seconds);
+    EXPECT_GT(m, 2.0 * b) << "melody " << std::sqrt(m) << " bass " << std::sqrt(b);
+    EXPECT_GT(m, 2.0 * p) << "melody " << std::sqrt(m) << " pads " << std::sqrt(p);
+    // In its own register (an octave and a half from middle C up) it stands out further still.
+    double mBand = bandMeanSquare(melody, 450, 1500), bBand = bandMeanSquare(bass, 450, 1500),
+           pBand = bandMeanSquare(pads, 450, 1500);
+    EXPECT_GT(mBand, 4.0 * (bBand + pBand))
+        << "in its band: melody " << std::sqrt(mBand) << ", bass and pads " << std::sqrt(bBand + pBand);
+    // And it is the bright voice: more of its sound lies above 3 kHz than the pads'.
+    EXPECT_GT(highFrequencyShare(melody, 0, seconds), 2.0 * highFrequencyShare(pads, 0, seconds));
+}
+
+// Each percussion layer waits for its point of "Intensity": nothing at all at 0, hats first,
+// then the kick, then the snare, the fills last.
+TEST(Music, PercussionComesInAsIntensityRises) {
+    struct Case {
+        std::vector<std::string> layers;
+        float from;  // silent below, playing above
+    };
+    const Case cases[] = {
+        {{"hat"}, 0.3f}, {{"kick"}, 0.5f}, {{"snare", "snareBody"}, 0.6f}, {{"hatFill", "kickFill"}, 0.8f}};
+    for (const Case& c : cases) {
+        const std::string what = c.layers.front();
+        std::vector<float> below = renderLayers(named(c.layers), c.from - 0.02f, 3.5);
+        std::vector<float> above = renderLayers(named(c.layers), c.from + 0.1f, 3.5);
+        std::vector<float> full = renderLayers(named(c.layers), 1.0f, 3.5);
+        EXPECT_EQ(meanSquare(below, 0, 3.5), 0.0) << what;
+        EXPECT_GT(meanSquare(above, 0, 3.5), 0.0) << what;
+        // Clearly heard at full intensity: hits within 18 dB of the whole piece's loudest.
+        float peak = 0;
+        for (float v : full) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.05f) << what;
+    }
+    // All of the percussion together, at 0 and at 1.
+    auto percussion = [](const MusicLayer& l) { return l.play == MusicPlay::Hit; };
+    EXPECT_EQ(meanSquare(renderLayers(percussion, 0, 3.5), 0, 3.5), 0.0);
+    EXPECT_GT(std::sqrt(meanSquare(renderLayers(percussion, 1, 3.5), 0, 3.5)), 0.01);
+}
+
+// The loudest the game gets: the music at full intensity with every effect of the project
+// starting at once, again and again over the whole form. The master's sum must stay below the
+// soft clipper's knee (0.8), where its bending would be heard.
+TEST(Music, FullIntensityWithEveryEffectStaysBelowTheClipper) {
+    audio_probe::AudioRig rig(gameProject());
+    AudioSystem& audio = rig.audio;
+    EventInstance music = audio.createInstance("event:/Music/Music");
+    music.setParameter("Intensity", 1.0f, true);
+    music.start();
+    std::vector<EventInstance> effects;
+    BankData bank;
+    ASSERT_EQ(loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master", bank), "");
+    std::vector<std::string> paths;
+    for (const auto& e : bank.events)
+        if (e->bus == "bus:/SFX") paths.push_back(e->path);
+    ASSERT_GE(paths.size(), 17u);
+    const MusicRecipe& m = audio.findEvent("event:/Music/Music")->sound.music;
+    const double formSeconds = static_cast<double>(m.score.steps.size()) * 60.0 / (m.tempo * m.stepsPerBeat);
+    // A burst on every second bar's downbeat, where the kick and the chords land together, and
+    // one between beats.
+    const double every = 2 * 4 * 60.0 / m.tempo;
+    float peak = 0;
+    for (double t = 0; t < formSeconds; t += every) {
+        renderSeconds(audio, t == 0 ? 0.5 : every / 2);
+        for (const std::string& p : paths) {
+            EventInstance e = audio.createInstance(p);
+            e.start();
+        }
+        renderSeconds(audio, every / 2);
+        const auto& s = audio.capture()->samples();
+        for (float v : s) peak = std::max(peak, std::fabs(v));
+        audio.capture()->clear();
+    }
+    EXPECT_LT(peak, 0.8f) << "the loudest sample";
+    EXPECT_GT(peak, 0.3f) << "the loudest sample";  // and loud it is
 }
 
 }  // namespace
