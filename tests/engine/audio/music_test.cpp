@@ -167,6 +167,32 @@ TEST(Music, AStopWithFadeOutFadesTheEchoRatherThanCuttingIt) {
     EXPECT_EQ(music.playbackState(), PlaybackState::Stopped);
 }
 
+// What a player hears does not come round within two minutes either: ten seconds of the
+// rendered piece against the same ten seconds a whole number of bars later. A loop that
+// repeated would match itself almost sample for sample (the velocities and the echo keep even
+// a strict loop from matching exactly, so the bar is well under that).
+TEST(Music, TheRenderedPieceDoesNotRepeatWithinTwoMinutes) {
+    const double bar = 4 * 60.0 / 72, window = 10;
+    std::vector<float> s = renderMusic(0, 0, 1 + 36 * bar + window);
+    // Mono at a quarter of the rate: enough for the harmony and the tune.
+    std::vector<float> mono;
+    for (size_t i = 0; i + 1 < s.size(); i += 8) mono.push_back(s[i] + s[i + 1]);
+    const double rate = kRate / 4.0;
+    auto correlation = [&](double lag) {
+        size_t a = static_cast<size_t>(rate), b = a + static_cast<size_t>(lag * rate),
+               n = static_cast<size_t>(window * rate);
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = 0; i < n; ++i) {
+            xy += mono[a + i] * mono[b + i];
+            xx += mono[a + i] * mono[a + i];
+            yy += mono[b + i] * mono[b + i];
+        }
+        return xy / std::sqrt(xx * yy);
+    };
+    for (int bars = 1; bars <= 36; ++bars)
+        EXPECT_LT(correlation(bars * bar), 0.5) << "the piece " << bars << " bars on";
+}
+
 // The tune is what a player hums: above the bass and the pads, louder and brighter, through
 // the first sections of the form (the motif as written and its first variations).
 TEST(Music, TheMelodyCarriesOverTheBassAndThePads) {
