@@ -169,6 +169,7 @@ void Selectable::fields(Fields<Selectable>& f) {
 
 void Canvas::fields(Fields<Canvas>& f) {
     f.field("sortingOrder", &Canvas::sortingOrder, kSortingRange)
+        .field("overrideSorting", &Canvas::overrideSorting)
         .field("designSize", &Canvas::designSize, Range{1, 1e5});
 }
 

@@ -22,6 +22,9 @@ RectF intersect(const RectF& a, const RectF& b) {
 void collect(SceneObject& o, const RectF& parentRect, int canvas, bool isRoot, bool clipped, RectF clip,
              std::vector<UiNode>& out) {
     if (!o.activeInHierarchy() || o.isDestroying()) return;
+    if (!isRoot)
+        if (auto* own = o.getComponent<Canvas>(); own && own->overrideSorting && own->enabled())
+            return;  // drawn on its own
     // A canvas inside a canvas is part of the outer one's drawing.
     RectF rect = parentRect;
     if (!isRoot)
@@ -89,7 +92,7 @@ void UiLayer::layout(float sw, float sh) {
     std::vector<Canvas*> order;
     for (Canvas* c : m_canvases) {
         SceneObject* parent = c->object().parent();
-        if (parent && parent->getComponentInParent<Canvas>()) continue;
+        if (parent && parent->getComponentInParent<Canvas>() && !c->overrideSorting) continue;
         if (c->isActiveAndEnabled()) order.push_back(c);
     }
     std::stable_sort(order.begin(), order.end(),
