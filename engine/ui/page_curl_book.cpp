@@ -13,10 +13,13 @@
 namespace engine {
 namespace {
 
+// The image's own content, or the first inside it (a content object may fill the image).
 PageContent* contentOf(SceneObject* o) {
     if (!o) return nullptr;
     for (auto& c : o->components())
         if (auto* p = dynamic_cast<PageContent*>(c.get()); p && !c->isDestroying()) return p;
+    for (auto& child : o->children())
+        if (PageContent* p = contentOf(child.get())) return p;
     return nullptr;
 }
 
@@ -25,16 +28,16 @@ int sign(float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 Color faded(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 
 // A shadow across `area` (design pixels) fading from `strength` at its `darkLeft` side to
-// nothing at the other, in a few bands: the eye reads it as a soft gradient.
+// nothing at the other: bands that all start at the dark side and stop ever earlier, so the
+// shade builds up smoothly with no seams between neighbours.
 void gradient(UiDrawContext& ctx, RectF area, bool darkLeft, Color color, float strength) {
-    constexpr int kBands = 8;
+    constexpr int kBands = 16;
     if (area.w <= 0.5f || strength <= 0) return;
-    float band = area.w / kBands;
+    float a = strength * 2.0f / kBands;
     for (int i = 0; i < kBands; ++i) {
-        float t = (static_cast<float>(i) + 0.5f) / kBands;
-        float a = strength * (1 - t) * (1 - t);
-        float x = darkLeft ? area.x + band * static_cast<float>(i) : area.x + area.w - band * static_cast<float>(i + 1);
-        ctx.painter.fillRect(ctx.view.toScreen(RectF{x, area.y, band + 0.5f, area.h}), faded(color, a * ctx.alpha));
+        float w = area.w * static_cast<float>(kBands - i) / kBands;
+        float x = darkLeft ? area.x : area.x + area.w - w;
+        ctx.painter.fillRect(ctx.view.toScreen(RectF{x, area.y, w, area.h}), faded(color, a * ctx.alpha));
     }
 }
 
@@ -283,7 +286,7 @@ void PageCurlBook::drawOverChildren(UiDrawContext& ctx, const RectF&) {
     gradient(ctx, right ? RectF{e - edge, y, edge, h} : RectF{e, y, edge, h}, !right, shadeColor, 0.25f);
 
     // The held corner lifts towards the pointer: a dog-ear folded back over the leaf.
-    float lift = std::min({std::abs(m_pointerY - m_cornerY) * 0.6f, h * 0.22f, flap * 0.8f});
+    float lift = std::min({std::abs(m_pointerY - m_cornerY) * 0.4f, h * 0.14f, flap * 0.6f});
     if (lift < 2) return;
     float dir = right ? 1.0f : -1.0f;          // into the leaf, away from its edge
     float up = m_cornerY <= y ? 1.0f : -1.0f;  // away from the corner's page edge
@@ -292,12 +295,12 @@ void PageCurlBook::drawOverChildren(UiDrawContext& ctx, const RectF&) {
     Vec2 c = ctx.view.toScreen(Vec2{e, m_cornerY + up * lift});
     Vec2 folded = ctx.view.toScreen(Vec2{e + dir * lift, m_cornerY + up * lift});
     Vec2 hole[3] = {a, b, c};
-    ctx.painter.fillConvex(hole, faded(shadeColor, 0.5f * ctx.alpha));
+    ctx.painter.fillConvex(hole, faded(shadeColor, 0.2f * ctx.alpha));
     Color paper{0.97f, 0.94f, 0.86f, 1};
     if (const Image* look = leftBackground.get())
         paper = look->parts.empty() ? look->color : look->parts.front().color * look->color;
     Vec2 ear[3] = {b, folded, c};
-    ctx.painter.fillConvex(ear, faded(paper, ctx.alpha));
+    ctx.painter.fillConvex(ear, faded(paper * Color{0.93f, 0.92f, 0.9f, 1}, ctx.alpha));
     Vec2 crease[3] = {b, c, {(b.x + c.x) * 0.5f * 0.9f + folded.x * 0.1f, (b.y + c.y) * 0.5f * 0.9f + folded.y * 0.1f}};
     ctx.painter.fillConvex(crease, faded(shadeColor, 0.25f * ctx.alpha));
 }

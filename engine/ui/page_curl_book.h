@@ -4,7 +4,7 @@
 //
 // The control keeps the current page p (the right-hand page; the left one is p - 1) and a
 // page count. It never draws page content itself: each page image is a scene object that
-// carries a PageContent, and the control asks it for a page index at fixed moments:
+// carries a PageContent (or holds one inside it), and the control asks it for a page index at fixed moments:
 //
 //   refresh (start, refresh(), after a turn completes or falls back):  left p - 1, right p
 //   a right turn starts (only while p < pageCount):  right image p + 2 (revealed underneath),

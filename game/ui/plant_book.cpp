@@ -88,7 +88,9 @@ void PlantOnePage::OnAdsShowFailure(const std::string&, AdsShowError error, cons
 namespace {
 void collect(engine::SceneObject& o, std::vector<engine::Ref<PlantOnePage>>& out) {
     for (auto& child : o.children()) {
-        if (!child->activeInHierarchy()) continue;  // a page hidden in the scene is not one of the book's
+        // A page hidden in the scene is not one of the book's. Its own flag: while the book
+        // first becomes active, the creation step may run before the flags below it settle.
+        if (!child->activeSelf()) continue;
         if (auto* page = child->getComponent<PlantOnePage>(); page && page->enabled()) out.emplace_back(page);
         collect(*child, out);
     }
