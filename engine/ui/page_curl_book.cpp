@@ -213,6 +213,13 @@ void PageCurlBook::onFrame() {
     else placeLeaf();
 }
 
+void PageCurlBook::onDisable() {
+    Selectable::onDisable();
+    if (!busy()) return;
+    if (m_state == State::Dragging) m_complete = false;
+    finish(m_complete);
+}
+
 void PageCurlBook::placeLeaf() {
     Pages p = pages();
     const RectTransform* own = getComponent<RectTransform>();

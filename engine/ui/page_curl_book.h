@@ -115,6 +115,8 @@ public:
 
     void onStart() override;
     void onFrame() override;
+    // Hidden mid-turn: the leaf lands at once where it was going (a drag falls back).
+    void onDisable() override;
 
 private:
     enum class State { Idle, Dragging, Settling, KeyTurn };

@@ -224,3 +224,21 @@ TEST(PageCurlBook, EachPartOfATurningSpreadIsDrawnOnceInItsOwnClip) {
     b.settle();
     EXPECT_FALSE(b.right->getComponent<ClipArea>()->on) << "a still spread is drawn whole";
 }
+
+TEST(PageCurlBook, ClosedMidTurnTheLeafLandsAtOnce) {
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released past the spine" : "still held");
+        Book b(2);
+        ASSERT_TRUE(b.book->beginDrag(PageSide::Right, kRightCorner));
+        b.book->dragTo({400, 300});
+        if (released) b.book->release();
+        b.book->object().setActive(false);
+        EXPECT_FALSE(b.book->busy());
+        EXPECT_EQ(b.book->page, released ? 4 : 2);
+        EXPECT_FALSE(b.front->object().activeSelf());
+        EXPECT_FALSE(b.right->getComponent<ClipArea>()->on);
+        b.book->object().setActive(true);
+        b.book->refresh();
+        EXPECT_EQ(b.right->shown.back().first, b.book->page);
+    }
+}
