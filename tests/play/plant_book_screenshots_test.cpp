@@ -112,4 +112,15 @@ TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughAT
     s.book->refresh();
     s.rt.frames(30);
     testing_support::saveScreenshot(*s.renderer, "plant_book_chinese");
+
+    // Every plant grown: each spread in its colours, for a person to look the pictures over.
+    Translator::Instance()->SetDisplayLanguage(Translator::kEnglishIndex);
+    for (const char* plant : {"Grass", "Blossom", "Flower", "Root", "Fern", "CliffVine", "Lotus", "Wheat"})
+        s.plants->unlockPlant(plant);
+    for (int spread = 0; spread <= 8; spread += 2) {
+        s.book->page = spread;
+        s.book->refresh();
+        s.rt.frames(1);
+        testing_support::saveScreenshot(*s.renderer, "plant_book_grown_" + std::to_string(spread));
+    }
 }
