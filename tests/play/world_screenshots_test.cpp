@@ -76,6 +76,23 @@ TEST(WorldScreenshots, TheStartUnderADaySky) {
     EXPECT_GT(brightness(sky), 0.5f);
 }
 
+TEST(WorldScreenshots, TheFirstDeathsNarrationWithThePictureOfItsPlant) {
+    World w;
+    w.stand({12.6f, 0.7f}, 4.8f);  // the wasp comes; the narration shows 3 s after the death
+    ASSERT_TRUE(w.seed->getComponent<PlayerMovement>()->isDead);
+    PixelBuffer px = w.shoot("world_grass_narration");
+    EXPECT_TRUE(w.rt->findPath("MainCanvas/GameOverPanel")->activeSelf());
+    ASSERT_TRUE(w.rt->findPath("Pictures/Grass")->activeSelf());
+    // The picture's card, left of the text: its cream frame and the grass in it.
+    const int cx = kDesignPixelsWide / 2 - 545, cy = kDesignPixelsHigh / 2 - 70;
+    Color frame = px.at(cx - 100, cy);
+    EXPECT_GT(brightness(frame), 0.85f);
+    bool grass = false;
+    for (int y = cy - 60; y < cy + 60 && !grass; y += 3)
+        for (int x = cx - 60; x < cx + 60 && !grass; x += 3) grass = greenish(px.at(x, y));
+    EXPECT_TRUE(grass);
+}
+
 TEST(WorldScreenshots, EachPlantJustGrown) {
     struct Moment {
         const char* name;
