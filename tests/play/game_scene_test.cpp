@@ -4,6 +4,7 @@
 // its plant there. Each hazard kills a seed put before it, and grows what it names.
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -33,7 +34,9 @@ namespace {
 const std::set<std::string> kPlants = {"Grass", "Blossom", "Flower", "Root", "Fern", "CliffVine", "Lotus", "Wheat"};
 
 struct GameScene {
-    GameScene() {
+    // `before` runs before the scene loads (to put a saved game in place, say).
+    explicit GameScene(const std::function<void(GameScene&)>& before = {}) {
+        if (before) before(*this);
         loaded = rt->loadSceneNow(1);
         rt.frames(1);
         seed = rt->findObject("Seed");
@@ -215,8 +218,11 @@ TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
         ASSERT_NE(o, nullptr);
         KilledByItToSpawn* h = o->getComponent<KilledByItToSpawn>();
         ASSERT_NE(h, nullptr);
+        // The hazard may go with its death: what it names is read now.
         std::vector<SceneObject*> grows;
         for (auto& g : h->spawnObject) grows.push_back(g.get());
+        const std::string plant = h->plantName;
+        const int progress = h->progressAmount;
         s.place(c.at);
         if (c.underground) {
             s.body->setGravityScale(0);
@@ -227,16 +233,46 @@ TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
             << "the seed is at " << s.seed->position().x << ", " << s.seed->position().y;
         ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 120));
         for (SceneObject* g : grows) EXPECT_TRUE(g->activeSelf()) << g->name();
-        if (!h->plantName.empty()) {
-            EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked(h->plantName));
+        if (!plant.empty()) {
+            EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked(plant));
         }
-        EXPECT_EQ(PlantManager::Instance()->currentProgress(), h->progressAmount);
+        EXPECT_EQ(PlantManager::Instance()->currentProgress(), progress);
     }
 }
 
 }  // namespace
 
 namespace {
+
+// A saved game brings back what its deaths grew: the plants, the spawn points, the steps, the
+// hazards gone; the hoe among them, whose killing is switched on and off by its swing.
+TEST(GameScene, ALoadedGameShowsWhatItsDeathsGrew) {
+    std::filesystem::path save;
+    testing_support::TempDir keep;
+    {
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        for (Vec2 at : {Vec2{64.0f, 0.6f}, Vec2{44.0f, 0.5f}}) {
+            s.place(at);
+            ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 60 * 8)) << at.x;
+            s.player->SelectSpawnPoint();
+            s.player->Respawn();
+            s.rt.frames(2);
+        }
+        SaveLoadManager::Instance()->flushSaves();
+        save = keep.path() / kSaveFileName;
+        std::filesystem::copy_file(s.rt.dataDir.path() / kSaveFileName, save);
+    }
+    GameScene s([&](GameScene& g) { std::filesystem::copy_file(save, g.rt.dataDir.path() / kSaveFileName); });
+    ASSERT_TRUE(s.loaded);
+    for (const char* grown : {"World/Plants/Wheat", "World/Field/Haystack", "World/SpawnPoints/SpawnField",
+                              "World/Plants/Lotus", "World/SpawnPoints/SpawnPond"})
+        EXPECT_TRUE(s.active(grown)) << grown;
+    EXPECT_FALSE(s.active("World/Field/Hoe")) << "the hoe went with its death";
+    EXPECT_TRUE(s.active("World/Pond/Drown")) << "the pond stays";
+    EXPECT_FALSE(s.active("World/Plants/Grass"));
+    EXPECT_EQ(PlantManager::Instance()->currentProgress(), 30);
+}
 
 // A player's walk to the right: Right held, Space pressed once the seed has stood on the
 // ground for a moment past each x of `jumps`; true once it passes `to`.
