@@ -191,8 +191,9 @@ TEST(GameScene, AWalkFromTheStartEndsAtTheFirstHazardWhichGrowsItsPlantAndSaves)
     EXPECT_NEAR(grass->localScale().x, 1.0f, 1e-4f);
 }
 
-// Each hazard, with a seed put in its way (underground ones in the tunnels' mode): it kills,
-// and its death opens what it names.
+// Each hazard, with a seed put in its way (underground ones in the tunnels' mode), in the order
+// of the way: it kills, its death opens what it names, and of the spawn points open by then the
+// one it opened is the nearest (where a tap on the narration goes on from).
 TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
     struct Case {
         const char* hazard;
@@ -207,13 +208,15 @@ TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
         {"World/Barren/Beetle", {79.5f, 0.6f}, false},
         {"World/Tunnels/Spider", {99.0f, -9.6f}, true},
         {"World/Tunnels/DeepSpring", {77.0f, -16.5f}, true},
-        {"World/Bird", {110.0f, 0.6f}, false},
+        {"World/Bird", {111.5f, 0.6f}, false},
         {"World/Plateau/EndPlace", {133.5f, 7.6f}, false},
     };
+    std::vector<std::string> openedBefore;  // the spawn points of the hazards earlier on the way
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hazard);
         GameScene s;
         ASSERT_TRUE(s.loaded && s.player);
+        for (auto& name : openedBefore) s.rt->findPath("World/SpawnPoints/" + name)->setActive(true);
         SceneObject* o = s.rt->findPath(c.hazard);
         ASSERT_NE(o, nullptr);
         KilledByItToSpawn* h = o->getComponent<KilledByItToSpawn>();
@@ -237,6 +240,17 @@ TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
             EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked(plant));
         }
         EXPECT_EQ(PlantManager::Instance()->currentProgress(), progress);
+        // A tap on the narration goes on from the spawn point this death opened: the nearest one.
+        SceneObject* opened = nullptr;
+        for (SceneObject* g : grows)
+            if (g->parent() && g->parent()->name() == "SpawnPoints") opened = g;
+        if (opened) {
+            openedBefore.push_back(opened->name());
+            s.player->SelectSpawnPoint();
+            ASSERT_LT(static_cast<size_t>(s.player->currentSpawnPoint), s.player->activePositions.size());
+            EXPECT_EQ(s.player->activePositions[static_cast<size_t>(s.player->currentSpawnPoint)].get(), opened)
+                << "the seed died at " << s.seed->position().x << ", " << s.seed->position().y;
+        }
     }
 }
 
@@ -367,7 +381,7 @@ TEST(GameScene, TheTunnelsLeadUnderTheRockToTheCliffsFoot) {
 TEST(GameScene, FromTheCliffTopTheSeedWalksToItsPlaceByTheLargeTree) {
     GameScene s;
     ASSERT_TRUE(s.loaded && s.player);
-    s.place({120.5f, 7.6f});
+    s.place({117.4f, 7.6f});
     s.rt.frames(30);
     walkRight(s, 140.0f, {});
     EXPECT_TRUE(s.player->isDead);
