@@ -1,0 +1,413 @@
+// The game world (assets/scenes/game.json) as the program loads it: it loads without a fault,
+// its hazards and plants are wired into one journey whose progress comes to 100, every sound
+// it names exists, and a seed that walks from the start dies at the first hazard and grows
+// its plant there. Each hazard kills a seed put before it, and grows what it names.
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/input.h"
+#include "engine/physics/rigid_body.h"
+#include "game/audio/audio_manager.h"
+#include "game/audio/music_manager.h"
+#include "game/save/plant_manager.h"
+#include "game/save/save_codec.h"
+#include "game/save/save_load_manager.h"
+#include "game/world/character_controller_2d.h"
+#include "game/world/hazards.h"
+#include "game/world/player_movement.h"
+#include "game/world/tunnels.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TestRuntime;
+
+namespace {
+
+const std::set<std::string> kPlants = {"Grass", "Blossom", "Flower", "Root", "Fern", "CliffVine", "Lotus", "Wheat"};
+
+struct GameScene {
+    // `before` runs before the scene loads (to put a saved game in place, say).
+    explicit GameScene(const std::function<void(GameScene&)>& before = {}) {
+        if (before) before(*this);
+        loaded = rt->loadSceneNow(1);
+        rt.frames(1);
+        seed = rt->findObject("Seed");
+        player = seed ? seed->getComponent<PlayerMovement>() : nullptr;
+        body = seed ? seed->getComponent<RigidBody>() : nullptr;
+    }
+    std::vector<KilledByItToSpawn*> hazards() { return rt->findAll<KilledByItToSpawn>(true); }
+    bool active(const std::string& path) {
+        SceneObject* o = rt->findPath(path);
+        return o && o->activeInHierarchy() && !o->isDestroying();
+    }
+    // Holds `key` until `done`, then lets go; false when `limit` frames were not enough.
+    bool hold(const char* key, const std::function<bool()>& done, int limit) {
+        press(std::string("down ") + key);
+        bool ok = false;
+        for (int i = 0; i < limit && !(ok = done()); ++i) rt.frames(1);
+        press(std::string("up ") + key);
+        rt.frames(1);
+        return ok;
+    }
+    bool until(const std::function<bool()>& done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            rt.frames(1);
+        }
+        return done();
+    }
+    void press(const std::string& event) {
+        auto script = InputScript::parse("0 " + event + "\n");
+        ASSERT_TRUE(script);
+        InputScript at;
+        for (auto& e : script->eventsAt(0)) at.add(rt->clock().frameCount(), e);
+        rt->input().setScript(std::move(at));
+    }
+    void place(Vec2 p) {
+        seed->setPosition({p.x, p.y, seed->position().z});
+        body->setVelocity({0, 0});
+    }
+
+    TestRuntime rt;
+    bool loaded = false;
+    SceneObject* seed = nullptr;
+    PlayerMovement* player = nullptr;
+    RigidBody* body = nullptr;
+};
+
+TEST(GameScene, LoadsWithoutAFaultAndWiresEveryHazardIntoOneJourneyOfAHundred) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded);
+    for (auto& line : s.rt.logs.lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+    ASSERT_NE(s.player, nullptr);
+
+    SceneObject* spawns = s.rt->findObject("SpawnPoints");
+    ASSERT_NE(spawns, nullptr);
+    std::set<const SceneObject*> spawnPoints;
+    for (auto& c : spawns->children()) spawnPoints.insert(c.get());
+    int open = 0;
+    for (auto* p : spawnPoints) open += p->activeSelf();
+    EXPECT_EQ(open, 1) << "the journey starts from one open spawn point";
+
+    int sum = 0;
+    std::map<std::string, int> plants;
+    std::set<const SceneObject*> opened;
+    bool ends = false;
+    for (KilledByItToSpawn* h : s.hazards()) {
+        SCOPED_TRACE(h->object().name());
+        sum += h->progressAmount;
+        if (!h->plantName.empty()) {
+            EXPECT_TRUE(kPlants.count(h->plantName)) << h->plantName;
+            ++plants[h->plantName];
+            EXPECT_GT(h->progressAmount, 0);
+        } else {
+            // The only death that grows nothing: too deep to sprout.
+            EXPECT_EQ(h->progressAmount, 0);
+            EXPECT_TRUE(h->spawnObject.empty());
+            EXPECT_NE(std::find(h->showDeathString.begin(), h->showDeathString.end(), "dieUnderground"),
+                      h->showDeathString.end());
+        }
+        for (auto& o : h->spawnObject) {
+            ASSERT_TRUE(o) << "a spawn object that does not exist";
+            EXPECT_FALSE(o->activeSelf()) << o->name() << " is there before its death";
+            if (spawnPoints.count(o.get())) {
+                EXPECT_TRUE(opened.insert(o.get()).second) << o->name() << " is opened twice";
+            }
+        }
+        for (auto& o : h->destroyObject) EXPECT_TRUE(o) << "a destroy object that does not exist";
+        if (!h->plantName.empty()) {
+            int spawnsOpened = 0;
+            for (auto& o : h->spawnObject) spawnsOpened += spawnPoints.count(o.get()) ? 1 : 0;
+            EXPECT_EQ(spawnsOpened, 1) << "each plant opens one spawn point";
+        }
+        if (h->shouldGameEnd) {
+            ends = true;
+            EXPECT_TRUE(h->gameoverHint) << "the end shows its hint";
+            EXPECT_EQ(h->showDeathString, (std::vector<std::string>{"winGame", "progressFull", "keepPlaying"}));
+        }
+    }
+    EXPECT_EQ(sum, 100);
+    EXPECT_TRUE(ends);
+    for (auto& name : kPlants) EXPECT_EQ(plants[name], 1) << name << " grows from exactly one death";
+    EXPECT_EQ(opened.size(), spawnPoints.size() - 1) << "every closed spawn point is opened by a death";
+
+    // Every sound the scene names is in the audio project.
+    auto* audio = s.rt->system<AudioSystem>();
+    ASSERT_NE(audio, nullptr);
+    AudioManager* sounds = AudioManager::CachedInstance();
+    ASSERT_NE(sounds, nullptr);
+    const EventReference* events[] = {&sounds->plantGrowEvent,
+                                      &sounds->dieEvent,
+                                      &sounds->menuButtonEvent,
+                                      &sounds->turnalDown,
+                                      &sounds->turnalUp,
+                                      &sounds->turnalSpawn,
+                                      &sounds->bug,
+                                      &sounds->hoe,
+                                      &sounds->fallOnLotusHigh,
+                                      &sounds->fallOnLotusLow,
+                                      &sounds->seedDrown,
+                                      &sounds->seedRespawn,
+                                      &sounds->seedJump,
+                                      &sounds->endMessage,
+                                      &sounds->openBook,
+                                      &sounds->closeBook,
+                                      &sounds->turnPage};
+    for (const EventReference* e : events) EXPECT_NE(audio->findEvent(*e), nullptr) << e->path;
+}
+
+TEST(GameScene, AWalkFromTheStartEndsAtTheFirstHazardWhichGrowsItsPlantAndSaves) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    ASSERT_TRUE(s.until([&] { return s.seed->getComponent<CharacterController2D>()->m_Grounded; }, 120));
+    const float startX = s.seed->position().x;
+    ASSERT_TRUE(s.hold(
+        "Right", [&] { return s.player->isDead; }, 60 * 12))
+        << "walked to x " << s.seed->position().x;
+    EXPECT_GT(s.seed->position().x, startX + 10);
+    EXPECT_FALSE(s.active("World/Plants/Grass"));
+    ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 120));
+    EXPECT_TRUE(s.active("World/Plants/Grass"));
+    EXPECT_TRUE(s.active("World/SpawnPoints/SpawnMeadow"));
+    EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked("Grass"));
+    EXPECT_EQ(PlantManager::Instance()->currentProgress(), 10);
+    SaveLoadManager::Instance()->flushSaves();
+    SaveReadResult saved = readSaveFile(s.rt.dataDir.path() / kSaveFileName);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.game->progress, 10);
+    // The grass grows: it starts as a speck and stands at full size a little later.
+    SceneObject* grass = s.rt->findPath("World/Plants/Grass");
+    s.rt.frames(1);
+    EXPECT_LT(grass->localScale().x, 0.5f);
+    s.rt.seconds(1.6f);
+    EXPECT_NEAR(grass->localScale().x, 1.0f, 1e-4f);
+}
+
+// Each hazard, with a seed put in its way (underground ones in the tunnels' mode), in the order
+// of the way: it kills, its death opens what it names, and of the spawn points open by then the
+// one it opened is the nearest (where a tap on the narration goes on from).
+TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
+    struct Case {
+        const char* hazard;
+        Vec2 at;
+        bool underground;
+    };
+    const Case cases[] = {
+        {"World/Wasp", {12.0f, 0.6f}, false},
+        {"World/Chestnut", {29.8f, 2.9f}, false},
+        {"World/Pond/Drown", {44.0f, 0.5f}, false},
+        {"World/Field/Hoe", {64.0f, 0.6f}, false},
+        {"World/Barren/Beetle", {79.5f, 0.6f}, false},
+        {"World/Tunnels/Spider", {99.0f, -9.6f}, true},
+        {"World/Tunnels/DeepSpring", {77.0f, -16.5f}, true},
+        {"World/Bird", {111.5f, 0.6f}, false},
+        {"World/Plateau/EndPlace", {133.5f, 7.6f}, false},
+    };
+    std::vector<std::string> openedBefore;  // the spawn points of the hazards earlier on the way
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hazard);
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        for (auto& name : openedBefore) s.rt->findPath("World/SpawnPoints/" + name)->setActive(true);
+        SceneObject* o = s.rt->findPath(c.hazard);
+        ASSERT_NE(o, nullptr);
+        KilledByItToSpawn* h = o->getComponent<KilledByItToSpawn>();
+        ASSERT_NE(h, nullptr);
+        // The hazard may go with its death: what it names is read now.
+        std::vector<SceneObject*> grows;
+        for (auto& g : h->spawnObject) grows.push_back(g.get());
+        const std::string plant = h->plantName;
+        const int progress = h->progressAmount;
+        s.place(c.at);
+        if (c.underground) {
+            s.body->setGravityScale(0);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+        }
+        ASSERT_TRUE(s.until([&] { return s.player->isDead; }, 60 * 8))
+            << "the seed is at " << s.seed->position().x << ", " << s.seed->position().y;
+        ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 120));
+        for (SceneObject* g : grows) EXPECT_TRUE(g->activeSelf()) << g->name();
+        if (!plant.empty()) {
+            EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked(plant));
+        }
+        EXPECT_EQ(PlantManager::Instance()->currentProgress(), progress);
+        // A tap on the narration goes on from the spawn point this death opened: the nearest one.
+        SceneObject* opened = nullptr;
+        for (SceneObject* g : grows)
+            if (g->parent() && g->parent()->name() == "SpawnPoints") opened = g;
+        if (opened) {
+            openedBefore.push_back(opened->name());
+            s.player->SelectSpawnPoint();
+            ASSERT_LT(static_cast<size_t>(s.player->currentSpawnPoint), s.player->activePositions.size());
+            EXPECT_EQ(s.player->activePositions[static_cast<size_t>(s.player->currentSpawnPoint)].get(), opened)
+                << "the seed died at " << s.seed->position().x << ", " << s.seed->position().y;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A saved game brings back what its deaths grew: the plants, the spawn points, the steps, the
+// hazards gone; the hoe among them, whose killing is switched on and off by its swing.
+TEST(GameScene, ALoadedGameShowsWhatItsDeathsGrew) {
+    std::filesystem::path save;
+    testing_support::TempDir keep;
+    {
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        for (Vec2 at : {Vec2{64.0f, 0.6f}, Vec2{44.0f, 0.5f}}) {
+            s.place(at);
+            ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 60 * 8)) << at.x;
+            s.player->SelectSpawnPoint();
+            s.player->Respawn();
+            s.rt.frames(2);
+        }
+        SaveLoadManager::Instance()->flushSaves();
+        save = keep.path() / kSaveFileName;
+        std::filesystem::copy_file(s.rt.dataDir.path() / kSaveFileName, save);
+    }
+    GameScene s([&](GameScene& g) { std::filesystem::copy_file(save, g.rt.dataDir.path() / kSaveFileName); });
+    ASSERT_TRUE(s.loaded);
+    for (const char* grown : {"World/Plants/Wheat", "World/Field/Haystack", "World/SpawnPoints/SpawnField",
+                              "World/Plants/Lotus", "World/SpawnPoints/SpawnPond"})
+        EXPECT_TRUE(s.active(grown)) << grown;
+    EXPECT_FALSE(s.active("World/Field/Hoe")) << "the hoe went with its death";
+    EXPECT_TRUE(s.active("World/Pond/Drown")) << "the pond stays";
+    EXPECT_FALSE(s.active("World/Plants/Grass"));
+    EXPECT_EQ(PlantManager::Instance()->currentProgress(), 30);
+}
+
+// Coming from the title, the title's music manager plays on into the world and the world's own
+// (there for a game started straight into it) removes itself; each plant raises the intensity.
+TEST(GameScene, TheTitlesMusicPlaysOnIntoTheWorldAndRisesWithItsPlants) {
+    TestRuntime rt;
+    ASSERT_TRUE(rt->loadSceneNow(0));
+    rt.frames(2);
+    MusicManager* title = MusicManager::CachedInstance();
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(rt->loadSceneNow(1));
+    rt.frames(2);
+    std::vector<MusicManager*> managers = rt->findAll<MusicManager>();
+    ASSERT_EQ(managers.size(), 1u);
+    EXPECT_EQ(managers[0], title) << "the world's own manager went as a duplicate";
+    rt->findPath("World/Plants/Grass")->setActive(true);
+    rt.frames(2);
+    EXPECT_NEAR(title->currentAmbienceIntensity, 0.15f, 1e-5f);
+    rt->findPath("World/Plants/Wheat")->setActive(true);
+    rt.frames(2);
+    EXPECT_NEAR(title->currentAmbienceIntensity, 0.5f, 1e-5f);
+}
+
+// A player's walk to the right: Right held, Space pressed once the seed has stood on the
+// ground for a moment past each x of `jumps`; true once it passes `to`.
+bool walkRight(GameScene& s, float to, const std::vector<float>& jumps, int limit = 60 * 12) {
+    s.press("down Right");
+    size_t next = 0;
+    int grounded = 0;
+    bool passed = false;
+    for (int i = 0; i < limit && !s.player->isDead; ++i) {
+        const float x = s.seed->position().x;
+        if ((passed = x >= to)) break;
+        grounded = s.seed->getComponent<CharacterController2D>()->m_Grounded ? grounded + 1 : 0;
+        if (next < jumps.size() && x >= jumps[next] && grounded >= 4) {
+            s.press("down Space");
+            s.rt.frames(1);
+            s.press("up Space");
+            ++next;
+        }
+        s.rt.frames(1);
+    }
+    s.press("up Right");
+    s.rt.frames(1);
+    return passed;
+}
+
+void tap(GameScene& s, const char* key) {
+    s.press(std::string("down ") + key);
+    s.rt.frames(1);
+    s.press(std::string("up ") + key);
+    s.rt.frames(2);
+}
+
+// The way on is barred until a death grows what opens it: the lotus leaves over the pond, the
+// haystack over the fence, the tunnel under the rock, the vine's spawn point over the cliff.
+TEST(GameScene, EachGateOpensOnlyWithWhatADeathGrows) {
+    struct Gate {
+        const char* name;
+        const char* opens;  // what the death brings; nothing: the gate stays shut
+        Vec2 from;
+        float to;
+        std::vector<float> jumps;
+    };
+    const Gate gates[] = {
+        {"pond", nullptr, {37.2f, 0.7f}, 55, {39.8f, 45.6f, 50.6f}},
+        {"pond", "World/Plants/Lotus", {37.2f, 0.7f}, 55, {39.8f, 45.6f, 50.6f}},
+        {"fence", nullptr, {66.0f, 0.7f}, 74, {66.8f, 70.0f, 72.0f}},
+        {"fence", "World/Field/Haystack", {66.0f, 0.7f}, 74, {66.8f, 70.0f}},
+        {"rock", nullptr, {79.0f, 0.7f}, 90.5f, {84.5f, 85.2f}},
+        {"cliff", nullptr, {108.0f, 0.7f}, 117, {114.5f, 115.2f}},
+    };
+    for (const Gate& g : gates) {
+        SCOPED_TRACE(std::string(g.name) + (g.opens ? " with " + std::string(g.opens) : " shut"));
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        for (const char* hazard : {"World/Field/Hoe", "World/Barren/Beetle", "World/Bird"})
+            s.rt->findPath(hazard)->setActive(false);
+        if (g.opens) s.rt->findPath(g.opens)->setActive(true);
+        s.place(g.from);
+        s.rt.frames(30);
+        EXPECT_EQ(walkRight(s, g.to, g.jumps), g.opens != nullptr)
+            << "the seed got to " << s.seed->position().x << ", " << s.seed->position().y;
+    }
+}
+
+// Under the rock: the root's mouth leads down, the tunnels lead to the cave and out at the
+// cliff's foot, and a mouth there leads back down.
+TEST(GameScene, TheTunnelsLeadUnderTheRockToTheCliffsFoot) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    for (const char* hazard : {"World/Barren/Beetle", "World/Tunnels/Spider", "World/Bird"})
+        s.rt->findPath(hazard)->setActive(false);
+    s.rt->findPath("World/Tunnels/MouthDown")->setActive(true);
+    s.place({79.0f, 0.7f});
+    s.rt.frames(30);
+    walkRight(s, 82.2f, {});
+    tap(s, "Down");
+    ASSERT_TRUE(s.player->isUnderground);
+    EXPECT_LT(s.seed->position().y, -7.0f);
+    EXPECT_TRUE(walkRight(s, 111.8f, {}, 60 * 12)) << "stopped at " << s.seed->position().x;
+    tap(s, "Up");
+    EXPECT_FALSE(s.player->isUnderground);
+    EXPECT_NEAR(s.seed->position().x, 100.0f, 0.5f);
+    EXPECT_GT(s.seed->position().y, 0.0f);
+    s.rt.frames(30);
+    walkRight(s, 102.0f, {});
+    tap(s, "Down");
+    EXPECT_TRUE(s.player->isUnderground) << "the mouth at the cliff's foot leads back down";
+}
+
+// From the vine's spawn point on the cliff top the seed walks to the large tree, where its
+// journey ends.
+TEST(GameScene, FromTheCliffTopTheSeedWalksToItsPlaceByTheLargeTree) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    s.place({117.4f, 7.6f});
+    s.rt.frames(30);
+    walkRight(s, 140.0f, {});
+    EXPECT_TRUE(s.player->isDead);
+    EXPECT_NEAR(s.seed->position().x, 132.4f, 0.6f);
+}
+
+}  // namespace
