@@ -46,6 +46,8 @@ std::string text(const nlohmann::json& args, const char* name, std::string fallb
     return it != args.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
+const std::string kGameOverPanel = "MainCanvas/GameOverPanel";
+
 }  // namespace
 
 std::string Step::describe() const { return kind + " " + args.dump(); }
@@ -279,13 +281,15 @@ bool Pilot::moveTo(engine::Vec2 target, float tolerance, float seconds, const st
 }
 
 bool Pilot::respawnByTap() {
-    const std::string panel = "MainCanvas/GameOverPanel";
-    if (!click(panel, 8)) return false;
+    if (!click(kGameOverPanel, 8)) return false;
     return until([&] { return player() && !player()->isDead; }, 1, "respawn after the tap");
 }
 
 bool Pilot::respawnByKeys(const std::string& spawnPoint) {
-    if (!until([&] { return player() && player()->isFullyDead; }, 5, "full death")) return false;
+    // As a player does: the narration read first (the panel comes at 3 s), then R.
+    if (!until([&] { return player() && player()->isFullyDead && shown(kGameOverPanel); }, 8, "game-over panel"))
+        return false;
+    frames(30);
     tapKey(Key::R);
     PlayerMovement* p = player();
     if (!p->isSelectingSpawnPoint) return fail("R did not start the spawn choice");
