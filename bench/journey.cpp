@@ -1,9 +1,9 @@
 // The real game scene (assets/scenes/game.json) and the whole journey through it.
 //
 // BM_GameSceneLogicFrame/N and BM_GameSceneDrawnFrame/N: one frame of the game scene with the
-// seed standing at spawn point N (the camera follows it there): logic and physics with
-// nothing drawn, and the same frame drawn offscreen at 1334 x 750. The spawn points lie along
-// the whole world, so the arguments walk the camera from one end to the other.
+// seed standing at a spawn point N quarters of the way along the world (0 the spawn point
+// furthest left, 4 the one furthest right; the camera follows the seed there): logic and
+// physics with nothing drawn, and the same frame drawn offscreen at 1334 x 750.
 //
 // BM_ColdStartToTitleFrame: what a player waits for before the title shows: the runtime and
 // its systems made, the project read, the title scene loaded and its first frame drawn
@@ -14,9 +14,11 @@
 // reports the process's peak resident memory, which this benchmark alone should be run for:
 //   bench_journey --benchmark_filter=PeakMemory
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -48,9 +50,10 @@ std::filesystem::path freshDir(const char* name) {
     return dir;
 }
 
-// The game scene as the program runs it, the seed moved to spawn point `index` and settled.
+// The game scene as the program runs it, the seed moved to the spawn point `quarter` quarters
+// of the way along the world and settled there.
 struct GameScene {
-    GameScene(int index, bool drawing) {
+    GameScene(int quarter, bool drawing) {
         log::setEcho(false);
         game::registerAllComponents(registry);
         RuntimeDef def;
@@ -69,15 +72,18 @@ struct GameScene {
         rt->run(2);
         PlayerMovement* player = rt->findFirst<PlayerMovement>();
         SceneObject* spawns = player ? player->spawnPositions.get() : nullptr;
-        if (!spawns || static_cast<size_t>(index) >= spawns->children().size()) {
-            error = "no spawn point " + std::to_string(index);
+        if (!spawns || spawns->children().empty()) {
+            error = "the game scene has no spawn points";
             return;
         }
-        Vec3 at = spawns->children()[static_cast<size_t>(index)]->position();
+        std::vector<Vec3> places;
+        for (auto& c : spawns->children()) places.push_back(c->position());
+        std::sort(places.begin(), places.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+        const Vec3 at = places[static_cast<size_t>(quarter) * (places.size() - 1) / 4];
         player->object().setPosition(at);
         if (RigidBody* body = player->rb.get()) body->setVelocity({0, 0});
         rt->run(180);  // landed, the camera caught up, the start fades done
-        if (player->isDead) error = "the seed died at spawn point " + std::to_string(index);
+        if (player->isDead) error = "the seed died at x " + std::to_string(at.x);
         x = at.x;
     }
     ComponentRegistry registry;
@@ -101,10 +107,7 @@ void gameSceneFrame(benchmark::State& state, bool drawing) {
 void BM_GameSceneLogicFrame(benchmark::State& state) { gameSceneFrame(state, false); }
 void BM_GameSceneDrawnFrame(benchmark::State& state) { gameSceneFrame(state, true); }
 
-// Spawn points 0, 2, 4, ...: as many as the world has (an argument past the last is skipped).
-void alongTheWorld(benchmark::internal::Benchmark* b) {
-    for (int i = 0; i <= 12; i += 2) b->Arg(i);
-}
+void alongTheWorld(benchmark::internal::Benchmark* b) { b->DenseRange(0, 4); }
 
 void BM_ColdStartToTitleFrame(benchmark::State& state) {
     log::setEcho(false);
