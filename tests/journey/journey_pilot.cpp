@@ -207,15 +207,15 @@ bool Pilot::pressAt(engine::SceneObject& target) {
     return true;
 }
 
+bool Pilot::onScreen(const engine::SceneObject* o) const {
+    if (!o || !o->activeInHierarchy() || o->isDestroying()) return false;
+    for (const engine::UiNode& n : m_runtime.systemOrAdd<engine::UiLayer>().nodes())
+        if (&n.widget->object() == o) return true;
+    return false;
+}
+
 bool Pilot::click(const std::string& path, float waitSeconds) {
-    auto onScreen = [&] {
-        engine::SceneObject* o = find(path);
-        if (!o || !o->activeInHierarchy() || o->isDestroying()) return false;
-        for (const engine::UiNode& n : m_runtime.systemOrAdd<engine::UiLayer>().nodes())
-            if (&n.widget->object() == o) return true;
-        return false;
-    };
-    if (!until(onScreen, waitSeconds, path + " on screen")) return false;
+    if (!until([&] { return onScreen(find(path)); }, waitSeconds, path + " on screen")) return false;
     return pressAt(*find(path));
 }
 
@@ -335,7 +335,7 @@ bool Pilot::run(const Step& step) {
             PopupDialogue* dialog = popup ? popup->getComponent<PopupDialogue>() : nullptr;
             return dialog && dialog->yesButton ? &dialog->yesButton->object() : nullptr;
         };
-        if (!until([&] { return yes() && yes()->activeInHierarchy(); }, 5, "popup")) return false;
+        if (!until([&] { return onScreen(yes()); }, 5, "popup")) return false;
         return pressAt(*yes());
     }
     if (k == "waitScene") {

@@ -75,6 +75,8 @@ private:
     PlayerMovement* player() const;
     engine::SceneObject* find(const std::string& path) const;
     bool shown(const std::string& path) const;
+    // Active and laid out on a canvas: a player could press it.
+    bool onScreen(const engine::SceneObject* o) const;
     bool fail(const std::string& why);
 
     game::Session& m_session;
