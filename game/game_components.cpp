@@ -7,6 +7,7 @@
 #include "game/core/event_pool.h"
 #include "game/core/info_pool.h"
 #include "game/demo/demo_components.h"
+#include "game/level/level_components.h"
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
 #include "game/save/triggers_manager.h"
@@ -35,6 +36,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerMechanicsComponents(registry);
     registerMenuComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
+    registerLevelComponents(registry);
 }
 
 }  // namespace game

@@ -20,6 +20,8 @@
 #include "game/game_components.h"
 #include "game/localization/translate_text.h"
 #include "game/localization/translator.h"
+#include "game/save/save_codec.h"
+#include "game/save/serialized_game.h"
 #include "game/ui/popup_dialogue.h"
 #include "game/ui/settings_controller.h"
 #include "tests/support/test_runtime.h"
@@ -29,9 +31,11 @@ using testing_support::TestRuntime;
 
 namespace {
 
+// A real saved game: the game scene that Continue opens loads it (a damaged one it sets aside).
 void writeSave(const std::filesystem::path& dir) {
-    std::ofstream(dir / "gamesave.save") << "a saved game";
-    std::ofstream(dir / "saveload.json") << "{}";
+    SerializedGame game;
+    game.progress = 25;
+    ASSERT_EQ(writeSaveFiles(dir, game), "");
 }
 
 struct Title {
@@ -213,15 +217,12 @@ struct GameMenus {
     GameMenus() {
         EXPECT_TRUE(rt->loadSceneNow(1));
         rt.frames(1);
-        rt->addSystem<saved_data::GameSaver>(*rt, [this] {
-            std::ofstream(rt.dataDir.path() / "gamesave.save") << "saved";
-            ++saves;
-        });
     }
+    // The world's own save manager writes the game.
+    size_t saves() const { return rt.logs.count("Game Saved"); }
     Button& button(const std::string& path) { return *rt->findPath("GameMenus/" + path)->getComponent<Button>(); }
     SceneObject* at(const std::string& path) { return rt->findPath("GameMenus/" + path); }
     TestRuntime rt;
-    int saves = 0;
 };
 
 TEST(GameMenus, HidingTheInterfaceAndATapBringsItBack) {
@@ -244,7 +245,7 @@ TEST(GameMenus, BackToTheTitleFromThePausedGameSavesAndContinueShows) {
     g.button("HUD/SettingsButton").click();
     g.button("SettingsPanel/Box/BackToMenu").click();
     g.rt.frames(2);
-    EXPECT_EQ(g.saves, 1);
+    EXPECT_EQ(g.saves(), 1u);
     ASSERT_EQ(g.rt->activeSceneIndex(), 0);
     EXPECT_EQ(g.rt->clock().timeScale(), 1.0f);
     EXPECT_TRUE(g.rt->findPath("MainCanvas/Menu/Continue")->activeSelf());

@@ -164,6 +164,9 @@ struct TapCounter : Component {
 
 TEST(NarrationPanels, EveryTapOnTheGameOverPanelRaisesClickGameOver) {
     GameScene g;
+    // Without the world's seed, whose respawn would take the panel down at the first tap.
+    g.rt->destroy(g.rt->findObject("Seed"));
+    g.rt.frames(1);
     auto* counter = g.rt->createObject("Player")->addComponent<TapCounter>();
     EventPool::OptIn("clickGameOver", counter, &TapCounter::onTap);
     g.dialogues->showGameOverText("killedByInsect");

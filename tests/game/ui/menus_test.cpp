@@ -51,6 +51,9 @@ TEST(HideUIView, ShowingTheInterfaceAgainBringsBackOnlyWhatWasVisible) {
 struct Settings : ::testing::Test {
     Settings() {
         EXPECT_TRUE(rt->loadSceneNow(1));
+        // The panel on its own: the world's managers and seed never start here.
+        for (const char* name : {"Managers", "Seed"})
+            if (SceneObject* o = rt->findObject(name)) o->setActive(false);
         hud = rt->createObject("HUD");
         overlay = rt->createObject("HideUILayer");
         overlay->addComponent<HideUIView>()->objectsToHide = {Ref<SceneObject>(hud)};

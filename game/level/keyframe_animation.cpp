@@ -1,0 +1,206 @@
+#include "game/level/keyframe_animation.h"
+
+#include <algorithm>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/component_registry.h"
+#include "engine/content/field.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr Range kTimeRange{0, 3600};
+constexpr Range kOffsetRange{-10000, 10000};
+constexpr Range kScaleRange{-1000, 1000};
+constexpr Range kDegrees{-1e5, 1e5};
+constexpr size_t kMaxKeys = 256;
+
+std::string readKeys(KeyframeAnimation& anim, const nlohmann::json& j, ReferenceResolver&) {
+    static const char* kind = "a list of keys {time, position, rotation, scale}";
+    std::vector<KeyframeAnimation::Key> keys;
+    KeyframeAnimation::Key last;
+    auto e = read::list(
+        j, kMaxKeys, kind,
+        [&](const nlohmann::json& kj, size_t i) -> std::string {
+            KeyframeAnimation::Key k = last;  // what a key leaves out stays as it was
+            bool hasTime = false;
+            auto ke = read::members(kj, kind, {"time", "position", "rotation", "scale"},
+                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
+                                        if (key == "time") {
+                                            hasTime = true;
+                                            return read::number(v, k.time, kTimeRange);
+                                        }
+                                        if (key == "position") return read::vec2(v, k.position, kOffsetRange);
+                                        if (key == "rotation") return read::number(v, k.rotation, kDegrees);
+                                        return read::vec2(v, k.scale, kScaleRange);
+                                    });
+            if (!ke.empty()) return ke;
+            if (!hasTime) return "a key needs a \"time\"";
+            if (i == 0 && k.time != 0) return "the first key is at time 0";
+            if (i > 0 && !(k.time > last.time)) return "key times must rise";
+            keys.push_back(k);
+            last = k;
+            return {};
+        },
+        "key");
+    if (!e.empty()) return e;
+    if (keys.size() < 2) return "a motion needs at least two keys";
+    anim.keys = std::move(keys);
+    return {};
+}
+
+// The calls are bound once the whole file is built: their targets may come later in it.
+std::string readCalls(KeyframeAnimation& anim, const nlohmann::json& j, ReferenceResolver& r) {
+    static const char* kind = "a list of calls {time, target, call, argument}";
+    if (!r.deferred || !r.registry) return "calls can only be wired while a file loads";
+    struct Pending {
+        float time = 0;
+        std::string path, type, call;
+        nlohmann::json argument;
+    };
+    std::vector<Pending> pending(read::listSize(j));
+    auto e = read::list(
+        j, kMaxKeys, kind,
+        [&](const nlohmann::json& cj, size_t i) -> std::string {
+            Pending& c = pending[i];
+            bool hasTime = false, hasTarget = false, hasCall = false;
+            auto ce = read::members(cj, kind, {"time", "target", "call", "argument"},
+                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
+                                        if (key == "time") {
+                                            hasTime = true;
+                                            return read::number(v, c.time, kTimeRange);
+                                        }
+                                        if (key == "target") {
+                                            hasTarget = true;
+                                            auto re = read::reference(v, c.path, c.type,
+                                                                      "a reference \"@Path/To/Object[#Type]\"");
+                                            if (re.empty() && c.path.empty())
+                                                return read::expect("a reference \"@Path/To/Object[#Type]\"", v);
+                                            return re;
+                                        }
+                                        if (key == "call") {
+                                            hasCall = true;
+                                            return read::text(v, c.call);
+                                        }
+                                        c.argument = v;
+                                        return {};
+                                    });
+            if (!ce.empty()) return ce;
+            if (!hasTime || !hasTarget || !hasCall) return read::expect(kind, cj);
+            return {};
+        },
+        "call");
+    if (!e.empty()) return e;
+    anim.calls.assign(pending.size(), {});
+    for (size_t i = 0; i < pending.size(); ++i) {
+        anim.calls[i].time = pending[i].time;
+        // Slots are sized up front: each deferred binding writes into its own.
+        r.deferred->push_back([slot = &anim.calls[i].run, find = r.findObject, registry = r.registry,
+                               at = "call " + std::to_string(i) + ": ", c = std::move(pending[i])]() -> std::string {
+            SceneObject* o = find(c.path);
+            if (!o) return at + "dangling reference @" + read::cut(c.path);
+            if (c.call == "setActive") {
+                bool on = false;
+                if (auto be = read::boolean(c.argument, on); !be.empty()) return at + "setActive " + be;
+                Ref<SceneObject> target(o);
+                *slot = [target, on] {
+                    if (SceneObject* t = target.get()) t->setActive(on);
+                };
+                return {};
+            }
+            for (auto& comp : o->components()) {
+                if (comp->isDestroying() || (!c.type.empty() && comp->typeName() != c.type)) continue;
+                const ComponentType* ct = registry->find(comp->typeName());
+                const OperationDesc* op = ct ? ct->operation(c.call) : nullptr;
+                if (!op) continue;
+                std::string error;
+                *slot = op->bind(*comp, c.argument, error);
+                return error.empty() ? std::string() : at + c.call + " takes " + op->kind + ": " + error;
+            }
+            std::string missing = at;
+            missing += '@';
+            missing += read::cut(c.path);
+            if (!c.type.empty()) missing.append("#").append(read::cut(c.type));
+            missing += " has no operation ";
+            missing += read::cut(c.call);
+            return missing;
+        });
+    }
+    return {};
+}
+
+}  // namespace
+
+void KeyframeAnimation::fields(Fields<KeyframeAnimation>& f) {
+    f.field("loop", &KeyframeAnimation::loop)
+        .field("smooth", &KeyframeAnimation::smooth)
+        .custom("keys", "a list of keys {time, position, rotation, scale}", readKeys)
+        .custom("calls", "a list of calls {time, target, call, argument}", readCalls);
+}
+
+KeyframeAnimation::Key KeyframeAnimation::sample(float t) const {
+    if (keys.empty()) return {};
+    if (t <= keys.front().time) return keys.front();
+    if (t >= keys.back().time) return keys.back();
+    auto next = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+    const Key& b = *next;
+    const Key& a = *(next - 1);
+    float u = (t - a.time) / (b.time - a.time);
+    if (smooth) u = u * u * (3 - 2 * u);
+    Key k;
+    k.time = t;
+    k.position = a.position + (b.position - a.position) * u;
+    k.rotation = a.rotation + (b.rotation - a.rotation) * u;
+    k.scale = a.scale + (b.scale - a.scale) * u;
+    return k;
+}
+
+void KeyframeAnimation::fire(float after, float upTo) {
+    for (auto& c : calls)
+        if (c.time > after && c.time <= upTo && c.run) c.run();
+}
+
+void KeyframeAnimation::advance(float dt) {
+    const float len = length();
+    if (m_finished || len <= 0) return;
+    // The first advance also fires the calls at time 0.
+    float from = m_begun ? m_time : -1.0f;
+    m_begun = true;
+    float to = m_time + std::max(dt, 0.0f);
+    if (loop) {
+        while (to >= len) {
+            fire(from, len);
+            from = -1.0f;  // the next round starts with its calls at 0
+            to -= len;
+        }
+        fire(from, to);
+        m_time = to;
+    } else {
+        fire(from, std::min(to, len));
+        m_time = std::min(to, len);
+        m_finished = to >= len;
+    }
+    apply(sample(m_time));
+}
+
+void KeyframeAnimation::apply(const Key& k) {
+    SceneObject& o = object();
+    o.setLocalPosition({m_basePosition.x + k.position.x, m_basePosition.y + k.position.y, m_basePosition.z});
+    o.setLocalRotation(m_baseRotation + k.rotation);
+    o.setLocalScale({m_baseScale.x * k.scale.x, m_baseScale.y * k.scale.y, m_baseScale.z});
+}
+
+void KeyframeAnimation::onStart() {
+    SceneObject& o = object();
+    m_basePosition = o.localPosition();
+    m_baseRotation = o.localRotation();
+    m_baseScale = o.localScale();
+    if (!keys.empty()) apply(sample(0));
+}
+
+void KeyframeAnimation::onFrame() { advance(runtime().clock().deltaTime()); }

@@ -1,0 +1,25 @@
+#pragma once
+// A background layer that keeps a share of the main camera's motion: 0 stays put in the
+// world like the ground, 1 stays on the screen like the sky, between them the farther away it
+// looks. Set per axis; the layer's place at start is where it stands for the camera's place
+// at start.
+//
+// Scene file: {"type": "ParallaxLayer", "follow": [0.6, 0.3]}
+
+#include "engine/content/fields_fwd.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+class ParallaxLayer : public engine::Component {
+public:
+    static void fields(engine::Fields<ParallaxLayer>& f);
+    engine::Vec2 follow{0.5f, 0.5f};  // share of the camera's motion, per axis
+
+    void onStart() override;
+    void onFrame() override;
+
+private:
+    engine::Vec3 m_start{};
+    engine::Vec2 m_cameraStart{};
+    bool m_hasCamera = false;
+};

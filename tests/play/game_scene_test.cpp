@@ -1,0 +1,237 @@
+// The game world (assets/scenes/game.json) as the program loads it: it loads without a fault,
+// its hazards and plants are wired into one journey whose progress comes to 100, every sound
+// it names exists, and a seed that walks from the start dies at the first hazard and grows
+// its plant there. Each hazard kills a seed put before it, and grows what it names.
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/input.h"
+#include "engine/physics/rigid_body.h"
+#include "game/audio/audio_manager.h"
+#include "game/save/plant_manager.h"
+#include "game/save/save_codec.h"
+#include "game/save/save_load_manager.h"
+#include "game/world/character_controller_2d.h"
+#include "game/world/hazards.h"
+#include "game/world/player_movement.h"
+#include "game/world/tunnels.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TestRuntime;
+
+namespace {
+
+const std::set<std::string> kPlants = {"Grass", "Blossom", "Flower", "Root", "Fern", "CliffVine", "Lotus", "Wheat"};
+
+struct GameScene {
+    GameScene() {
+        loaded = rt->loadSceneNow(1);
+        rt.frames(1);
+        seed = rt->findObject("Seed");
+        player = seed ? seed->getComponent<PlayerMovement>() : nullptr;
+        body = seed ? seed->getComponent<RigidBody>() : nullptr;
+    }
+    std::vector<KilledByItToSpawn*> hazards() { return rt->findAll<KilledByItToSpawn>(true); }
+    bool active(const std::string& path) {
+        SceneObject* o = rt->findPath(path);
+        return o && o->activeInHierarchy() && !o->isDestroying();
+    }
+    // Holds `key` until `done`, then lets go; false when `limit` frames were not enough.
+    bool hold(const char* key, const std::function<bool()>& done, int limit) {
+        press(std::string("down ") + key);
+        bool ok = false;
+        for (int i = 0; i < limit && !(ok = done()); ++i) rt.frames(1);
+        press(std::string("up ") + key);
+        rt.frames(1);
+        return ok;
+    }
+    bool until(const std::function<bool()>& done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            rt.frames(1);
+        }
+        return done();
+    }
+    void press(const std::string& event) {
+        auto script = InputScript::parse("0 " + event + "\n");
+        ASSERT_TRUE(script);
+        InputScript at;
+        for (auto& e : script->eventsAt(0)) at.add(rt->clock().frameCount(), e);
+        rt->input().setScript(std::move(at));
+    }
+    void place(Vec2 p) {
+        seed->setPosition({p.x, p.y, seed->position().z});
+        body->setVelocity({0, 0});
+    }
+
+    TestRuntime rt;
+    bool loaded = false;
+    SceneObject* seed = nullptr;
+    PlayerMovement* player = nullptr;
+    RigidBody* body = nullptr;
+};
+
+TEST(GameScene, LoadsWithoutAFaultAndWiresEveryHazardIntoOneJourneyOfAHundred) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded);
+    for (auto& line : s.rt.logs.lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+    ASSERT_NE(s.player, nullptr);
+
+    SceneObject* spawns = s.rt->findObject("SpawnPoints");
+    ASSERT_NE(spawns, nullptr);
+    std::set<const SceneObject*> spawnPoints;
+    for (auto& c : spawns->children()) spawnPoints.insert(c.get());
+    int open = 0;
+    for (auto* p : spawnPoints) open += p->activeSelf();
+    EXPECT_EQ(open, 1) << "the journey starts from one open spawn point";
+
+    int sum = 0;
+    std::map<std::string, int> plants;
+    std::set<const SceneObject*> opened;
+    bool ends = false;
+    for (KilledByItToSpawn* h : s.hazards()) {
+        SCOPED_TRACE(h->object().name());
+        sum += h->progressAmount;
+        if (!h->plantName.empty()) {
+            EXPECT_TRUE(kPlants.count(h->plantName)) << h->plantName;
+            ++plants[h->plantName];
+            EXPECT_GT(h->progressAmount, 0);
+        } else {
+            // The only death that grows nothing: too deep to sprout.
+            EXPECT_EQ(h->progressAmount, 0);
+            EXPECT_TRUE(h->spawnObject.empty());
+            EXPECT_NE(std::find(h->showDeathString.begin(), h->showDeathString.end(), "dieUnderground"),
+                      h->showDeathString.end());
+        }
+        for (auto& o : h->spawnObject) {
+            ASSERT_TRUE(o) << "a spawn object that does not exist";
+            EXPECT_FALSE(o->activeSelf()) << o->name() << " is there before its death";
+            if (spawnPoints.count(o.get())) {
+                EXPECT_TRUE(opened.insert(o.get()).second) << o->name() << " is opened twice";
+            }
+        }
+        for (auto& o : h->destroyObject) EXPECT_TRUE(o) << "a destroy object that does not exist";
+        if (!h->plantName.empty()) {
+            int spawnsOpened = 0;
+            for (auto& o : h->spawnObject) spawnsOpened += spawnPoints.count(o.get()) ? 1 : 0;
+            EXPECT_EQ(spawnsOpened, 1) << "each plant opens one spawn point";
+        }
+        if (h->shouldGameEnd) {
+            ends = true;
+            EXPECT_TRUE(h->gameoverHint) << "the end shows its hint";
+            EXPECT_EQ(h->showDeathString, (std::vector<std::string>{"winGame", "progressFull", "keepPlaying"}));
+        }
+    }
+    EXPECT_EQ(sum, 100);
+    EXPECT_TRUE(ends);
+    for (auto& name : kPlants) EXPECT_EQ(plants[name], 1) << name << " grows from exactly one death";
+    EXPECT_EQ(opened.size(), spawnPoints.size() - 1) << "every closed spawn point is opened by a death";
+
+    // Every sound the scene names is in the audio project.
+    auto* audio = s.rt->system<AudioSystem>();
+    ASSERT_NE(audio, nullptr);
+    AudioManager* sounds = AudioManager::CachedInstance();
+    ASSERT_NE(sounds, nullptr);
+    const EventReference* events[] = {&sounds->plantGrowEvent,
+                                      &sounds->dieEvent,
+                                      &sounds->menuButtonEvent,
+                                      &sounds->turnalDown,
+                                      &sounds->turnalUp,
+                                      &sounds->turnalSpawn,
+                                      &sounds->bug,
+                                      &sounds->hoe,
+                                      &sounds->fallOnLotusHigh,
+                                      &sounds->fallOnLotusLow,
+                                      &sounds->seedDrown,
+                                      &sounds->seedRespawn,
+                                      &sounds->seedJump,
+                                      &sounds->endMessage,
+                                      &sounds->openBook,
+                                      &sounds->closeBook,
+                                      &sounds->turnPage};
+    for (const EventReference* e : events) EXPECT_NE(audio->findEvent(*e), nullptr) << e->path;
+}
+
+TEST(GameScene, AWalkFromTheStartEndsAtTheFirstHazardWhichGrowsItsPlantAndSaves) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    ASSERT_TRUE(s.until([&] { return s.seed->getComponent<CharacterController2D>()->m_Grounded; }, 120));
+    const float startX = s.seed->position().x;
+    ASSERT_TRUE(s.hold(
+        "Right", [&] { return s.player->isDead; }, 60 * 12))
+        << "walked to x " << s.seed->position().x;
+    EXPECT_GT(s.seed->position().x, startX + 10);
+    EXPECT_FALSE(s.active("World/Plants/Grass"));
+    ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 120));
+    EXPECT_TRUE(s.active("World/Plants/Grass"));
+    EXPECT_TRUE(s.active("World/SpawnPoints/SpawnMeadow"));
+    EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked("Grass"));
+    EXPECT_EQ(PlantManager::Instance()->currentProgress(), 10);
+    SaveLoadManager::Instance()->flushSaves();
+    SaveReadResult saved = readSaveFile(s.rt.dataDir.path() / kSaveFileName);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.game->progress, 10);
+    // The grass grows: it starts as a speck and stands at full size a little later.
+    SceneObject* grass = s.rt->findPath("World/Plants/Grass");
+    s.rt.frames(1);
+    EXPECT_LT(grass->localScale().x, 0.5f);
+    s.rt.seconds(1.6f);
+    EXPECT_NEAR(grass->localScale().x, 1.0f, 1e-4f);
+}
+
+// Each hazard, with a seed put in its way (underground ones in the tunnels' mode): it kills,
+// and its death opens what it names.
+TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
+    struct Case {
+        const char* hazard;
+        Vec2 at;
+        bool underground;
+    };
+    const Case cases[] = {
+        {"World/Wasp", {12.0f, 0.6f}, false},
+        {"World/Chestnut", {29.8f, 2.9f}, false},
+        {"World/Pond/Drown", {44.0f, 0.5f}, false},
+        {"World/Field/Hoe", {64.0f, 0.6f}, false},
+        {"World/Barren/Beetle", {79.5f, 0.6f}, false},
+        {"World/Tunnels/Spider", {99.0f, -9.6f}, true},
+        {"World/Tunnels/DeepSpring", {77.0f, -16.5f}, true},
+        {"World/Bird", {110.0f, 0.6f}, false},
+        {"World/Plateau/EndPlace", {133.5f, 7.6f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hazard);
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        SceneObject* o = s.rt->findPath(c.hazard);
+        ASSERT_NE(o, nullptr);
+        KilledByItToSpawn* h = o->getComponent<KilledByItToSpawn>();
+        ASSERT_NE(h, nullptr);
+        std::vector<SceneObject*> grows;
+        for (auto& g : h->spawnObject) grows.push_back(g.get());
+        s.place(c.at);
+        if (c.underground) {
+            s.body->setGravityScale(0);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+        }
+        ASSERT_TRUE(s.until([&] { return s.player->isDead; }, 60 * 8))
+            << "the seed is at " << s.seed->position().x << ", " << s.seed->position().y;
+        ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 120));
+        for (SceneObject* g : grows) EXPECT_TRUE(g->activeSelf()) << g->name();
+        if (!h->plantName.empty()) {
+            EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked(h->plantName));
+        }
+        EXPECT_EQ(PlantManager::Instance()->currentProgress(), h->progressAmount);
+    }
+}
+
+}  // namespace
