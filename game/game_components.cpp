@@ -13,6 +13,7 @@
 #include "game/save/triggers_manager.h"
 #include "game/ui/menu_components.h"
 #include "game/ui/narrative_components.h"
+#include "game/ui/plant_book.h"
 #include "game/world/mechanics_components.h"
 #include "game/world/world_components.h"
 
@@ -35,6 +36,7 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerAdsComponents(registry);
     registerMechanicsComponents(registry);
     registerMenuComponents(registry);
+    registerPlantBookComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
     registerLevelComponents(registry);
 }

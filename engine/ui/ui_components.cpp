@@ -10,6 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/joystick.h"
 #include "engine/ui/label.h"
+#include "engine/ui/page_curl_book.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
@@ -168,6 +169,7 @@ void Selectable::fields(Fields<Selectable>& f) {
 
 void Canvas::fields(Fields<Canvas>& f) {
     f.field("sortingOrder", &Canvas::sortingOrder, kSortingRange)
+        .field("overrideSorting", &Canvas::overrideSorting)
         .field("designSize", &Canvas::designSize, Range{1, 1e5});
 }
 
@@ -248,6 +250,7 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add<Dropdown>("Dropdown");
     registry.add<Toggle>("Toggle");
     registry.add<Joystick>("Joystick");
+    registry.add<PageCurlBook>("PageCurlBook");
 }
 
 }  // namespace engine

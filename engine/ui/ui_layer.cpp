@@ -13,17 +13,45 @@
 namespace engine {
 namespace {
 
-void collect(SceneObject& o, const RectF& parentRect, int canvas, bool isRoot, std::vector<UiNode>& out) {
+RectF intersect(const RectF& a, const RectF& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void collect(SceneObject& o, const RectF& parentRect, int canvas, bool isRoot, bool clipped, RectF clip,
+             std::vector<UiNode>& out) {
     if (!o.activeInHierarchy() || o.isDestroying()) return;
+    if (!isRoot)
+        if (auto* own = o.getComponent<Canvas>(); own && own->overrideSorting && own->enabled())
+            return;  // drawn on its own
     // A canvas inside a canvas is part of the outer one's drawing.
     RectF rect = parentRect;
     if (!isRoot)
         if (auto* rt = o.getComponent<RectTransform>()) rect = rt->layout(parentRect);
     if (auto* rt = o.getComponent<RectTransform>()) rt->setRect(rect);
+    size_t first = out.size();
     for (auto& c : o.components())
-        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && !w->isDestroying())
-            out.push_back({w, rect, canvas});
-    for (auto& ch : o.children()) collect(*ch, rect, canvas, false, out);
+        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && !w->isDestroying()) {
+            RectF own;
+            if (w->clipsTo(own)) {
+                clip = clipped ? intersect(clip, own) : own;
+                clipped = true;
+            }
+            out.push_back(UiNode{w, rect, canvas, false, {}, false});
+        }
+    size_t last = out.size();
+    for (size_t i = first; i < last; ++i) {
+        out[i].clipped = clipped;
+        out[i].clip = clip;
+    }
+    for (auto& ch : o.children()) collect(*ch, rect, canvas, false, clipped, clip, out);
+    for (size_t i = first; i < last; ++i)
+        if (out[i].widget->drawsOverChildren()) {
+            UiNode again = out[i];
+            again.over = true;
+            out.push_back(again);
+        }
 }
 
 Selectable* selectableFor(Widget* w) {
@@ -64,7 +92,7 @@ void UiLayer::layout(float sw, float sh) {
     std::vector<Canvas*> order;
     for (Canvas* c : m_canvases) {
         SceneObject* parent = c->object().parent();
-        if (parent && parent->getComponentInParent<Canvas>()) continue;
+        if (parent && parent->getComponentInParent<Canvas>() && !c->overrideSorting) continue;
         if (c->isActiveAndEnabled()) order.push_back(c);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -72,7 +100,7 @@ void UiLayer::layout(float sw, float sh) {
     for (Canvas* c : order) {
         int index = static_cast<int>(m_views.size());
         m_views.push_back(CanvasView::fit(sw, sh, c->designSize.x, c->designSize.y));
-        collect(c->object(), {0, 0, c->designSize.x, c->designSize.y}, index, true, m_nodes);
+        collect(c->object(), {0, 0, c->designSize.x, c->designSize.y}, index, true, false, {}, m_nodes);
     }
 }
 
@@ -93,9 +121,9 @@ UiLayer::Hit UiLayer::hitTest(Vec2 screen) const {
         }
     }
     for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
-        if (!it->widget->takesPointer()) continue;
+        if (it->over || !it->widget->takesPointer()) continue;
         Vec2 p = m_views[static_cast<size_t>(it->canvas)].toDesign(screen);
-        if (!it->rect.contains(p)) continue;
+        if (!it->rect.contains(p) || (it->clipped && !it->clip.contains(p))) continue;
         hit.widget = it->widget;
         hit.selectable = selectableFor(it->widget);
         hit.node = &*it;
@@ -108,7 +136,7 @@ Widget* UiLayer::widgetAt(Vec2 screen) const { return hitTest(screen).widget; }
 
 const UiNode* UiLayer::nodeOf(const Selectable* s) const {
     for (auto& n : m_nodes)
-        if (n.widget == s) return &n;
+        if (n.widget == s && !n.over) return &n;
     return nullptr;
 }
 
@@ -172,10 +200,27 @@ void UiLayer::route(const Input& input, Vec2 screen, float sw, float sh) {
 
 void UiLayer::draw(Painter& painter, float sw, float sh) {
     layout(sw, sh);
+    bool clipping = false;
+    RectF clip;
     for (auto& n : m_nodes) {
-        UiDrawContext ctx{painter, *m_text, m_views[static_cast<size_t>(n.canvas)]};
-        n.widget->drawWidget(ctx, n.rect);
+        const CanvasView& view = m_views[static_cast<size_t>(n.canvas)];
+        if (n.clipped) {
+            RectF px = view.toScreen(n.clip);
+            if (!clipping || !(px == clip)) {
+                if (px.w <= 0 || px.h <= 0) continue;  // clipped away entirely
+                painter.setClip(&px);
+                clip = px;
+                clipping = true;
+            }
+        } else if (clipping) {
+            painter.setClip(nullptr);
+            clipping = false;
+        }
+        UiDrawContext ctx{painter, *m_text, view};
+        if (n.over) n.widget->drawOverChildren(ctx, n.rect);
+        else n.widget->drawWidget(ctx, n.rect);
     }
+    if (clipping) painter.setClip(nullptr);
     for (auto& n : m_nodes)
         if (auto* d = dynamic_cast<Dropdown*>(n.widget); d && d->expanded) {
             UiDrawContext ctx{painter, *m_text, m_views[static_cast<size_t>(n.canvas)]};

@@ -28,6 +28,9 @@ struct UiNode {
     Widget* widget = nullptr;
     RectF rect;
     int canvas = 0;  // index into the layer's canvas views
+    bool clipped = false;
+    RectF clip;         // design pixels, when clipped
+    bool over = false;  // the widget's second pass, after its object's children
 };
 
 class UiLayer final : public RuntimeSystem, public ScreenOverlay {

@@ -28,6 +28,12 @@ public:
     virtual void drawWidget(UiDrawContext& /*ctx*/, const RectF& /*rect*/) {}
     // Takes pointer presses inside its rectangle (and keeps them from widgets below).
     virtual bool takesPointer() const { return false; }
+    // Drawn once more after everything under its object (shading laid over the children).
+    virtual bool drawsOverChildren() const { return false; }
+    virtual void drawOverChildren(UiDrawContext& /*ctx*/, const RectF& /*rect*/) {}
+    // Limits the drawing and the pointer of its object and everything under it to `clip`
+    // (design pixels); false for no limit of its own.
+    virtual bool clipsTo(RectF& /*clip*/) const { return false; }
 };
 
 // Pointer events as a selectable widget receives them, in design pixels.

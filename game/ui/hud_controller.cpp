@@ -2,9 +2,19 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/core/log.h"
+#include "engine/ui/page_curl_book.h"
 #include "game/audio/audio_manager.h"
 
 void HUDController::fields(engine::Fields<HUDController>& f) { f.field("Book", &HUDController::Book); }
+
+void HUDController::onStart() {
+    engine::SceneObject* book = Book.get();
+    auto* control = book ? book->getComponentInChildren<engine::PageCurlBook>(true) : nullptr;
+    if (!control) return;
+    control->spineCrossed.add([] {
+        if (AudioManager* audio = AudioManager::Instance()) audio->playTurnPage();
+    });
+}
 
 void HUDController::ShowBook() {
     engine::SceneObject* book = Book.get();
@@ -13,7 +23,7 @@ void HUDController::ShowBook() {
         return;
     }
     book->setActive(true);
-    if (auto* pages = book->getComponentInChildren<BookPageRefresh>(true)) pages->refreshPageImages();
+    if (auto* control = book->getComponentInChildren<engine::PageCurlBook>(true)) control->refresh();
     if (AudioManager* audio = AudioManager::Instance()) audio->playOpenBook();
 }
 

@@ -1,19 +1,11 @@
 #pragma once
 // The heads-up display's book button: opens the plant book refreshed from the plant registry
-// and closes it, each with its sound.
+// and closes it, each with its sound. It also gives the book's page turns their sound.
 
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
-
-// What the book control offers the HUD: redraw its page images from the plant registry,
-// keeping the spread it shows.
-class BookPageRefresh {
-public:
-    virtual ~BookPageRefresh() = default;
-    virtual void refreshPageImages() = 0;
-};
 
 class HUDController : public engine::Component {
 public:
@@ -25,4 +17,7 @@ public:
     void ShowBook();
     // Hides the book and plays the close-book sound.
     void HideBook();
+
+protected:
+    void onStart() override;
 };

@@ -25,8 +25,13 @@ void PopupDialogue::onDestroy() {
     Singleton<PopupDialogue>::onDestroy();
 }
 
+engine::SceneObject* PopupDialogue::lastPopup() const {
+    std::erase_if(s_made, [](const engine::Ref<engine::SceneObject>& r) { return !r || r->isDestroying(); });
+    return s_refused || s_made.empty() ? nullptr : s_made.back().get();
+}
+
 void PopupDialogue::createPopupDialogue(const std::string& t, std::function<void()> y, const std::string& yesString) {
-    m_lastPopup = nullptr;
+    s_refused = true;  // until the popup is made
     if (!popupTemplate) {
         engine::log::error("popup: no template \"" + kTemplatePath + "\"; the popup is not shown");
         return;
@@ -52,7 +57,8 @@ void PopupDialogue::createPopupDialogue(const std::string& t, std::function<void
         for (auto* root : made.roots) runtime().destroy(root);
         return;
     }
-    m_lastPopup = &popup->object();
+    s_made.emplace_back(&popup->object());
+    s_refused = false;
     popup->Init(t, std::move(y), yesString);
 }
 

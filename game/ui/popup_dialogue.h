@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -38,9 +39,11 @@ public:
     // Closes this popup.
     void Hide();
 
-    // The popup created last by this manager (empty when refused), for the callers that
-    // follow it.
-    engine::SceneObject* lastPopup() const { return m_lastPopup.get(); }
+    // The newest popup still on screen, whichever PopupDialogue made it (empty when the last
+    // request was refused), for the callers that follow it. Shared by every instance: once a
+    // popup closes, the next Instance() read may find another PopupDialogue, and a popup
+    // still open must not be lost with the one that closed.
+    engine::SceneObject* lastPopup() const;
 
 protected:
     void onCreate() override;
@@ -51,7 +54,8 @@ private:
     void confirm(const std::function<void()>& y);
     bool popupTemplate = false;  // the template resource exists
     engine::Ref<engine::SceneObject> canvas;
-    engine::Ref<engine::SceneObject> m_lastPopup;
+    static inline std::vector<engine::Ref<engine::SceneObject>> s_made;  // oldest first
+    static inline bool s_refused = false;
     bool m_open = false;     // armed and holding the game
     bool m_closing = false;  // a button has been clicked
 };

@@ -149,10 +149,11 @@ TEST(SupportOffer, CancelledShowsNoAdvertisementAndNoThanks) {
     for (const Owner& o : kOwners) {
         SCOPED_TRACE(o.name);
         SupportFixture f(o, {});
+        int loads = f.network->chinaLoads();  // a China manager placed in the scene loads at once
         f.support(false);
         f.realSeconds(2.5f);
         EXPECT_EQ(f.network->globalShows(), 0);
-        EXPECT_EQ(f.network->chinaLoads(), 0);
+        EXPECT_EQ(f.network->chinaLoads(), loads);
         EXPECT_FALSE(f.running());
         EXPECT_FALSE(f.thanked());
         EXPECT_FALSE(f.rt.logs.contains("pop up for hint"));
@@ -171,5 +172,34 @@ TEST(SupportOffer, OnTheChinaPathAnEarlierHintRequestIsForgotten) {
         EXPECT_EQ(f.network->globalShows(), 0);
         EXPECT_GE(f.network->chinaLoads(), 1);
         EXPECT_FALSE(f.rt.logs.contains("Sunflower"));
+    }
+}
+
+// The title scene carries the ad managers: their creation preloads, so a YES given in the
+// same frame as the Support press finds a video ready on either path.
+TEST(SupportOffer, TheTitlesPlacedManagersHaveAVideoReadyForAnAnswerInTheSameFrame) {
+    for (bool china : {false, true}) {
+        SCOPED_TRACE(china ? "China path" : "global path");
+        testing_support::TestRuntime rt;
+        AdScript script;
+        script.scripted = true;
+        script.videoSeconds = 1;
+        script.loadDelay = 0.3f;
+        ScriptedAdNetwork* network = rt->addSystem<ScriptedAdNetwork>(*rt, script);
+        rt->addSystem<AdsSupportOffer>(*rt, china);
+        ASSERT_TRUE(rt->loadSceneNow(0));
+        rt.frames(40);  // the title comes up; the player finds the Support button
+        EXPECT_EQ(AdsManager::Instance()->object().name(), "AdsManager") << "the scene's own broker";
+        EXPECT_NE(rt->findObject("DeviceHelper_Instance_Dont_Delete"), nullptr);
+        rt->findPath("MainCanvas/Menu/Support")->getComponent<engine::Button>()->click();
+        PopupDialogue::Instance()->lastPopup()->getComponent<PopupDialogue>()->yesButton->click();
+        EXPECT_EQ(network->playbacks(), 1) << "shown at once, nothing waited for";
+        rt.frames(90);
+        EXPECT_FALSE(rt.logs.contains("NOT_READY"));
+        EXPECT_FALSE(rt.logs.contains("请先加载广告"));
+        if (!china) {  // the China path answers the menu nothing (it grants through the registry)
+            EXPECT_EQ(rt.logs.count("Ovra Ads Rewarded Ad Completed"), 1u);
+            EXPECT_FALSE(rt->findFirst<StartMenu>()->supportRunning());
+        }
     }
 }

@@ -2,11 +2,13 @@
 // title's support offer, on small scenes built in code.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "engine/ui/page_curl_book.h"
 #include "game/audio/saved_data.h"
 #include "game/localization/translator.h"
 #include "game/ui/hide_ui_view.h"
@@ -142,13 +144,10 @@ TEST(SettingsRespawn, TheSeedStartsAgainAtOnceAtTheNearestOpenSpawnPointAndTimeR
     EXPECT_FALSE(s.player->isDead);
 }
 
-struct FakeBookControl : Component, BookPageRefresh {
-    int refreshes = 0;
-    bool activeWhenRefreshed = false;
-    void refreshPageImages() override {
-        ++refreshes;
-        activeWhenRefreshed = object().activeInHierarchy();
-    }
+// A page image that records the pages the book control asks it for.
+struct RecordedPage : Component, PageContent {
+    std::vector<int> shown;
+    void showPage(int index) override { shown.push_back(index); }
 };
 
 TEST(HUDController, OpeningTheBookRefreshesItsControlEvenInAnInactiveChild) {
@@ -156,18 +155,26 @@ TEST(HUDController, OpeningTheBookRefreshesItsControlEvenInAnInactiveChild) {
     SceneObject* book = rt->createObject("Book");
     SceneObject* pages = rt->createObject("Pages", book);
     pages->setActive(false);
-    auto* control = pages->addComponent<FakeBookControl>();
+    auto* control = pages->addComponent<PageCurlBook>();
+    auto* left = rt->createObject("Left", pages)->addComponent<RecordedPage>();
+    auto* right = rt->createObject("Right", pages)->addComponent<RecordedPage>();
+    control->leftPage = &left->object();
+    control->rightPage = &right->object();
+    control->pageCount = 8;
+    control->page = 4;
     book->setActive(false);
     HUDController* hud = rt->createObject("HUD")->addComponent<HUDController>();
     hud->Book = book;
     rt.frames(1);
     hud->ShowBook();
     EXPECT_TRUE(book->activeSelf());
-    EXPECT_EQ(control->refreshes, 1);
+    EXPECT_EQ(left->shown, std::vector<int>{3});
+    EXPECT_EQ(right->shown, std::vector<int>{4});
     hud->HideBook();
     EXPECT_FALSE(book->activeSelf());
     hud->ShowBook();
-    EXPECT_EQ(control->refreshes, 2);
+    EXPECT_EQ(left->shown, (std::vector<int>{3, 3}));
+    EXPECT_EQ(right->shown, (std::vector<int>{4, 4}));
 }
 
 struct FakeBroker : SupportAdOffer {

@@ -107,6 +107,25 @@ TEST(Popup, TwoModalsOpenHoldTheGameUntilTheLastCloses) {
     EXPECT_EQ(g.rt->clock().timeScale(), 1);
 }
 
+// Mended: closing one popup made the next manager read lose the other one still open.
+TEST(Popup, ClosingOnePopupKeepsTheOtherAsTheNewest) {
+    GameScene g;
+    for (bool closeNewest : {false, true}) {
+        SCOPED_TRACE(closeNewest ? "the newest closes" : "the older closes");
+        Popup a = open("a", nullptr);
+        Popup b = open("b", nullptr);
+        EXPECT_EQ(PopupDialogue::Instance()->lastPopup(), b.root.get());
+        (closeNewest ? b : a).yes().click();
+        g.rt.frames(1);  // the closed one is gone; the manager is found afresh
+        Popup& open = closeNewest ? a : b;
+        ASSERT_TRUE(open.root);
+        EXPECT_EQ(PopupDialogue::Instance()->lastPopup(), open.root.get());
+        open.yes().click();
+        g.rt.frames(1);
+        EXPECT_EQ(PopupDialogue::Instance()->lastPopup(), nullptr);
+    }
+}
+
 TEST(Popup, AnActionThatThrowsStillClosesThePopup) {
     GameScene g;
     Popup p = open("q", [] { throw std::runtime_error("the ad network is gone"); });

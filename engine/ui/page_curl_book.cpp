@@ -1,0 +1,308 @@
+#include "engine/ui/page_curl_book.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/component_registry.h"
+#include "engine/core/input.h"
+#include "engine/core/runtime.h"
+#include "engine/render/painter.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+namespace {
+
+// The image's own content, or the first inside it (a content object may fill the image).
+PageContent* contentOf(SceneObject* o) {
+    if (!o) return nullptr;
+    for (auto& c : o->components())
+        if (auto* p = dynamic_cast<PageContent*>(c.get()); p && !c->isDestroying()) return p;
+    for (auto& child : o->children())
+        if (PageContent* p = contentOf(child.get())) return p;
+    return nullptr;
+}
+
+int sign(float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+Color faded(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
+
+// A shadow across `area` (design pixels) fading from `strength` at its `darkLeft` side to
+// nothing at the other: bands that all start at the dark side and stop ever earlier, so the
+// shade builds up smoothly with no seams between neighbours.
+void gradient(UiDrawContext& ctx, RectF area, bool darkLeft, Color color, float strength) {
+    constexpr int kBands = 16;
+    if (area.w <= 0.5f || strength <= 0) return;
+    float a = strength * 2.0f / kBands;
+    for (int i = 0; i < kBands; ++i) {
+        float w = area.w * static_cast<float>(kBands - i) / kBands;
+        float x = darkLeft ? area.x : area.x + area.w - w;
+        ctx.painter.fillRect(ctx.view.toScreen(RectF{x, area.y, w, area.h}), faded(color, a * ctx.alpha));
+    }
+}
+
+}  // namespace
+
+void PageCurlBook::fields(Fields<PageCurlBook>& f) {
+    auto selectable = f.base<Selectable>();
+    Selectable::fields(selectable);
+    f.field("leftPage", &PageCurlBook::leftPage)
+        .field("rightPage", &PageCurlBook::rightPage)
+        .field("leafFront", &PageCurlBook::leafFront)
+        .field("leafBack", &PageCurlBook::leafBack)
+        .field("leftBackground", &PageCurlBook::leftBackground)
+        .field("rightBackground", &PageCurlBook::rightBackground)
+        .field("pageCount", &PageCurlBook::pageCount, Range{0, 100000})
+        .field("page", &PageCurlBook::page, Range{0, 100000})
+        .field("cornerSize", &PageCurlBook::cornerSize, Range{1, 2000})
+        .field("turnSeconds", &PageCurlBook::turnSeconds, Range{0.01, 10})
+        .field("shadeColor", &PageCurlBook::shadeColor)
+        .field("keys", &PageCurlBook::keys);
+}
+
+PageCurlBook::Pages PageCurlBook::pages() const {
+    Pages p;
+    auto rectOf = [](const Ref<SceneObject>& o) {
+        const RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
+        return rt ? rt->rect() : RectF{};
+    };
+    p.left = rectOf(leftPage);
+    p.right = rectOf(rightPage);
+    return p;
+}
+
+float PageCurlBook::spineX() const {
+    Pages p = pages();
+    return (p.left.x + p.left.w + p.right.x) * 0.5f;
+}
+
+float PageCurlBook::restEdge() const {
+    Pages p = pages();
+    return m_side == PageSide::Right ? p.right.x + p.right.w : p.left.x;
+}
+
+float PageCurlBook::doneEdge() const {
+    Pages p = pages();
+    return m_side == PageSide::Right ? p.left.x : p.right.x + p.right.w;
+}
+
+void PageCurlBook::show(SceneObject* image, PageSide background, int index) {
+    if (!image) return;
+    const Image* look = (background == PageSide::Left ? leftBackground : rightBackground).get();
+    if (auto* target = image->getComponent<Image>(); target && look) {
+        target->color = look->color;
+        target->shape = look->shape;
+        target->cornerRadius = look->cornerRadius;
+        target->parts = look->parts;
+    }
+    if (PageContent* content = contentOf(image)) content->showPage(index);
+}
+
+void PageCurlBook::hideLeaf() {
+    if (SceneObject* o = leafFront.get()) o->setActive(false);
+    if (SceneObject* o = leafBack.get()) o->setActive(false);
+}
+
+void PageCurlBook::refresh() {
+    show(leftPage.get(), PageSide::Left, page - 1);
+    show(rightPage.get(), PageSide::Right, page);
+}
+
+void PageCurlBook::onStart() {
+    for (SceneObject* o : {leafFront.get(), leafBack.get()}) {
+        if (!o) continue;
+        if (!o->getComponent<RectTransform>()) o->addComponent<RectTransform>();
+        if (!o->getComponent<ClipArea>()) o->addComponent<ClipArea>();
+    }
+    if (!busy()) {
+        hideLeaf();
+        refresh();
+    }
+}
+
+bool PageCurlBook::beginDrag(PageSide side, Vec2 at) {
+    if (busy()) return false;
+    if (side == PageSide::Right ? page >= pageCount : page < 1) return false;
+    m_side = side;
+    m_state = State::Dragging;
+    m_complete = false;
+    // The leaf's two faces first: they must exist before the image underneath changes.
+    for (SceneObject* o : {leafFront.get(), leafBack.get()})
+        if (o) o->setActive(true);
+    if (side == PageSide::Right) {
+        show(rightPage.get(), PageSide::Right, page + 2);
+        show(leafFront.get(), PageSide::Right, page);
+        show(leafBack.get(), PageSide::Left, page + 1);
+    } else {
+        show(leftPage.get(), PageSide::Left, page - 3);
+        show(leafFront.get(), PageSide::Left, page - 1);
+        show(leafBack.get(), PageSide::Right, page - 2);
+    }
+    Pages p = pages();
+    m_edge = restEdge();
+    m_cornerY = at.y < p.right.y + p.right.h * 0.5f ? p.right.y : p.right.y + p.right.h;
+    m_pointerY = at.y;
+    m_sideOfSpine = side == PageSide::Right ? 1 : -1;
+    placeLeaf();
+    return true;
+}
+
+void PageCurlBook::dragTo(Vec2 at) {
+    if (m_state != State::Dragging) return;
+    Pages p = pages();
+    m_edge = std::clamp(at.x, p.left.x, p.right.x + p.right.w);
+    m_pointerY = std::clamp(at.y, p.right.y, p.right.y + p.right.h);
+    int s = sign(at.x - spineX());
+    if (s != 0 && s != m_sideOfSpine) {
+        m_sideOfSpine = s;
+        spineCrossed.emit();
+    }
+    placeLeaf();
+}
+
+void PageCurlBook::release() {
+    if (m_state != State::Dragging) return;
+    float spine = spineX();
+    m_complete = m_side == PageSide::Right ? m_edge < spine : m_edge > spine;
+    m_target = m_complete ? doneEdge() : restEdge();
+    m_state = State::Settling;
+}
+
+bool PageCurlBook::turn(PageSide side) {
+    Pages p = pages();
+    Vec2 corner{side == PageSide::Right ? p.right.x + p.right.w : p.left.x, p.right.y};
+    if (!beginDrag(side, corner)) return false;
+    m_state = State::KeyTurn;
+    m_complete = true;
+    m_target = doneEdge();
+    return true;
+}
+
+void PageCurlBook::finish(bool completed) {
+    if (completed) page += m_side == PageSide::Right ? 2 : -2;
+    m_state = State::Idle;
+    hideLeaf();
+    refresh();
+}
+
+void PageCurlBook::onFrame() {
+    if (m_state == State::Idle) {
+        if (!keys) return;
+        const Input& in = runtime().input();
+        if (in.keyDown(Key::Right)) turn(PageSide::Right);
+        else if (in.keyDown(Key::Left)) turn(PageSide::Left);
+        return;
+    }
+    if (m_state == State::Dragging) return;
+    Pages p = pages();
+    float travel = p.right.x + p.right.w - p.left.x;
+    float step = travel / std::max(turnSeconds, 0.01f) * runtime().clock().unscaledDeltaTime();
+    float before = m_edge;
+    if (m_edge < m_target) m_edge = std::min(m_target, m_edge + step);
+    else m_edge = std::max(m_target, m_edge - step);
+    float spine = spineX();
+    if (m_state == State::KeyTurn && sign(before - spine) != sign(m_edge - spine) && sign(m_edge - spine) != 0)
+        spineCrossed.emit();
+    // The lifted corner settles back down as the leaf lands.
+    m_pointerY += (m_cornerY - m_pointerY) * std::min(1.0f, 10 * runtime().clock().unscaledDeltaTime());
+    if (m_edge == m_target) finish(m_complete);
+    else placeLeaf();
+}
+
+void PageCurlBook::placeLeaf() {
+    Pages p = pages();
+    const RectTransform* own = getComponent<RectTransform>();
+    RectF book = own ? own->rect() : RectF{};
+    float w = p.right.w, h = p.right.h;
+    float e = m_edge;
+    RectF front, back, frontClip, backClip;
+    if (m_side == PageSide::Right) {
+        float fold = (e + p.right.x + p.right.w) * 0.5f;
+        front = p.right;
+        frontClip = {p.right.x, p.right.y, std::max(0.0f, fold - p.right.x), h};
+        back = {e, p.right.y, w, h};
+        backClip = {e, p.right.y, std::max(0.0f, fold - e), h};
+    } else {
+        float fold = (p.left.x + e) * 0.5f;
+        front = p.left;
+        frontClip = {fold, p.left.y, std::max(0.0f, p.left.x + p.left.w - fold), h};
+        back = {e - w, p.left.y, w, h};
+        backClip = {fold, p.left.y, std::max(0.0f, e - fold), h};
+    }
+    auto place = [&](SceneObject* o, const RectF& r, const RectF& clip) {
+        if (!o) return;
+        if (auto* rt = o->getComponent<RectTransform>()) {
+            rt->anchorMin = rt->anchorMax = {0, 0};
+            rt->pivot = {0, 0};
+            rt->position = {r.x - book.x, r.y - book.y};
+            rt->size = {r.w, r.h};
+        }
+        if (auto* c = o->getComponent<ClipArea>()) {
+            c->on = true;
+            c->area = clip;
+        }
+    };
+    place(leafFront.get(), front, frontClip);
+    place(leafBack.get(), back, backClip);
+}
+
+void PageCurlBook::onPointerDown(const PointerEvent& e) {
+    Pages p = pages();
+    auto near = [&](float x, const RectF& r) {
+        return std::abs(e.position.x - x) <= cornerSize &&
+               (std::abs(e.position.y - r.y) <= cornerSize || std::abs(e.position.y - (r.y + r.h)) <= cornerSize);
+    };
+    if (near(p.right.x + p.right.w, p.right)) beginDrag(PageSide::Right, e.position);
+    else if (near(p.left.x, p.left)) beginDrag(PageSide::Left, e.position);
+}
+
+void PageCurlBook::onPointerDrag(const PointerEvent& e) { dragTo(e.position); }
+
+void PageCurlBook::onPointerUp(const PointerEvent& e) {
+    dragTo(e.position);
+    release();
+}
+
+void PageCurlBook::drawWidget(UiDrawContext&, const RectF&) {}
+
+void PageCurlBook::drawOverChildren(UiDrawContext& ctx, const RectF&) {
+    if (!busy()) return;
+    Pages p = pages();
+    float e = m_edge;
+    bool right = m_side == PageSide::Right;
+    float outer = right ? p.right.x + p.right.w : p.left.x;
+    float fold = (e + outer) * 0.5f;
+    float flap = std::abs(fold - e);
+    if (flap < 0.5f) return;
+    float y = p.right.y, h = p.right.h;
+    // The page underneath lies in the leaf's shadow near the fold.
+    float under = std::min(flap * 0.6f, 90.0f);
+    gradient(ctx, right ? RectF{fold, y, under, h} : RectF{fold - under, y, under, h}, right, shadeColor, 0.45f);
+    // The leaf's back curls down into the fold.
+    float curl = std::min(flap, 70.0f);
+    gradient(ctx, right ? RectF{fold - curl, y, curl, h} : RectF{fold, y, curl, h}, !right, shadeColor, 0.35f);
+    // Its edge throws a thin shadow on the page it lies over.
+    float edge = std::min(flap * 0.3f, 18.0f);
+    gradient(ctx, right ? RectF{e - edge, y, edge, h} : RectF{e, y, edge, h}, !right, shadeColor, 0.25f);
+
+    // The held corner lifts towards the pointer: a dog-ear folded back over the leaf.
+    float lift = std::min({std::abs(m_pointerY - m_cornerY) * 0.4f, h * 0.14f, flap * 0.6f});
+    if (lift < 2) return;
+    float dir = right ? 1.0f : -1.0f;          // into the leaf, away from its edge
+    float up = m_cornerY <= y ? 1.0f : -1.0f;  // away from the corner's page edge
+    Vec2 a = ctx.view.toScreen(Vec2{e, m_cornerY});
+    Vec2 b = ctx.view.toScreen(Vec2{e + dir * lift, m_cornerY});
+    Vec2 c = ctx.view.toScreen(Vec2{e, m_cornerY + up * lift});
+    Vec2 folded = ctx.view.toScreen(Vec2{e + dir * lift, m_cornerY + up * lift});
+    Vec2 hole[3] = {a, b, c};
+    ctx.painter.fillConvex(hole, faded(shadeColor, 0.2f * ctx.alpha));
+    Color paper{0.97f, 0.94f, 0.86f, 1};
+    if (const Image* look = leftBackground.get())
+        paper = look->parts.empty() ? look->color : look->parts.front().color * look->color;
+    Vec2 ear[3] = {b, folded, c};
+    ctx.painter.fillConvex(ear, faded(paper * Color{0.93f, 0.92f, 0.9f, 1}, ctx.alpha));
+    Vec2 crease[3] = {b, c, {(b.x + c.x) * 0.5f * 0.9f + folded.x * 0.1f, (b.y + c.y) * 0.5f * 0.9f + folded.y * 0.1f}};
+    ctx.painter.fillConvex(crease, faded(shadeColor, 0.25f * ctx.alpha));
+}
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+// Offscreen pictures of the plant book for a person to look at: open on an unlocked page,
+// on a hinted and a locked one, and a page turn half-way. The checks are what each picture
+// must at least show: a silhouette for a plant not yet grown, its colours once it is, and
+// during a turn the page underneath uncovered beyond the fold.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "game/localization/translator.h"
+#include "game/ui/hud_controller.h"
+#include "tests/play/plant_book_scene.h"
+#include "tests/support/screenshots.h"
+
+using namespace engine;
+using book_test::BookScene;
+
+namespace {
+
+Color at(const PixelBuffer& px, Vec2 design) {
+    return px.at(static_cast<int>(design.x), static_cast<int>(kDesignHeight - design.y));
+}
+
+// The middle of a page's picture, in design pixels: the book spans 122..1212 x 77..697.
+constexpr float kPictureY = 697 - 272;
+constexpr float kLeftPageX = 394.5f, kRightPageX = 939.5f;
+
+}  // namespace
+
+TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughATurn) {
+    BookScene s;
+    s.plants->unlockPlant("Grass");
+    s.plants->showPlantHint("Blossom");
+    s.plants->unlockPlant("Root");
+    s.plants->unlockPlant("Fern");
+    s.plants->showPlantHint("Fern");  // unlocked wins
+    HUDController* hud = s.rt->findFirst<HUDController>();
+    ASSERT_NE(hud, nullptr);
+    hud->ShowBook();
+    s.rt.frames(2);
+
+    PixelBuffer first = testing_support::saveScreenshot(*s.renderer, "plant_book_unlocked");
+    EXPECT_TRUE(s.shown(s.page("RightPage", "Grass")));
+    EXPECT_FALSE(s.shown(s.page("LeftPage", "Grass"))) << "no page left of the first";
+
+    s.book->page = 2;
+    s.book->refresh();
+    s.rt.frames(1);
+    PixelBuffer hintedAndLocked = testing_support::saveScreenshot(*s.renderer, "plant_book_hinted_and_locked");
+    PlantOnePage* blossom = s.page("LeftPage", "Blossom");
+    PlantOnePage* flower = s.page("RightPage", "Flower");
+    ASSERT_TRUE(s.shown(blossom) && s.shown(flower));
+    EXPECT_TRUE(s.shown(blossom->plantHintLabel.get()));
+    EXPECT_FALSE(s.shown(blossom->plantHintButton.get()));
+    EXPECT_TRUE(s.shown(flower->plantHintButton.get()));
+
+    s.book->page = 4;
+    s.book->refresh();
+    s.rt.frames(1);
+    PixelBuffer unlocked = testing_support::saveScreenshot(*s.renderer, "plant_book_unlocked_spread");
+    EXPECT_TRUE(s.shown(s.page("RightPage", "Fern")->plantDescriptionLabel.get()));
+
+    // Silhouettes are black; grown plants are not. Sampled on parts of the drawings.
+    auto dark = [](Color c) { return c.r < 0.1f && c.g < 0.1f && c.b < 0.1f; };
+    int blackOnLocked = 0, blackOnUnlocked = 0;
+    for (float dx = -120; dx <= 120; dx += 8)
+        for (float dy = -120; dy <= 120; dy += 8) {
+            blackOnLocked += dark(at(hintedAndLocked, {kRightPageX + dx, kPictureY + dy})) ? 1 : 0;
+            blackOnUnlocked += dark(at(unlocked, {kRightPageX + dx, kPictureY + dy})) ? 1 : 0;
+        }
+    EXPECT_GT(blackOnLocked, 60) << "the locked flower is a silhouette";
+    EXPECT_EQ(blackOnUnlocked, 0) << "the grown fern shows its colours";
+
+    // Half-way through a turn from the spread 1 | 2 to 3 | 4: the leaf's edge at 760, its fold
+    // at 986; beyond the fold the fern (4) is uncovered, the leaf's back (3, the roots) lies
+    // folded over the middle, and the flower (2) still shows next to the spine.
+    s.plants->showPlantHint("Flower");
+    s.book->page = 2;
+    s.book->refresh();
+    ASSERT_TRUE(s.book->beginDrag(PageSide::Right, {1205, 90}));
+    s.book->dragTo({760, 260});
+    s.rt.frames(1);
+    PixelBuffer turning = testing_support::saveScreenshot(*s.renderer, "plant_book_turn_half_way");
+    EXPECT_TRUE(s.book->dragging());
+    EXPECT_TRUE(s.shown(s.page("RightPage", "Fern")));
+    EXPECT_TRUE(s.shown(s.page("LeafFront", "Flower")));
+    EXPECT_TRUE(s.shown(s.page("LeafBack", "Root")));
+    int fernGreen = 0, rootSoil = 0;
+    for (float x = 995; x <= 1070; x += 5)  // beyond the fold: the fern underneath
+        for (float y = 310; y <= 510; y += 5) {
+            Color c = at(turning, {x, y});
+            fernGreen += c.g > c.r + 0.1f && c.g > c.b + 0.1f ? 1 : 0;
+        }
+    for (float x = 870; x <= 970; x += 5)  // the leaf's back: the roots' soil in its colours
+        for (float y = 300; y <= 460; y += 5) {
+            Color c = at(turning, {x, y});
+            rootSoil += c.r > 0.4f && c.r > c.g + 0.08f && c.g > c.b ? 1 : 0;
+        }
+    EXPECT_GT(fernGreen, 20);
+    EXPECT_GT(rootSoil, 200);
+    s.book->release();
+
+    Translator::Instance()->SetDisplayLanguage(Translator::kChineseIndex);
+    s.book->page = 4;
+    s.book->refresh();
+    s.rt.frames(30);
+    testing_support::saveScreenshot(*s.renderer, "plant_book_chinese");
+}
