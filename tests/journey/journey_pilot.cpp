@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/renderer.h"
 #include "engine/render/view.h"
 #include "engine/ui/button.h"
@@ -180,15 +181,17 @@ bool Pilot::shown(const std::string& path) const {
     return o && o->activeInHierarchy() && !o->isDestroying();
 }
 
-bool Pilot::pressAt(engine::SceneObject& target) {
+std::optional<engine::Vec2> Pilot::pressPoint(const engine::SceneObject& target, std::string* why) const {
     engine::Renderer* renderer = m_session.renderer();
-    if (!renderer) return fail("nothing routes the pointer in this run");
     engine::UiLayer& ui = m_runtime.systemOrAdd<engine::UiLayer>();
     const engine::UiNode* node = nullptr;
     for (const engine::UiNode& n : ui.nodes())
         if (&n.widget->object() == &target) node = &n;
     engine::Canvas* canvas = target.getComponentInParent<engine::Canvas>();
-    if (!node || !canvas) return fail(target.name() + " is not on a canvas on screen");
+    if (!renderer || !node || !canvas) {
+        if (why) *why = target.name() + " is not on a canvas on screen";
+        return std::nullopt;
+    }
     const engine::Resolution2D screen = renderer->screenSize();
     const engine::CanvasView view =
         engine::CanvasView::fit(static_cast<float>(screen.width), static_cast<float>(screen.height),
@@ -197,21 +200,25 @@ bool Pilot::pressAt(engine::SceneObject& target) {
         view.toScreen(engine::Vec2{node->rect.x + node->rect.w / 2, node->rect.y + node->rect.h / 2});
     // A player can only press what is on top.
     engine::Widget* top = ui.widgetAt(at);
-    bool onTarget = false;
-    for (engine::SceneObject* o = top ? &top->object() : nullptr; o; o = o->parent()) onTarget |= o == &target;
-    if (!onTarget) return fail(target.name() + " is covered by " + (top ? top->object().name() : "nothing"));
-    m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerDown, at));
+    for (const engine::SceneObject* o = top ? &top->object() : nullptr; o; o = o->parent())
+        if (o == &target) return at;
+    if (why) *why = target.name() + " is covered by " + (top ? top->object().name() : "nothing");
+    return std::nullopt;
+}
+
+bool Pilot::pressAt(engine::SceneObject& target) {
+    std::string why;
+    std::optional<engine::Vec2> at = pressPoint(target, &why);
+    if (!at) return fail(why);
+    m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerDown, *at));
     frames(1);
-    m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerUp, at));
+    m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerUp, *at));
     frames(1);
     return true;
 }
 
 bool Pilot::onScreen(const engine::SceneObject* o) const {
-    if (!o || !o->activeInHierarchy() || o->isDestroying()) return false;
-    for (const engine::UiNode& n : m_runtime.systemOrAdd<engine::UiLayer>().nodes())
-        if (&n.widget->object() == o) return true;
-    return false;
+    return o && o->activeInHierarchy() && !o->isDestroying() && pressPoint(*o, nullptr);
 }
 
 bool Pilot::click(const std::string& path, float waitSeconds) {
@@ -358,16 +365,38 @@ bool Pilot::run(const Step& step) {
     }
     if (k == "walkTo") return walkTo(number(a, "x", 0), number(a, "tolerance", 0.3f), number(a, "within", 30), {});
     if (k == "jump") {
-        // From the ground only: wait for it, then one press, and let the jump play out.
-        if (!until([&] { return player() && player()->controller && player()->controller->m_Grounded; }, 3,
-                   "ground to jump from"))
+        // From the ground only. With a direction the seed runs that way, from `fromX` on when
+        // given (a run-up: the seed keeps its speed through the air), and lets go over
+        // `towardX`; the step ends once it has landed.
+        auto grounded = [&] { return player() && player()->controller && player()->controller->m_Grounded; };
+        // Landed, not landing: a jump pressed while the seed still falls loses that speed.
+        auto standing = [&] { return grounded() && player()->rb && player()->rb->velocity().y > -1.0f; };
+        if (!until(standing, 3, "ground to jump from")) return false;
+        const float here = player()->object().position().x;
+        const float toward = number(a, "towardX", NAN);
+        const std::string direction =
+            text(a, "direction", std::isnan(toward) ? "" : (toward > here ? "right" : "left"));
+        const bool right = direction == "right";
+        if (!direction.empty()) hold(right ? Key::Right : Key::Left);
+        const float from = number(a, "fromX", NAN);
+        if (!std::isnan(from) && !until(
+                                     [&] {
+                                         return right ? player()->object().position().x >= from
+                                                      : player()->object().position().x <= from;
+                                     },
+                                     5, "run-up to x " + std::to_string(from)))
             return false;
-        const float x = number(a, "towardX", NAN);
-        if (!std::isnan(x)) hold(x > player()->object().position().x ? Key::Right : Key::Left);
         tapKey(Key::Space);
-        frames(static_cast<int>(std::lround(number(a, "seconds", 0.5f) * 60)));
+        for (int i = 0; i < 20 && grounded(); ++i) frames(1);  // off the ground first
+        const bool landed = until(
+            [&] {
+                const float at = player()->object().position().x;
+                if (!std::isnan(toward) && (right ? at >= toward : at <= toward)) releaseAll();
+                return grounded() || player()->isDead;
+            },
+            number(a, "within", 3), "landing");
         releaseAll();
-        return true;
+        return landed;
     }
     if (k == "moveTo")
         return moveTo({number(a, "x", 0), number(a, "y", 0)}, number(a, "tolerance", 0.2f), number(a, "within", 30),

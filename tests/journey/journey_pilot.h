@@ -75,8 +75,10 @@ private:
     PlayerMovement* player() const;
     engine::SceneObject* find(const std::string& path) const;
     bool shown(const std::string& path) const;
-    // Active and laid out on a canvas: a player could press it.
+    // Active, laid out on a canvas and not covered: a player could press it.
     bool onScreen(const engine::SceneObject* o) const;
+    // Where a press hits `target` on screen; nullopt (and why) when nothing of it is on top.
+    std::optional<engine::Vec2> pressPoint(const engine::SceneObject& target, std::string* why) const;
     bool fail(const std::string& why);
 
     game::Session& m_session;

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     options.recordFile = argv[2];
     if (argc == 5) options.assetsDir = argv[4];
     engine::log::setEchoLevel(engine::LogLevel::Warning);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the steps in order with what goes to stderr
 
     int exitCode = 0;
     auto session = game::Session::start(options, exitCode);
