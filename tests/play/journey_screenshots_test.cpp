@@ -1,6 +1,6 @@
 // Offscreen pictures of the recorded journey at the moments a player remembers: the title,
-// each plant as it has just grown, the first time underground, the settings, the book, the
-// test advertisement of a hint and the end with the support offer. They go to
+// each plant as it has just grown, the first time underground and the cave, the settings, the
+// book, the test advertisement of a hint and the end with the support offer. They go to
 // <build>/screenshots/journey_*.png for a person to look at; nothing is drawn between them.
 // Each picture must at least be a picture: many colours, not one flat fill.
 
@@ -66,12 +66,19 @@ TEST(JourneyScreenshots, TheJourneyAsAPlayerSawIt) {
     auto inGame = [&] { return rt.activeSceneIndex() == 1; };
     std::vector<Moment> moments = {
         {"title", [&] { return rt.activeSceneIndex() == 0 && session->frame() >= 20; }, 0},
-        {"cave",
+        {"tunnel",
          [&] {
              PlayerMovement* p = inGame() ? rt.findFirst<PlayerMovement>() : nullptr;
              return p && p->isUnderground;
          },
          60},
+        // The cave itself, under its own still camera.
+        {"cave",
+         [&] {
+             engine::SceneObject* cam = inGame() ? rt.findObject("CaveCam") : nullptr;
+             return cam && cam->activeInHierarchy();
+         },
+         45},
         {"settings", [&] { return inGame() && shown("GameMenus/SettingsPanel"); }, 20},
         {"book",
          [&] {
@@ -87,7 +94,8 @@ TEST(JourneyScreenshots, TheJourneyAsAPlayerSawIt) {
     auto listPlants = [&] {
         for (KilledByItToSpawn* h : rt.findAll<KilledByItToSpawn>(true)) {
             const std::string hazard = h->object().name();
-            moments.push_back({"plant_" + (h->plantName.empty() ? hazard : h->plantName),
+            // A hazard that grows nothing has its moment too: the death where nothing sprouts.
+            moments.push_back({h->plantName.empty() ? "death_" + hazard : "plant_" + h->plantName,
                                [&rt, hazard] {
                                    TriggersManager* t =
                                        rt.activeSceneIndex() == 1 ? TriggersManager::CachedInstance() : nullptr;
