@@ -258,16 +258,43 @@ TEST(Journey, TheRecordedJourneyGoesFromTheTitleToTheEndAndContinuesFromItsSave)
     EXPECT_EQ(again.errors(), std::vector<std::string>{});
 }
 
+// The part of the route still ahead of a game saved at a death as `save` (its seed then stands
+// at the open spawn point nearest to the death): from after the last respawn that comes
+// before the first hazard not yet fired.
+journey::Route routeAheadOf(const journey::Route& route, const SerializedGame& save) {
+    const auto fired = save.isTriggered.getDictionary();
+    size_t from = 0;
+    for (size_t i = 0; i < route.steps.size(); ++i) {
+        const journey::Step& step = route.steps[i];
+        if (step.kind == "respawn") from = i + 1;
+        if (step.kind != "die") continue;
+        std::string hazard = step.args["hazard"].get<std::string>();
+        hazard = hazard.substr(hazard.rfind('/') + 1);
+        const bool* done = fired.find(hazard);
+        if (!done || !*done) break;
+    }
+    journey::Route ahead;
+    ahead.steps.assign(route.steps.begin() + static_cast<std::ptrdiff_t>(from), route.steps.end());
+    return ahead;
+}
+
 TEST(Journey, AGameSavedHalfWayContinuesWhereItWasLeft) {
     TempDir dir;
     std::string error;
     auto script = engine::InputScript::load(replayFile(), &error);
     ASSERT_TRUE(script) << error;
     {
-        GameRun half(dir.path(), "en", true, script->lastFrame() / 2);
+        // Half the recording, then on to the next death that has grown its plant (the game has
+        // saved it), and the player quits there.
+        GameRun half(dir.path(), "en", true);
         ASSERT_NE(half.session, nullptr);
-        half.play();
-        EXPECT_EQ(half.finish(), 0);  // the quit saves
+        auto grownAndDead = [&] {
+            PlayerMovement* p = half.rt().activeSceneIndex() == 1 ? half.rt().findFirst<PlayerMovement>() : nullptr;
+            return half.session->frame() >= script->lastFrame() / 2 && p && p->isFullyDead;
+        };
+        while (!half.session->done() && !grownAndDead()) half.session->step();
+        ASSERT_TRUE(grownAndDead());
+        EXPECT_EQ(half.finish(), 0);  // the quit saves too
     }
     const SerializedGame save = readSave(dir.path());
     EXPECT_GT(save.progress, 0);
@@ -278,6 +305,19 @@ TEST(Journey, AGameSavedHalfWayContinuesWhereItWasLeft) {
     ASSERT_NE(again.session, nullptr);
     continueFromTheTitle(again);
     expectTheWorldOf(again, save);
+
+    // And the rest of the journey plays on from there to its end.
+    auto route = journey::Route::load(testing_support::realAssetRoot() / "journey" / "route.json", error);
+    ASSERT_TRUE(route) << error;
+    const journey::Route ahead = routeAheadOf(*route, save);
+    ASSERT_FALSE(ahead.steps.empty());
+    ASSERT_LT(ahead.steps.size(), route->steps.size() - 5) << "half-way is past the first hazards";
+    journey::Pilot pilot(*again.session);
+    ASSERT_TRUE(pilot.fly(ahead, error)) << error;
+    EXPECT_EQ(PlantManager::Instance()->currentProgress(), 100);
+    EXPECT_TRUE(again.shown("MainCanvas/SupportPanel"));
+    ASSERT_FALSE(again.narration().empty());
+    EXPECT_EQ(again.narration().back(), englishText(expectedNarration().back()));
     EXPECT_EQ(again.errors(), std::vector<std::string>{});
 }
 
