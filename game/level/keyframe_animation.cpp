@@ -161,8 +161,12 @@ KeyframeAnimation::Key KeyframeAnimation::sample(float t) const {
 }
 
 void KeyframeAnimation::fire(float after, float upTo) {
+    // In the order of their times, whatever their order in the file; one step may pass several.
+    std::vector<const Call*> due;
     for (auto& c : calls)
-        if (c.time > after && c.time <= upTo && c.run) c.run();
+        if (c.time > after && c.time <= upTo && c.run) due.push_back(&c);
+    std::stable_sort(due.begin(), due.end(), [](const Call* a, const Call* b) { return a->time < b->time; });
+    for (const Call* c : due) c->run();
 }
 
 void KeyframeAnimation::advance(float dt) {

@@ -8,15 +8,20 @@ using namespace engine;
 
 void ParallaxLayer::fields(Fields<ParallaxLayer>& f) { f.field("follow", &ParallaxLayer::follow, Range{-10, 10}); }
 
+Camera* ParallaxLayer::camera() {
+    if (!m_camera) m_camera = Camera::main();
+    return m_camera.get();
+}
+
 void ParallaxLayer::onStart() {
     m_start = object().position();
-    Camera* cam = Camera::main();
+    Camera* cam = camera();
     m_hasCamera = cam != nullptr;
     if (cam) m_cameraStart = cam->object().position().xy();
 }
 
 void ParallaxLayer::onFrame() {
-    Camera* cam = Camera::main();
+    Camera* cam = camera();
     if (!cam) return;
     const Vec2 now = cam->object().position().xy();
     // A camera that appeared after the start takes its first place as the reference.

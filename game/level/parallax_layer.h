@@ -9,6 +9,11 @@
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+class Camera;
+}
 
 class ParallaxLayer : public engine::Component {
 public:
@@ -19,6 +24,9 @@ public:
     void onFrame() override;
 
 private:
+    engine::Camera* camera();
+
+    engine::Ref<engine::Camera> m_camera;  // the main camera, looked up once (the lookup walks the scene)
     engine::Vec3 m_start{};
     engine::Vec2 m_cameraStart{};
     bool m_hasCamera = false;

@@ -235,3 +235,107 @@ TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player's walk to the right: Right held, Space pressed once the seed has stood on the
+// ground for a moment past each x of `jumps`; true once it passes `to`.
+bool walkRight(GameScene& s, float to, const std::vector<float>& jumps, int limit = 60 * 12) {
+    s.press("down Right");
+    size_t next = 0;
+    int grounded = 0;
+    bool passed = false;
+    for (int i = 0; i < limit && !s.player->isDead; ++i) {
+        const float x = s.seed->position().x;
+        if ((passed = x >= to)) break;
+        grounded = s.seed->getComponent<CharacterController2D>()->m_Grounded ? grounded + 1 : 0;
+        if (next < jumps.size() && x >= jumps[next] && grounded >= 4) {
+            s.press("down Space");
+            s.rt.frames(1);
+            s.press("up Space");
+            ++next;
+        }
+        s.rt.frames(1);
+    }
+    s.press("up Right");
+    s.rt.frames(1);
+    return passed;
+}
+
+void tap(GameScene& s, const char* key) {
+    s.press(std::string("down ") + key);
+    s.rt.frames(1);
+    s.press(std::string("up ") + key);
+    s.rt.frames(2);
+}
+
+// The way on is barred until a death grows what opens it: the lotus leaves over the pond, the
+// haystack over the fence, the tunnel under the rock, the vine's spawn point over the cliff.
+TEST(GameScene, EachGateOpensOnlyWithWhatADeathGrows) {
+    struct Gate {
+        const char* name;
+        const char* opens;  // what the death brings; nothing: the gate stays shut
+        Vec2 from;
+        float to;
+        std::vector<float> jumps;
+    };
+    const Gate gates[] = {
+        {"pond", nullptr, {37.2f, 0.7f}, 55, {39.8f, 45.6f, 50.6f}},
+        {"pond", "World/Plants/Lotus", {37.2f, 0.7f}, 55, {39.8f, 45.6f, 50.6f}},
+        {"fence", nullptr, {66.0f, 0.7f}, 74, {66.8f, 70.0f, 72.0f}},
+        {"fence", "World/Field/Haystack", {66.0f, 0.7f}, 74, {66.8f, 70.0f}},
+        {"rock", nullptr, {79.0f, 0.7f}, 90.5f, {84.5f, 85.2f}},
+        {"cliff", nullptr, {108.0f, 0.7f}, 117, {114.5f, 115.2f}},
+    };
+    for (const Gate& g : gates) {
+        SCOPED_TRACE(std::string(g.name) + (g.opens ? " with " + std::string(g.opens) : " shut"));
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        for (const char* hazard : {"World/Field/Hoe", "World/Barren/Beetle", "World/Bird"})
+            s.rt->findPath(hazard)->setActive(false);
+        if (g.opens) s.rt->findPath(g.opens)->setActive(true);
+        s.place(g.from);
+        s.rt.frames(30);
+        EXPECT_EQ(walkRight(s, g.to, g.jumps), g.opens != nullptr)
+            << "the seed got to " << s.seed->position().x << ", " << s.seed->position().y;
+    }
+}
+
+// Under the rock: the root's mouth leads down, the tunnels lead to the cave and out at the
+// cliff's foot, and a mouth there leads back down.
+TEST(GameScene, TheTunnelsLeadUnderTheRockToTheCliffsFoot) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    for (const char* hazard : {"World/Barren/Beetle", "World/Tunnels/Spider", "World/Bird"})
+        s.rt->findPath(hazard)->setActive(false);
+    s.rt->findPath("World/Tunnels/MouthDown")->setActive(true);
+    s.place({79.0f, 0.7f});
+    s.rt.frames(30);
+    walkRight(s, 82.2f, {});
+    tap(s, "Down");
+    ASSERT_TRUE(s.player->isUnderground);
+    EXPECT_LT(s.seed->position().y, -7.0f);
+    EXPECT_TRUE(walkRight(s, 111.8f, {}, 60 * 12)) << "stopped at " << s.seed->position().x;
+    tap(s, "Up");
+    EXPECT_FALSE(s.player->isUnderground);
+    EXPECT_NEAR(s.seed->position().x, 100.0f, 0.5f);
+    EXPECT_GT(s.seed->position().y, 0.0f);
+    s.rt.frames(30);
+    walkRight(s, 102.0f, {});
+    tap(s, "Down");
+    EXPECT_TRUE(s.player->isUnderground) << "the mouth at the cliff's foot leads back down";
+}
+
+// From the vine's spawn point on the cliff top the seed walks to the large tree, where its
+// journey ends.
+TEST(GameScene, FromTheCliffTopTheSeedWalksToItsPlaceByTheLargeTree) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    s.place({120.5f, 7.6f});
+    s.rt.frames(30);
+    walkRight(s, 140.0f, {});
+    EXPECT_TRUE(s.player->isDead);
+    EXPECT_NEAR(s.seed->position().x, 132.4f, 0.6f);
+}
+
+}  // namespace
