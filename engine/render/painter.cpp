@@ -306,7 +306,13 @@ void Painter::fillRect(RectF r, Color c) {
             int cx0 = std::max(x0, m_clip[0]), cx1 = std::min(x1, m_clip[2]);
             if (cx1 > cx0 && y1 > y0) {
                 SDL_Rect rect{cx0, y0, cx1 - cx0, y1 - y0};
+                // Already clipped by ours: the surface may still hold an older clip of the
+                // SDL renderer's, which would cut this fill short.
+                SDL_Rect surfaceClip;
+                SDL_GetClipRect(m_direct, &surfaceClip);
+                SDL_SetClipRect(m_direct, nullptr);
                 SDL_FillRect(m_direct, &rect, packArgb(c));
+                SDL_SetClipRect(m_direct, &surfaceClip);
             }
             return;
         }

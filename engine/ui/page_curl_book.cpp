@@ -28,16 +28,19 @@ int sign(float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 Color faded(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 
 // A shadow across `area` (design pixels) fading from `strength` at its `darkLeft` side to
-// nothing at the other: bands that all start at the dark side and stop ever earlier, so the
-// shade builds up smoothly with no seams between neighbours.
+// nothing at the other, in bands that share their edges exactly: each pixel is blended once
+// and no seam is blended twice.
 void gradient(UiDrawContext& ctx, RectF area, bool darkLeft, Color color, float strength) {
-    constexpr int kBands = 16;
+    constexpr int kBands = 12;
     if (area.w <= 0.5f || strength <= 0) return;
-    float a = strength * 2.0f / kBands;
+    RectF px = ctx.view.toScreen(area);
+    auto edge = [&](int i) { return px.x + px.w * static_cast<float>(i) / kBands; };
     for (int i = 0; i < kBands; ++i) {
-        float w = area.w * static_cast<float>(kBands - i) / kBands;
-        float x = darkLeft ? area.x : area.x + area.w - w;
-        ctx.painter.fillRect(ctx.view.toScreen(RectF{x, area.y, w, area.h}), faded(color, a * ctx.alpha));
+        int k = darkLeft ? i : kBands - 1 - i;  // k = 0 is the dark side
+        float t = (static_cast<float>(k) + 0.5f) / kBands;
+        float a = strength * (1 - t) * (1 - t);
+        float x0 = edge(i), x1 = i + 1 == kBands ? px.x + px.w : edge(i + 1);
+        ctx.painter.fillRect({x0, px.y, x1 - x0, px.h}, faded(color, a * ctx.alpha));
     }
 }
 
@@ -101,6 +104,8 @@ void PageCurlBook::show(SceneObject* image, PageSide background, int index) {
 void PageCurlBook::hideLeaf() {
     if (SceneObject* o = leafFront.get()) o->setActive(false);
     if (SceneObject* o = leafBack.get()) o->setActive(false);
+    for (SceneObject* o : {leftPage.get(), rightPage.get()})
+        if (auto* c = o ? o->getComponent<ClipArea>() : nullptr) c->on = false;
 }
 
 void PageCurlBook::refresh() {
@@ -109,11 +114,10 @@ void PageCurlBook::refresh() {
 }
 
 void PageCurlBook::onStart() {
-    for (SceneObject* o : {leafFront.get(), leafBack.get()}) {
-        if (!o) continue;
-        if (!o->getComponent<RectTransform>()) o->addComponent<RectTransform>();
-        if (!o->getComponent<ClipArea>()) o->addComponent<ClipArea>();
-    }
+    for (SceneObject* o : {leafFront.get(), leafBack.get()})
+        if (o && !o->getComponent<RectTransform>()) o->addComponent<RectTransform>();
+    for (SceneObject* o : {leftPage.get(), rightPage.get(), leafFront.get(), leafBack.get()})
+        if (o && !o->getComponent<ClipArea>()) o->addComponent<ClipArea>();
     if (!busy()) {
         hideLeaf();
         refresh();
@@ -209,25 +213,45 @@ void PageCurlBook::onFrame() {
     else placeLeaf();
 }
 
+void PageCurlBook::onDisable() {
+    Selectable::onDisable();
+    if (!busy()) return;
+    if (m_state == State::Dragging) m_complete = false;
+    finish(m_complete);
+}
+
 void PageCurlBook::placeLeaf() {
     Pages p = pages();
     const RectTransform* own = getComponent<RectTransform>();
     RectF book = own ? own->rect() : RectF{};
     float w = p.right.w, h = p.right.h;
     float e = m_edge;
-    RectF front, back, frontClip, backClip;
+    // Each part of the spread is drawn once: the page underneath beyond the fold, the
+    // leaf's front between the spine and its edge, its back between its edge and the fold.
+    RectF front, back, frontClip, backClip, underClip;
+    SceneObject* under = nullptr;
     if (m_side == PageSide::Right) {
-        float fold = (e + p.right.x + p.right.w) * 0.5f;
+        float spine = p.right.x, outer = p.right.x + p.right.w;
+        float fold = (e + outer) * 0.5f;
         front = p.right;
-        frontClip = {p.right.x, p.right.y, std::max(0.0f, fold - p.right.x), h};
+        frontClip = {spine, p.right.y, std::max(0.0f, e - spine), h};
         back = {e, p.right.y, w, h};
         backClip = {e, p.right.y, std::max(0.0f, fold - e), h};
+        underClip = {fold, p.right.y, std::max(0.0f, outer - fold), h};
+        under = rightPage.get();
     } else {
-        float fold = (p.left.x + e) * 0.5f;
+        float spine = p.left.x + p.left.w, outer = p.left.x;
+        float fold = (outer + e) * 0.5f;
         front = p.left;
-        frontClip = {fold, p.left.y, std::max(0.0f, p.left.x + p.left.w - fold), h};
+        frontClip = {e, p.left.y, std::max(0.0f, spine - e), h};
         back = {e - w, p.left.y, w, h};
         backClip = {fold, p.left.y, std::max(0.0f, e - fold), h};
+        underClip = {outer, p.left.y, std::max(0.0f, fold - outer), h};
+        under = leftPage.get();
+    }
+    if (auto* c = under ? under->getComponent<ClipArea>() : nullptr) {
+        c->on = true;
+        c->area = underClip;
     }
     auto place = [&](SceneObject* o, const RectF& r, const RectF& clip) {
         if (!o) return;

@@ -20,11 +20,12 @@
 // while a turn is under way, so its two faces are real pages (with their own content
 // objects) rather than pictures of pages. The fold runs vertically through the point midway
 // between the leaf's outer edge (which follows the dragged corner) and the page's outer
-// edge: the front is drawn up to the fold, the back (the page that will lie on the other
-// side) from the leaf's edge to the fold, both clipped by rectangles, so every page is drawn
-// upright and readable. The curl is shading laid over the pages (drawsOverChildren): a
-// darkening towards the fold on the leaf's back, the shadow the leaf throws on the page
-// underneath, and a lifted corner that follows the pointer's height.
+// edge. Each part of the spread is drawn once, clipped by rectangles (ClipArea): the page
+// underneath beyond the fold, the leaf's front between the spine and the leaf's edge, and
+// its back (the page that will lie on the other side) between that edge and the fold. So
+// every page is drawn upright and readable, and a turn costs no more than a still spread. The curl is shading laid over
+// the pages (drawsOverChildren): a darkening towards the fold on the leaf's back, the shadow the leaf throws on the
+// page underneath, and a lifted corner that follows the pointer's height.
 //
 // A press within `cornerSize` of an outer corner (top or bottom) of a page starts a drag;
 // releasing with the leaf's edge past the spine completes the turn (p changes by 2),
@@ -114,6 +115,8 @@ public:
 
     void onStart() override;
     void onFrame() override;
+    // Hidden mid-turn: the leaf lands at once where it was going (a drag falls back).
+    void onDisable() override;
 
 private:
     enum class State { Idle, Dragging, Settling, KeyTurn };

@@ -205,6 +205,10 @@ void UiLayer::draw(Painter& painter, float sw, float sh) {
     for (auto& n : m_nodes) {
         const CanvasView& view = m_views[static_cast<size_t>(n.canvas)];
         if (n.clipped) {
+            // Wholly outside its clip: nothing of it would show.
+            if (n.rect.x >= n.clip.x + n.clip.w || n.rect.x + n.rect.w <= n.clip.x || n.rect.y >= n.clip.y + n.clip.h ||
+                n.rect.y + n.rect.h <= n.clip.y)
+                continue;
             RectF px = view.toScreen(n.clip);
             if (!clipping || !(px == clip)) {
                 if (px.w <= 0 || px.h <= 0) continue;  // clipped away entirely

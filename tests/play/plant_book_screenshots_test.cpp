@@ -101,6 +101,10 @@ TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughAT
         }
     EXPECT_GT(fernGreen, 20);
     EXPECT_GT(rootSoil, 200);
+    // Blank paper on each of the three parts: the front by the spine, the back, the page beyond.
+    auto paper = [](Color c) { return c.r > 0.85f && c.g > 0.8f && c.b > 0.7f && c.r > c.b; };
+    for (Vec2 p : {Vec2{712, 655}, Vec2{800, 655}, Vec2{1160, 655}})
+        EXPECT_TRUE(paper(at(turning, p))) << "paper at " << p.x;
     s.book->release();
 
     Translator::Instance()->SetDisplayLanguage(Translator::kChineseIndex);

@@ -199,14 +199,15 @@ TEST(PageCurlBook, TheArrowKeysTurnAnAnimatedSpread) {
     EXPECT_EQ(b.book->page, 2);
 }
 
-TEST(PageCurlBook, TheLeafIsDrawnUpToTheFoldAndItsBackFromItsEdge) {
+TEST(PageCurlBook, EachPartOfATurningSpreadIsDrawnOnceInItsOwnClip) {
     Book b(2);
     ASSERT_TRUE(b.book->beginDrag(PageSide::Right, kRightCorner));
     b.book->dragTo({767, 300});  // the leaf's edge at 767: the fold midway to 1167
     b.layout();
     auto clipOf = [](RecordedPage* p) { return p->getComponent<ClipArea>()->area; };
     auto rectOf = [](RecordedPage* p) { return p->getComponent<RectTransform>()->rect(); };
-    EXPECT_EQ(clipOf(b.front), (RectF{667, 75, 300, 600}));
+    EXPECT_EQ(clipOf(b.right), (RectF{967, 75, 200, 600})) << "the page underneath, beyond the fold";
+    EXPECT_EQ(clipOf(b.front), (RectF{667, 75, 100, 600})) << "the front, from the spine to the leaf's edge";
     EXPECT_EQ(rectOf(b.front), (RectF{667, 75, 500, 600}));
     EXPECT_EQ(clipOf(b.back), (RectF{767, 75, 200, 600}));
     EXPECT_EQ(rectOf(b.back), (RectF{767, 75, 500, 600}));
@@ -219,4 +220,25 @@ TEST(PageCurlBook, TheLeafIsDrawnUpToTheFoldAndItsBackFromItsEdge) {
             EXPECT_EQ(n.clip, clipOf(b.back));
         }
     EXPECT_TRUE(found);
+    b.book->release();
+    b.settle();
+    EXPECT_FALSE(b.right->getComponent<ClipArea>()->on) << "a still spread is drawn whole";
+}
+
+TEST(PageCurlBook, ClosedMidTurnTheLeafLandsAtOnce) {
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released past the spine" : "still held");
+        Book b(2);
+        ASSERT_TRUE(b.book->beginDrag(PageSide::Right, kRightCorner));
+        b.book->dragTo({400, 300});
+        if (released) b.book->release();
+        b.book->object().setActive(false);
+        EXPECT_FALSE(b.book->busy());
+        EXPECT_EQ(b.book->page, released ? 4 : 2);
+        EXPECT_FALSE(b.front->object().activeSelf());
+        EXPECT_FALSE(b.right->getComponent<ClipArea>()->on);
+        b.book->object().setActive(true);
+        b.book->refresh();
+        EXPECT_EQ(b.right->shown.back().first, b.book->page);
+    }
 }

@@ -175,6 +175,13 @@ TEST(HUDController, OpeningTheBookRefreshesItsControlEvenInAnInactiveChild) {
     hud->ShowBook();
     EXPECT_EQ(left->shown, (std::vector<int>{3, 3}));
     EXPECT_EQ(right->shown, (std::vector<int>{4, 4}));
+
+    // The HUD gives the control's spine crossings the page-turn sound: here the sound
+    // manager has no event for it, so each crossing shows as one warning of an empty event.
+    rt.logs.clear();
+    control->spineCrossed.emit();
+    control->spineCrossed.emit();
+    EXPECT_EQ(rt.logs.count("empty event reference"), 2u);
 }
 
 struct FakeBroker : SupportAdOffer {
