@@ -386,6 +386,13 @@ bool Pilot::run(const Step& step) {
                                      },
                                      5, "run-up to x " + std::to_string(from)))
             return false;
+        // No steering in the air: take off at nearly the walking speed (a landing's friction
+        // slows the seed down for a moment).
+        if (!direction.empty()) {
+            PlayerMovement* p = player();
+            const float walking = p->runSpeed * 10 * m_runtime.clock().fixedDeltaTime();
+            for (int i = 0; i < 30 && standing() && std::abs(p->rb->velocity().x) < 0.9f * walking; ++i) frames(1);
+        }
         tapKey(Key::Space);
         for (int i = 0; i < 20 && grounded(); ++i) frames(1);  // off the ground first
         const bool landed = until(
