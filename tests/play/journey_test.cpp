@@ -246,6 +246,9 @@ TEST(Journey, TheRecordedJourneyGoesFromTheTitleToTheEndAndContinuesFromItsSave)
         const bool* on = unlocked.find(plant);
         EXPECT_TRUE(on && *on) << plant;
     }
+    // The hint asked for in the book, earned by watching the test advertisement to its end.
+    const auto hinted = save.plantHinted.getDictionary();
+    EXPECT_TRUE(std::any_of(hinted.begin(), hinted.end(), [](const auto& entry) { return entry.second; }));
     EXPECT_TRUE(fs::exists(dir.path() / kJsonCopyFileName));
 
     // Continue: the title offers it, and the game comes back as it was left.
