@@ -1,5 +1,6 @@
 #include "tests/journey/journey_pilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
