@@ -293,7 +293,7 @@ bool Pilot::respawnByTap() {
     return until([&] { return player() && !player()->isDead; }, 1, "respawn after the tap");
 }
 
-bool Pilot::respawnByKeys(const std::string& spawnPoint) {
+bool Pilot::respawnByKeys(const std::string& spawnPoint, int look) {
     // As a player does: the narration read first (the panel comes at 3 s), then R.
     if (!until([&] { return player() && player()->isFullyDead && shown(kGameOverPanel); }, 8, "game-over panel"))
         return false;
@@ -301,6 +301,12 @@ bool Pilot::respawnByKeys(const std::string& spawnPoint) {
     tapKey(Key::R);
     PlayerMovement* p = player();
     if (!p->isSelectingSpawnPoint) return fail("R did not start the spawn choice");
+    // Looking around first: `look` points one way, then as many back, half a second each.
+    for (Key k : {Key::Right, Key::Left})
+        for (int i = 0; i < look; ++i) {
+            tapKey(k);
+            frames(30);
+        }
     if (!spawnPoint.empty()) {
         auto selected = [&] {
             auto& open = p->activePositions;
@@ -449,7 +455,7 @@ bool Pilot::run(const Step& step) {
     if (k == "respawn") {
         const std::string by = text(a, "by");
         if (by == "tap") return respawnByTap();
-        if (by == "keys") return respawnByKeys(text(a, "spawn"));
+        if (by == "keys") return respawnByKeys(text(a, "spawn"), static_cast<int>(number(a, "look", 0)));
         return fail("respawn by '" + by + "': tap or keys");
     }
     if (k == "watchAd") return watchAdvertisement();

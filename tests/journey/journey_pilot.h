@@ -70,7 +70,7 @@ private:
     bool walkTo(float x, float tolerance, float seconds, const std::function<bool()>& stop);
     bool moveTo(engine::Vec2 target, float tolerance, float seconds, const std::function<bool()>& stop);
     bool respawnByTap();
-    bool respawnByKeys(const std::string& spawnPoint);
+    bool respawnByKeys(const std::string& spawnPoint, int look);
     bool watchAdvertisement();
     PlayerMovement* player() const;
     engine::SceneObject* find(const std::string& path) const;

@@ -1,6 +1,7 @@
 // Offscreen pictures of the recorded journey at the moments a player remembers: the title,
-// each plant as it has just grown, the first time underground and the cave, the settings, the
-// book, the test advertisement of a hint and the end with the support offer. They go to
+// each plant as it has just grown, the first time underground and the cave, the settings, a
+// spawn point chosen with the keys, the book, the test advertisement of a hint and the end with
+// the support offer. They go to
 // <build>/screenshots/journey_*.png for a person to look at; nothing is drawn between them.
 // Each picture must at least be a picture: many colours, not one flat fill.
 
@@ -80,6 +81,13 @@ TEST(JourneyScreenshots, TheJourneyAsAPlayerSawIt) {
          },
          45},
         {"settings", [&] { return inGame() && shown("GameMenus/SettingsPanel"); }, 20},
+        // Choosing a spawn point with the keys: the camera on another point than the nearest.
+        {"spawn_choice",
+         [&] {
+             PlayerMovement* p = inGame() ? rt.findFirst<PlayerMovement>() : nullptr;
+             return p && p->isSelectingSpawnPoint;
+         },
+         45},
         {"book",
          [&] {
              HUDController* hud = inGame() ? rt.findFirst<HUDController>() : nullptr;
