@@ -4,6 +4,7 @@
 // its plant there. Each hazard kills a seed put before it, and grows what it names.
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -33,7 +34,9 @@ namespace {
 const std::set<std::string> kPlants = {"Grass", "Blossom", "Flower", "Root", "Fern", "CliffVine", "Lotus", "Wheat"};
 
 struct GameScene {
-    GameScene() {
+    // `before` runs before the scene loads (to put a saved game in place, say).
+    explicit GameScene(const std::function<void(GameScene&)>& before = {}) {
+        if (before) before(*this);
         loaded = rt->loadSceneNow(1);
         rt.frames(1);
         seed = rt->findObject("Seed");
@@ -188,8 +191,9 @@ TEST(GameScene, AWalkFromTheStartEndsAtTheFirstHazardWhichGrowsItsPlantAndSaves)
     EXPECT_NEAR(grass->localScale().x, 1.0f, 1e-4f);
 }
 
-// Each hazard, with a seed put in its way (underground ones in the tunnels' mode): it kills,
-// and its death opens what it names.
+// Each hazard, with a seed put in its way (underground ones in the tunnels' mode), in the order
+// of the way: it kills, its death opens what it names, and of the spawn points open by then the
+// one it opened is the nearest (where a tap on the narration goes on from).
 TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
     struct Case {
         const char* hazard;
@@ -204,19 +208,24 @@ TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
         {"World/Barren/Beetle", {79.5f, 0.6f}, false},
         {"World/Tunnels/Spider", {99.0f, -9.6f}, true},
         {"World/Tunnels/DeepSpring", {77.0f, -16.5f}, true},
-        {"World/Bird", {110.0f, 0.6f}, false},
+        {"World/Bird", {111.5f, 0.6f}, false},
         {"World/Plateau/EndPlace", {133.5f, 7.6f}, false},
     };
+    std::vector<std::string> openedBefore;  // the spawn points of the hazards earlier on the way
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hazard);
         GameScene s;
         ASSERT_TRUE(s.loaded && s.player);
+        for (auto& name : openedBefore) s.rt->findPath("World/SpawnPoints/" + name)->setActive(true);
         SceneObject* o = s.rt->findPath(c.hazard);
         ASSERT_NE(o, nullptr);
         KilledByItToSpawn* h = o->getComponent<KilledByItToSpawn>();
         ASSERT_NE(h, nullptr);
+        // The hazard may go with its death: what it names is read now.
         std::vector<SceneObject*> grows;
         for (auto& g : h->spawnObject) grows.push_back(g.get());
+        const std::string plant = h->plantName;
+        const int progress = h->progressAmount;
         s.place(c.at);
         if (c.underground) {
             s.body->setGravityScale(0);
@@ -227,16 +236,57 @@ TEST(GameScene, EveryHazardKillsASeedInItsWayAndOpensWhatItNames) {
             << "the seed is at " << s.seed->position().x << ", " << s.seed->position().y;
         ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 120));
         for (SceneObject* g : grows) EXPECT_TRUE(g->activeSelf()) << g->name();
-        if (!h->plantName.empty()) {
-            EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked(h->plantName));
+        if (!plant.empty()) {
+            EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked(plant));
         }
-        EXPECT_EQ(PlantManager::Instance()->currentProgress(), h->progressAmount);
+        EXPECT_EQ(PlantManager::Instance()->currentProgress(), progress);
+        // A tap on the narration goes on from the spawn point this death opened: the nearest one.
+        SceneObject* opened = nullptr;
+        for (SceneObject* g : grows)
+            if (g->parent() && g->parent()->name() == "SpawnPoints") opened = g;
+        if (opened) {
+            openedBefore.push_back(opened->name());
+            s.player->SelectSpawnPoint();
+            ASSERT_LT(static_cast<size_t>(s.player->currentSpawnPoint), s.player->activePositions.size());
+            EXPECT_EQ(s.player->activePositions[static_cast<size_t>(s.player->currentSpawnPoint)].get(), opened)
+                << "the seed died at " << s.seed->position().x << ", " << s.seed->position().y;
+        }
     }
 }
 
 }  // namespace
 
 namespace {
+
+// A saved game brings back what its deaths grew: the plants, the spawn points, the steps, the
+// hazards gone; the hoe among them, whose killing is switched on and off by its swing.
+TEST(GameScene, ALoadedGameShowsWhatItsDeathsGrew) {
+    std::filesystem::path save;
+    testing_support::TempDir keep;
+    {
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        for (Vec2 at : {Vec2{64.0f, 0.6f}, Vec2{44.0f, 0.5f}}) {
+            s.place(at);
+            ASSERT_TRUE(s.until([&] { return s.player->isFullyDead; }, 60 * 8)) << at.x;
+            s.player->SelectSpawnPoint();
+            s.player->Respawn();
+            s.rt.frames(2);
+        }
+        SaveLoadManager::Instance()->flushSaves();
+        save = keep.path() / kSaveFileName;
+        std::filesystem::copy_file(s.rt.dataDir.path() / kSaveFileName, save);
+    }
+    GameScene s([&](GameScene& g) { std::filesystem::copy_file(save, g.rt.dataDir.path() / kSaveFileName); });
+    ASSERT_TRUE(s.loaded);
+    for (const char* grown : {"World/Plants/Wheat", "World/Field/Haystack", "World/SpawnPoints/SpawnField",
+                              "World/Plants/Lotus", "World/SpawnPoints/SpawnPond"})
+        EXPECT_TRUE(s.active(grown)) << grown;
+    EXPECT_FALSE(s.active("World/Field/Hoe")) << "the hoe went with its death";
+    EXPECT_TRUE(s.active("World/Pond/Drown")) << "the pond stays";
+    EXPECT_FALSE(s.active("World/Plants/Grass"));
+    EXPECT_EQ(PlantManager::Instance()->currentProgress(), 30);
+}
 
 // A player's walk to the right: Right held, Space pressed once the seed has stood on the
 // ground for a moment past each x of `jumps`; true once it passes `to`.
@@ -331,7 +381,7 @@ TEST(GameScene, TheTunnelsLeadUnderTheRockToTheCliffsFoot) {
 TEST(GameScene, FromTheCliffTopTheSeedWalksToItsPlaceByTheLargeTree) {
     GameScene s;
     ASSERT_TRUE(s.loaded && s.player);
-    s.place({120.5f, 7.6f});
+    s.place({117.4f, 7.6f});
     s.rt.frames(30);
     walkRight(s, 140.0f, {});
     EXPECT_TRUE(s.player->isDead);
