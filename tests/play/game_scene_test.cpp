@@ -17,6 +17,7 @@
 #include "engine/core/input.h"
 #include "engine/physics/rigid_body.h"
 #include "game/audio/audio_manager.h"
+#include "game/audio/music_manager.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_load_manager.h"
@@ -286,6 +287,27 @@ TEST(GameScene, ALoadedGameShowsWhatItsDeathsGrew) {
     EXPECT_TRUE(s.active("World/Pond/Drown")) << "the pond stays";
     EXPECT_FALSE(s.active("World/Plants/Grass"));
     EXPECT_EQ(PlantManager::Instance()->currentProgress(), 30);
+}
+
+// Coming from the title, the title's music manager plays on into the world and the world's own
+// (there for a game started straight into it) removes itself; each plant raises the intensity.
+TEST(GameScene, TheTitlesMusicPlaysOnIntoTheWorldAndRisesWithItsPlants) {
+    TestRuntime rt;
+    ASSERT_TRUE(rt->loadSceneNow(0));
+    rt.frames(2);
+    MusicManager* title = MusicManager::CachedInstance();
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(rt->loadSceneNow(1));
+    rt.frames(2);
+    std::vector<MusicManager*> managers = rt->findAll<MusicManager>();
+    ASSERT_EQ(managers.size(), 1u);
+    EXPECT_EQ(managers[0], title) << "the world's own manager went as a duplicate";
+    rt->findPath("World/Plants/Grass")->setActive(true);
+    rt.frames(2);
+    EXPECT_NEAR(title->currentAmbienceIntensity, 0.15f, 1e-5f);
+    rt->findPath("World/Plants/Wheat")->setActive(true);
+    rt.frames(2);
+    EXPECT_NEAR(title->currentAmbienceIntensity, 0.5f, 1e-5f);
 }
 
 // A player's walk to the right: Right held, Space pressed once the seed has stood on the

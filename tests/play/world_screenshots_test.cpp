@@ -82,6 +82,8 @@ TEST(WorldScreenshots, TheFirstDeathsNarrationWithThePictureOfItsPlant) {
     ASSERT_TRUE(w.seed->getComponent<PlayerMovement>()->isDead);
     PixelBuffer px = w.shoot("world_grass_narration");
     EXPECT_TRUE(w.rt->findPath("MainCanvas/GameOverPanel")->activeSelf());
+    EXPECT_FALSE(w.rt->findPath("Controls/Joystick")->activeSelf()) << "the controls hide behind the narration";
+    EXPECT_FALSE(w.rt->findPath("Controls/JumpButton")->activeSelf());
     ASSERT_TRUE(w.rt->findPath("Pictures/Grass")->activeSelf());
     // The picture's card, left of the text: its cream frame and the grass in it.
     const int cx = kDesignPixelsWide / 2 - 545, cy = kDesignPixelsHigh / 2 - 70;
