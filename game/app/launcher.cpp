@@ -1,5 +1,6 @@
 #include "game/app/launcher.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -39,7 +40,8 @@ std::string launchUsage() {
            "  --scene INDEX       start in scene INDEX of the build list (0 title, 1 game)\n"
            "  --data-dir DIR      keep saves and settings in DIR\n"
            "  --assets DIR        load scenes and resources from DIR (beats $SEEDLING_ASSETS)\n"
-           "  --replay FILE       play input recorded in FILE\n"
+           "  --replay FILE       play input recorded in FILE (headless, without --frames: up to its\n"
+           "                      last input)\n"
            "  --record FILE       record the input of this run to FILE\n"
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --audio-out FILE    write the sound of the run to a WAV file\n"
@@ -139,15 +141,42 @@ engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless
     return def;
 }
 
-// What one run draws into and plays from, beside the runtime.
-struct RunOutputs {
-    engine::SdlWindow* window = nullptr;
-    engine::Renderer* renderer = nullptr;
-};
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-// Sound, input and drawing for the run; nullopt with the exit code when one cannot start.
-std::optional<RunOutputs> startOutputs(engine::Runtime& runtime, const LaunchOptions& options, bool headless,
-                                       int& exitCode) {
+}  // namespace
+
+std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitCode) {
+    exitCode = 0;
+    std::unique_ptr<Session> s(new Session);
+    s->m_options = options;
+    s->m_registry = std::make_unique<engine::ComponentRegistry>();
+    registerAllComponents(*s->m_registry);
+    std::error_code ec;
+    if (!options.assetsDir.empty() && !std::filesystem::is_directory(options.assetsDir, ec)) {
+        engine::log::error("assets: " + options.assetsDir + " is not a directory");
+        exitCode = 2;
+        return nullptr;
+    }
+    if (!outputTargetsUsable(options)) {
+        exitCode = 1;
+        return nullptr;
+    }
+    s->m_headless = options.headless;
+    if (!s->m_headless && !engine::SdlWindow::displayAvailable()) {
+        std::fputs("seedling: no display found; running headless\n", stderr);
+        s->m_headless = true;
+    }
+    const bool headless = s->m_headless;
+
+    if (!options.language.empty()) setSystemLanguageOverride(options.language);
+    s->m_runtime = std::make_unique<engine::Runtime>(runtimeDefinition(options, headless));
+    engine::Runtime& runtime = *s->m_runtime;
+    engine::installSceneBuilder(runtime, *s->m_registry,
+                                options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
+
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
     // in a window (a missing card logs one line and the game plays on silent).
     engine::AudioSystemDef audioDef;
@@ -163,9 +192,13 @@ std::optional<RunOutputs> startOutputs(engine::Runtime& runtime, const LaunchOpt
             if (capture) capture->finish();  // reported here, not again on the way out
             engine::log::error("audio-out: " + err);
             exitCode = 1;
-            return std::nullopt;
+            return nullptr;
         }
     }
+    // Headless frames are counted, not timed: the banks are in before the first one, so the
+    // title's Continue or New game switches scenes in the same frame on every run and a
+    // replayed input meets the game where its recording did.
+    if (headless) audio.waitForBanks();
     engine::log::info("data directory: " + runtime.dataDirectory().string());
 
     if (!options.replayFile.empty()) {
@@ -174,81 +207,100 @@ std::optional<RunOutputs> startOutputs(engine::Runtime& runtime, const LaunchOpt
         if (!script) {
             engine::log::error("replay: " + err);
             exitCode = 2;
-            return std::nullopt;
+            return nullptr;
         }
+        // Nothing can come after the last replayed input of a run without a keyboard.
+        if (headless && !options.frames) s->m_replayEnd = script->lastFrame() + 1;
         runtime.input().setScript(std::move(*script));
     }
     if (!options.recordFile.empty()) runtime.input().startRecording();
 
-    RunOutputs out;
     if (!headless) {
         engine::WindowDef wd;
         wd.fullscreen = options.fullscreen;
-        out.window = runtime.addSystem<engine::SdlWindow>(runtime, wd);
-        if (!out.window->ok()) {
+        s->m_window = runtime.addSystem<engine::SdlWindow>(runtime, wd);
+        if (!s->m_window->ok()) {
             exitCode = 1;
-            return std::nullopt;
+            return nullptr;
         }
+        // Frames no faster than the display shows them: vsync usually waits already, but not
+        // with a software renderer or a minimised window, which would otherwise spin a core.
+        s->m_framePace = 1.0 / s->m_window->refreshRate();
     }
     // Drawing: into the window, or into an offscreen picture of the design size.
-    if (out.window) {
-        out.renderer = runtime.addSystem<engine::Renderer>(runtime, *out.window);
+    if (s->m_window) {
+        s->m_renderer = runtime.addSystem<engine::Renderer>(runtime, *s->m_window);
     } else {
         auto offscreen =
             std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh);
-        if (offscreen->ok()) out.renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
+        if (offscreen->ok()) s->m_renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
         // Nobody sees the frames of a run that takes no picture: the renderer still moves the
         // cameras and routes the pointer, so play is the same, but paints nothing.
-        if (out.renderer && options.screenshotFile.empty()) out.renderer->setDrawing(false);
+        if (s->m_renderer && options.screenshotFile.empty()) s->m_renderer->setDrawing(false);
     }
-    return out;
+
+    if (options.scene >= runtime.sceneCount()) {
+        engine::log::error("scene " + std::to_string(options.scene) + " is not in the build list (" +
+                           std::to_string(runtime.sceneCount()) + " scenes)");
+        exitCode = 2;
+        return nullptr;
+    }
+    if (!runtime.loadSceneNow(options.scene) && !options.lenient) {
+        exitCode = 2;
+        return nullptr;
+    }
+    s->m_lastFrame = steadySeconds();
+    return s;
 }
 
-void runFrames(engine::Runtime& runtime, const LaunchOptions& options, const RunOutputs& out, bool headless) {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    // Frames no faster than the display shows them: vsync usually waits already, but not
-    // with a software renderer or a minimised window, which would otherwise spin a core.
-    const auto framePace = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / (out.window ? out.window->refreshRate() : 60)));
-    unsigned long long frame = 0;
-    while (!runtime.quitRequested() && (!options.frames || frame < *options.frames)) {
-        if (!headless) {
-            auto now = Clock::now();
-            runtime.setRealFrameTime(std::chrono::duration<float>(now - last).count());
-            last = now;
-        }
-        runtime.step();
-        ++frame;
-        if (!headless) std::this_thread::sleep_until(last + framePace - std::chrono::microseconds(500));
+Session::~Session() = default;
+
+bool Session::done() const {
+    if (m_runtime->quitRequested()) return true;
+    if (m_options.frames && m_frame >= *m_options.frames) return true;
+    return m_replayEnd && m_frame >= *m_replayEnd;
+}
+
+void Session::step() {
+    if (!m_headless) {
+        const double now = steadySeconds();
+        m_runtime->setRealFrameTime(static_cast<float>(now - m_lastFrame));
+        m_lastFrame = now;
+    }
+    m_runtime->step();
+    ++m_frame;
+    if (!m_headless) {
+        const double wake = m_lastFrame + m_framePace - 0.0005;
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, wake - steadySeconds())));
     }
 }
 
-// Writes what the run was asked to leave behind; every output that fails is logged and makes
-// the exit code non-zero (a script must not take a truncated file for a result).
-int finishOutputs(engine::Runtime& runtime, const LaunchOptions& options, const RunOutputs& out) {
+// Every output that fails is logged and makes the exit code non-zero (a script must not take
+// a truncated file for a result).
+int Session::finish() {
+    engine::Runtime& runtime = *m_runtime;
     int exitCode = 0;
-    if (!options.screenshotFile.empty()) {
+    if (!m_options.screenshotFile.empty()) {
         // The state after the last frame, drawn once more and written before quitting.
-        if (!out.renderer) {
+        if (!m_renderer) {
             engine::log::error("screenshot: nothing draws in this run");
             exitCode = 1;
-        } else if (!out.renderer->saveScreenshot(options.screenshotFile).empty()) {
+        } else if (!m_renderer->saveScreenshot(m_options.screenshotFile).empty()) {
             exitCode = 1;  // the renderer logged why
         }
     }
     runtime.quit();
     runtime.run(0);  // delivers the quit to the components
 
-    if (!options.recordFile.empty()) {
-        std::string err = engine::checkOutputTarget(options.recordFile);
-        if (err.empty()) err = engine::writeFileAtomic(options.recordFile, runtime.input().recorded().serialize());
+    if (!m_options.recordFile.empty()) {
+        std::string err = engine::checkOutputTarget(m_options.recordFile);
+        if (err.empty()) err = engine::writeFileAtomic(m_options.recordFile, runtime.input().recorded().serialize());
         if (!err.empty()) {
             engine::log::error("record: " + err);
             exitCode = 1;
         }
     }
-    if (!options.audioOutFile.empty()) {
+    if (!m_options.audioOutFile.empty()) {
         engine::CaptureDevice* capture = runtime.systemOrAdd<engine::AudioSystem>().capture();
         if (std::string err = capture ? capture->finish() : std::string(); !err.empty()) {
             engine::log::error("audio-out: " + err);
@@ -257,8 +309,6 @@ int finishOutputs(engine::Runtime& runtime, const LaunchOptions& options, const 
     }
     return exitCode;
 }
-
-}  // namespace
 
 int runSeedling(const LaunchOptions& options) {
     if (options.help) {
@@ -269,42 +319,17 @@ int runSeedling(const LaunchOptions& options) {
         std::printf("seedling %s\n", SEEDLING_VERSION);
         return 0;
     }
-    // The program's own registry: it outlives the runtime below, which loads scenes with it.
-    engine::ComponentRegistry registry;
-    registerAllComponents(registry);
     if (options.listComponents) {
+        engine::ComponentRegistry registry;
+        registerAllComponents(registry);
         std::fputs(registry.describe().c_str(), stdout);
         return 0;
     }
-    std::error_code ec;
-    if (!options.assetsDir.empty() && !std::filesystem::is_directory(options.assetsDir, ec)) {
-        engine::log::error("assets: " + options.assetsDir + " is not a directory");
-        return 2;
-    }
-    if (!outputTargetsUsable(options)) return 1;
-    bool headless = options.headless;
-    if (!headless && !engine::SdlWindow::displayAvailable()) {
-        std::fputs("seedling: no display found; running headless\n", stderr);
-        headless = true;
-    }
-
-    if (!options.language.empty()) setSystemLanguageOverride(options.language);
-    engine::Runtime runtime(runtimeDefinition(options, headless));
-    engine::installSceneBuilder(runtime, registry,
-                                options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
-    runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
     int exitCode = 0;
-    std::optional<RunOutputs> outputs = startOutputs(runtime, options, headless, exitCode);
-    if (!outputs) return exitCode;
-
-    if (options.scene >= runtime.sceneCount()) {
-        engine::log::error("scene " + std::to_string(options.scene) + " is not in the build list (" +
-                           std::to_string(runtime.sceneCount()) + " scenes)");
-        return 2;
-    }
-    if (!runtime.loadSceneNow(options.scene) && !options.lenient) return 2;
-    runFrames(runtime, options, *outputs, headless);
-    return finishOutputs(runtime, options, *outputs);
+    std::unique_ptr<Session> session = Session::start(options, exitCode);
+    if (!session) return exitCode;
+    while (!session->done()) session->step();
+    return session->finish();
 }
 
 int runSeedling(int argc, char** argv) {

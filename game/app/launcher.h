@@ -1,9 +1,17 @@
 #pragma once
 // The seedling program: command line, window or headless run.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace engine {
+class ComponentRegistry;
+class Runtime;
+class Renderer;
+class SdlWindow;
+}  // namespace engine
 
 namespace game {
 
@@ -28,6 +36,46 @@ struct LaunchOptions {
 // Parses the command line; on error returns nullopt and sets `error`.
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, std::string& error);
 std::string launchUsage();
+
+// One run of the program as runSeedling makes it: the runtime with the game's component
+// registry and scene builder, the support offer, sound, a replay or a recording, a window or an
+// offscreen picture, and the first scene loaded. runSeedling steps it until it is done; tests
+// and tools step it themselves and look at the runtime in between. Not copyable.
+class Session {
+public:
+    // The session, or nullptr with `exitCode` set when the run cannot start (the reason is logged).
+    static std::unique_ptr<Session> start(const LaunchOptions& options, int& exitCode);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    engine::Runtime& runtime() { return *m_runtime; }
+    // What the run draws with; nullptr when nothing draws (no offscreen picture could be made).
+    engine::Renderer* renderer() const { return m_renderer; }
+    bool headless() const { return m_headless; }
+    // One frame (on real time in a window).
+    void step();
+    // The run has reached its end: a quit, the frames asked for or, headless without a frame
+    // count, the last frame of its replay.
+    bool done() const;
+    unsigned long long frame() const { return m_frame; }
+    // Writes what the run was asked to leave behind (screenshot, recording, sound) and delivers
+    // the quit; returns the exit code. Call once.
+    int finish();
+
+private:
+    Session() = default;
+    LaunchOptions m_options;
+    std::unique_ptr<engine::ComponentRegistry> m_registry;  // outlives the runtime
+    std::unique_ptr<engine::Runtime> m_runtime;
+    engine::SdlWindow* m_window = nullptr;
+    engine::Renderer* m_renderer = nullptr;
+    bool m_headless = true;
+    unsigned long long m_frame = 0;
+    std::optional<unsigned long long> m_replayEnd;  // headless, no frame count: stop here
+    double m_framePace = 1.0 / 60;                  // seconds per frame in a window
+    double m_lastFrame = 0;                         // steady clock, seconds
+};
 
 // Runs the game; returns the process exit code.
 int runSeedling(const LaunchOptions& options);

@@ -1,0 +1,181 @@
+// The real game scene (assets/scenes/game.json) and the whole journey through it.
+//
+// BM_GameSceneLogicFrame/N and BM_GameSceneDrawnFrame/N: one frame of the game scene with the
+// seed standing at a spawn point N quarters of the way along the world (0 the spawn point
+// furthest left, 4 the one furthest right; the camera follows the seed there): logic and
+// physics with nothing drawn, and the same frame drawn offscreen at 1334 x 750.
+//
+// BM_ColdStartToTitleFrame: what a player waits for before the title shows: the runtime and
+// its systems made, the project read, the title scene loaded and its first frame drawn
+// offscreen. BM_ColdStartSession is the same start as the program makes it (its banks in
+// before the first frame, as every headless run does).
+//
+// BM_JourneyPeakMemory: the whole journey replayed headless (assets/journey/journey.replay);
+// reports the process's peak resident memory, which this benchmark alone should be run for:
+//   bench_journey --benchmark_filter=PeakMemory
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/audio/audio_system.h"
+#include "engine/content/component_registry.h"
+#include "engine/content/scene_loader.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/offscreen_backend.h"
+#include "engine/render/renderer.h"
+#include "game/ads/support_ad_offer.h"
+#include "game/app/launcher.h"
+#include "game/game_components.h"
+#include "game/world/player_movement.h"
+
+using namespace engine;
+
+namespace {
+
+const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
+
+std::filesystem::path freshDir(const char* name) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The game scene as the program runs it, the seed moved to the spawn point `quarter` quarters
+// of the way along the world and settled there.
+struct GameScene {
+    GameScene(int quarter, bool drawing) {
+        log::setEcho(false);
+        game::registerAllComponents(registry);
+        RuntimeDef def;
+        def.dataDirectory = freshDir("seedling-bench-journey");
+        rt = std::make_unique<Runtime>(def);
+        installSceneBuilder(*rt, registry);
+        rt->addSystem<AdsSupportOffer>(*rt);
+        rt->systemOrAdd<AudioSystem>().waitForBanks();
+        renderer =
+            rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>(kDesignPixelsWide, kDesignPixelsHigh));
+        renderer->setDrawing(drawing);
+        if (!rt->loadSceneNow(1)) {
+            error = "the game scene did not load";
+            return;
+        }
+        rt->run(2);
+        PlayerMovement* player = rt->findFirst<PlayerMovement>();
+        SceneObject* spawns = player ? player->spawnPositions.get() : nullptr;
+        if (!spawns || spawns->children().empty()) {
+            error = "the game scene has no spawn points";
+            return;
+        }
+        std::vector<Vec3> places;
+        for (auto& c : spawns->children()) places.push_back(c->position());
+        std::sort(places.begin(), places.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+        const Vec3 at = places[static_cast<size_t>(quarter) * (places.size() - 1) / 4];
+        player->object().setPosition(at);
+        if (RigidBody* body = player->rb.get()) body->setVelocity({0, 0});
+        rt->run(180);  // landed, the camera caught up, the start fades done
+        if (player->isDead) error = "the seed died at x " + std::to_string(at.x);
+        x = at.x;
+    }
+    ComponentRegistry registry;
+    std::unique_ptr<Runtime> rt;
+    Renderer* renderer = nullptr;
+    std::string error;
+    float x = 0;
+};
+
+void gameSceneFrame(benchmark::State& state, bool drawing) {
+    GameScene s(static_cast<int>(state.range(0)), drawing);
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    for (auto _ : state) s.rt->step();
+    state.counters["x_m"] = s.x;
+    if (drawing) state.counters["draws"] = static_cast<double>(s.renderer->lastFrameStats().drawn);
+}
+
+void BM_GameSceneLogicFrame(benchmark::State& state) { gameSceneFrame(state, false); }
+void BM_GameSceneDrawnFrame(benchmark::State& state) { gameSceneFrame(state, true); }
+
+void alongTheWorld(benchmark::internal::Benchmark* b) { b->DenseRange(0, 4); }
+
+void BM_ColdStartToTitleFrame(benchmark::State& state) {
+    log::setEcho(false);
+    const std::filesystem::path dir = freshDir("seedling-bench-cold");
+    for (auto _ : state) {
+        ComponentRegistry registry;
+        game::registerAllComponents(registry);
+        RuntimeDef def;
+        def.dataDirectory = dir;
+        Runtime rt(def);
+        installSceneBuilder(rt, registry);
+        rt.addSystem<AdsSupportOffer>(rt);
+        rt.systemOrAdd<AudioSystem>();
+        rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>(kDesignPixelsWide, kDesignPixelsHigh));
+        if (!rt.loadSceneNow(0)) {
+            state.SkipWithError("the title scene did not load");
+            return;
+        }
+        rt.step();
+    }
+}
+
+void BM_ColdStartSession(benchmark::State& state) {
+    log::setEcho(false);
+    game::LaunchOptions options;
+    options.headless = true;
+    options.dataDir = freshDir("seedling-bench-session").string();
+    options.screenshotFile = "x.png";  // drawn, as a run that takes a picture is; never written
+    for (auto _ : state) {
+        int exitCode = 0;
+        auto session = game::Session::start(options, exitCode);
+        if (!session) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        session->step();
+    }
+}
+
+void BM_JourneyPeakMemory(benchmark::State& state) {
+    log::setEcho(false);
+    game::LaunchOptions options;
+    options.headless = true;
+    options.language = "en";
+    options.replayFile = (kSource / "assets" / "journey" / "journey.replay").string();
+    options.dataDir = freshDir("seedling-bench-memory").string();
+    unsigned long long frames = 0;
+    for (auto _ : state) {
+        int exitCode = 0;
+        auto session = game::Session::start(options, exitCode);
+        if (!session) {
+            state.SkipWithError("the journey did not start");
+            return;
+        }
+        while (!session->done()) session->step();
+        frames = session->frame();
+        session->finish();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["maxRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux: kilobytes
+    state.counters["frames"] = static_cast<double>(frames);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameSceneLogicFrame)->Apply(alongTheWorld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameSceneDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToTitleFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartSession)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JourneyPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
