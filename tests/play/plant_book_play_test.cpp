@@ -122,6 +122,6 @@ TEST(PlantBookPlay, TurnEveryPageThenWatchAnAdvertisementForALockedPlantsHint) {
     EXPECT_TRUE(s.plants->isPlantHinted("Wheat"));
     EXPECT_TRUE(s.shown(wheat->plantHintLabel.get())) << "the page shows its hint";
     EXPECT_FALSE(s.shown(wheat->plantHintButton.get()));
-    EXPECT_EQ(wheat->plantHintLabel->getText(), "Where people farm the land, a seed may find a new life.");
+    EXPECT_EQ(wheat->plantHintLabel->getText(), "Something sharp swings where people work the soil.");
     EXPECT_FALSE(s.plants->isPlantHinted("Lotus")) << "only the plant asked for";
 }
