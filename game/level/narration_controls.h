@@ -1,9 +1,12 @@
 #pragma once
-// Hands the scene's on-screen controls to the narration panels, which hide them while the
-// game-over panel is up: the panels come in a canvas prefab that cannot name the scene's own
-// objects. A reference the panels already hold is kept.
+// Hands the scene's on-screen controls to the panels that come in canvas prefabs, which cannot
+// name the scene's own objects: the narration panels hide the joystick and the jump button
+// while the game-over panel is up (a reference they already hold is kept), and with
+// `hideWithInterface` every hide-the-interface overlay also hides this object (the whole
+// controls canvas), so only the world is left on screen.
 //
-// Scene file: {"type": "NarrationControls", "joystick": "@Controls/Joystick", "jumpButton": "@Controls/JumpButton"}
+// Scene file: {"type": "NarrationControls", "joystick": "@Controls/Joystick", "jumpButton": "@Controls/JumpButton",
+//              "hideWithInterface": true}
 
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
@@ -14,6 +17,7 @@ public:
     static void fields(engine::Fields<NarrationControls>& f);
     engine::Ref<engine::SceneObject> joystick;
     engine::Ref<engine::SceneObject> jumpButton;
+    bool hideWithInterface = true;
 
     void onStart() override;
 };

@@ -232,11 +232,13 @@ TEST(GameMenus, HidingTheInterfaceAndATapBringsItBack) {
     g.button("SettingsPanel/Box/HideUI").click();
     g.rt.frames(1);
     EXPECT_FALSE(g.at("HUD")->activeSelf());
+    EXPECT_FALSE(g.rt->findPath("Controls")->activeSelf());  // the joystick, jump button and progress too
     EXPECT_FALSE(g.at("SettingsPanel")->activeSelf());
     EXPECT_TRUE(g.at("HideUILayer")->activeSelf());
     EXPECT_EQ(g.rt->clock().timeScale(), 1.0f);  // the world plays on behind the hidden interface
     g.button("HideUILayer").click();
     EXPECT_TRUE(g.at("HUD")->activeSelf());
+    EXPECT_TRUE(g.rt->findPath("Controls")->activeSelf());
     EXPECT_FALSE(g.at("HideUILayer")->activeSelf());
 }
 
