@@ -12,13 +12,23 @@ namespace {
 // (closed, hidden by other code, destroyed) the hold goes with it.
 class BookHold final : public engine::Component {
 public:
+    void hold() {
+        runtime().systemOrAdd<ModalPause>().open(*this);
+        m_held = true;
+    }
+    // Only a hold it took: a book hidden while closed leaves game time alone.
     void release() {
+        if (!m_held) return;
+        m_held = false;
         if (auto* pause = runtime().system<ModalPause>()) pause->close(*this);
     }
 
 protected:
     void onDisable() override { release(); }
     void onDestroy() override { release(); }
+
+private:
+    bool m_held = false;
 };
 
 }  // namespace
@@ -43,7 +53,7 @@ void HUDController::ShowBook() {
     book->setActive(true);
     BookHold* hold = book->getComponent<BookHold>();
     if (!hold) hold = book->addComponent<BookHold>();
-    runtime().systemOrAdd<ModalPause>().open(*hold);
+    hold->hold();
     if (auto* control = book->getComponentInChildren<engine::PageCurlBook>(true)) control->refresh();
     if (AudioManager* audio = AudioManager::Instance()) audio->playOpenBook();
 }
