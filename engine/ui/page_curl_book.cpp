@@ -23,23 +23,26 @@ PageContent* contentOf(SceneObject* o) {
     return nullptr;
 }
 
+// The leaf's back, turned from the light, is a shade darker than a page lying flat.
+constexpr Color kBackTone{0.95f, 0.94f, 0.92f, 1};
+
 int sign(float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 Color faded(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 
 // A shadow across `area` (design pixels) fading from `strength` at its `darkLeft` side to
-// nothing at the other, in bands that share their edges exactly: each pixel is blended once
-// and no seam is blended twice.
+// nothing at the other, in bands about three screen pixels wide that share their edges
+// exactly: each pixel is blended once, no seam twice, and no step in it is visible.
 void gradient(UiDrawContext& ctx, RectF area, bool darkLeft, Color color, float strength) {
-    constexpr int kBands = 12;
     if (area.w <= 0.5f || strength <= 0) return;
     RectF px = ctx.view.toScreen(area);
-    auto edge = [&](int i) { return px.x + px.w * static_cast<float>(i) / kBands; };
-    for (int i = 0; i < kBands; ++i) {
-        int k = darkLeft ? i : kBands - 1 - i;  // k = 0 is the dark side
-        float t = (static_cast<float>(k) + 0.5f) / kBands;
+    int bands = std::clamp(static_cast<int>(px.w / 3), 1, 32);
+    auto edge = [&](int i) { return px.x + px.w * static_cast<float>(i) / static_cast<float>(bands); };
+    for (int i = 0; i < bands; ++i) {
+        int k = darkLeft ? i : bands - 1 - i;  // k = 0 is the dark side
+        float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(bands);
         float a = strength * (1 - t) * (1 - t);
-        float x0 = edge(i), x1 = i + 1 == kBands ? px.x + px.w : edge(i + 1);
+        float x0 = edge(i), x1 = i + 1 == bands ? px.x + px.w : edge(i + 1);
         ctx.painter.fillRect({x0, px.y, x1 - x0, px.h}, faded(color, a * ctx.alpha));
     }
 }
@@ -142,6 +145,7 @@ bool PageCurlBook::beginDrag(PageSide side, Vec2 at) {
         show(leafFront.get(), PageSide::Left, page - 1);
         show(leafBack.get(), PageSide::Right, page - 2);
     }
+    if (auto* look = leafBack ? leafBack->getComponent<Image>() : nullptr) look->color = look->color * kBackTone;
     Pages p = pages();
     m_edge = restEdge();
     m_cornerY = at.y < p.right.y + p.right.h * 0.5f ? p.right.y : p.right.y + p.right.h;
@@ -299,15 +303,30 @@ void PageCurlBook::drawOverChildren(UiDrawContext& ctx, const RectF&) {
     float flap = std::abs(fold - e);
     if (flap < 0.5f) return;
     float y = p.right.y, h = p.right.h;
-    // The page underneath lies in the leaf's shadow near the fold.
+    // The page underneath lies in the leaf's shadow, darkest right at the fold: it parts the
+    // leaf's back from the page beyond, whose lines would otherwise seem to run on.
     float under = std::min(flap * 0.6f, 90.0f);
-    gradient(ctx, right ? RectF{fold, y, under, h} : RectF{fold - under, y, under, h}, right, shadeColor, 0.45f);
-    // The leaf's back curls down into the fold.
-    float curl = std::min(flap, 70.0f);
-    gradient(ctx, right ? RectF{fold - curl, y, curl, h} : RectF{fold, y, curl, h}, !right, shadeColor, 0.35f);
+    gradient(ctx, right ? RectF{fold, y, under, h} : RectF{fold - under, y, under, h}, right, shadeColor, 0.6f);
+    // The leaf's back faces away from the light (its paper is toned down as the turn starts),
+    // the more so where it curls down into the fold.
+    // Paper does not fold sharp: next to the fold it bends down out of sight, so the back's
+    // print stops a little short of it and the lines of the two pages never meet.
+    float bend = std::min(flap * 0.12f, 16.0f);
+    const Image* backLook = (right ? leftBackground : rightBackground).get();
+    Color backPaper{0.97f, 0.94f, 0.86f, 1};
+    if (backLook)
+        backPaper = backLook->parts.empty() ? backLook->color : backLook->parts.front().color * backLook->color;
+    RectF bendArea = right ? RectF{fold - bend, y, bend, h} : RectF{fold, y, bend, h};
+    ctx.painter.fillRect(ctx.view.toScreen(bendArea), faded(backPaper * kBackTone, ctx.alpha));
+    float curl = std::min(flap * 0.7f, 75.0f);
+    gradient(ctx, right ? RectF{fold - curl, y, curl, h} : RectF{fold, y, curl, h}, !right, shadeColor, 0.4f);
+    // The crease itself, a thin line where the paper bends over.
+    float creaseW = 2 / std::max(ctx.view.scale, 0.01f);
+    ctx.painter.fillRect(ctx.view.toScreen(RectF{fold - creaseW * 0.5f, y, creaseW, h}),
+                         faded(shadeColor, 0.35f * ctx.alpha));
     // Its edge throws a thin shadow on the page it lies over.
-    float edge = std::min(flap * 0.3f, 18.0f);
-    gradient(ctx, right ? RectF{e - edge, y, edge, h} : RectF{e, y, edge, h}, !right, shadeColor, 0.25f);
+    float edge = std::min(flap * 0.3f, 22.0f);
+    gradient(ctx, right ? RectF{e - edge, y, edge, h} : RectF{e, y, edge, h}, !right, shadeColor, 0.35f);
 
     // The held corner lifts towards the pointer: a dog-ear folded back over the leaf.
     float lift = std::min({std::abs(m_pointerY - m_cornerY) * 0.4f, h * 0.14f, flap * 0.6f});

@@ -25,7 +25,9 @@
 // its back (the page that will lie on the other side) between that edge and the fold. So
 // every page is drawn upright and readable, and a turn costs no more than a still spread. The curl is shading laid over
 // the pages (drawsOverChildren): a darkening towards the fold on the leaf's back, the shadow the leaf throws on the
-// page underneath, and a lifted corner that follows the pointer's height.
+// page underneath, a thin crease, a narrow strip of plain paper just before the fold (where the
+// leaf bends out of sight, so the print of the back and of the page beyond never meet), and a
+// lifted corner that follows the pointer's height. The back's paper is a shade darker while it turns.
 //
 // A press within `cornerSize` of an outer corner (top or bottom) of a page starts a drag;
 // releasing with the leaf's edge past the spine completes the turn (p changes by 2),

@@ -1,6 +1,8 @@
 #pragma once
 // The heads-up display's book button: opens the plant book refreshed from the plant registry
 // and closes it, each with its sound. It also gives the book's page turns their sound.
+// The open book is modal: game time stands still while it is read (the seed takes no keys,
+// nothing chases it), and runs again once it is closed, hidden or destroyed.
 
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
@@ -12,10 +14,11 @@ public:
     static void fields(engine::Fields<HUDController>& f);
     engine::Ref<engine::SceneObject> Book;
 
-    // Shows the book, refreshes its pages (the control may sit in an inactive child) and
-    // plays the open-book sound.
+    // Shows the book, refreshes its pages (the control may sit in an inactive child), stops
+    // game time and plays the open-book sound.
     void ShowBook();
-    // Hides the book and plays the close-book sound.
+    // Hides the book, lets game time run (unless another modal is open) and plays the
+    // close-book sound.
     void HideBook();
 
 protected:

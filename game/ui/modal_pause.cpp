@@ -1,7 +1,9 @@
 #include "game/ui/modal_pause.h"
 
 void ModalPause::prune() {
-    std::erase_if(m_open, [](const engine::Ref<engine::Component>& r) { return !r; });
+    std::erase_if(m_open, [](const engine::Ref<engine::Component>& r) {
+        return !r || r->isDestroying() || !r->isActiveAndEnabled();
+    });
 }
 
 void ModalPause::open(engine::Component& modal) {
@@ -21,4 +23,11 @@ void ModalPause::close(engine::Component& modal) {
 size_t ModalPause::openCount() {
     prune();
     return m_open.size();
+}
+
+void ModalPause::lateFrame() {
+    // Only a hold that this class set is lifted: time stopped by anyone else stays stopped.
+    if (m_open.empty()) return;
+    prune();
+    if (m_open.empty()) m_runtime.clock().setTimeScale(1);
 }

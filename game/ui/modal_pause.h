@@ -3,7 +3,8 @@
 // and runs again only when the last of them closes: closing one popup must not start the
 // game under another that is still on screen. One per runtime, reached as
 // runtime.systemOrAdd<ModalPause>(). A modal that goes away without closing (its object was
-// destroyed) no longer holds the game.
+// destroyed or hidden, or the component switched off) no longer holds the game: it is let go
+// at the latest at the end of that frame.
 
 #include <vector>
 
@@ -19,8 +20,10 @@ public:
     void open(engine::Component& modal);
     // Releases `modal`; the time scale goes back to 1 when no open modal is left.
     void close(engine::Component& modal);
-    // Open modals still alive.
+    // Open modals still alive and shown.
     size_t openCount();
+
+    void lateFrame() override;
 
 private:
     void prune();

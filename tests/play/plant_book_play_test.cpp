@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content/scene_loader.h"
 #include "engine/core/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "game/ui/hud_controller.h"
+#include "game/ui/modal_pause.h"
 #include "game/ui/popup_dialogue.h"
+#include "game/world/player_movement.h"
 #include "tests/play/plant_book_scene.h"
 
 using namespace engine;
@@ -124,4 +128,99 @@ TEST(PlantBookPlay, TurnEveryPageThenWatchAnAdvertisementForALockedPlantsHint) {
     EXPECT_FALSE(s.shown(wheat->plantHintButton.get()));
     EXPECT_EQ(wheat->plantHintLabel->getText(), "Something sharp swings where people work the soil.");
     EXPECT_FALSE(s.plants->isPlantHinted("Lotus")) << "only the plant asked for";
+}
+
+// The open book stops the game: the arrow keys turn its pages and the seed standing under it
+// stays where it is. A hint popup and the test advertisement over it still work (the ad
+// counts real seconds), and the game runs again only once both the ad and the book are gone.
+TEST(PlantBookPlay, TheOpenBookHoldsTheGameWhileItsKeysTurnThePages) {
+    BookScene s;
+    SceneLoader loader(*s.rt, s.rt.registry);
+    LoadResult world = loader.loadSceneFile(testing_support::testDataDir() / "world" / "seed_scene.json");
+    ASSERT_TRUE(world.ok) << (world.errors.empty() ? "" : world.errors.front());
+    SceneObject* seed = s.rt->findObject("Seed");
+    ASSERT_NE(seed, nullptr);
+    s.rt.frames(60);  // the seed lands
+    HUDController* hud = s.rt->findFirst<HUDController>();
+    ASSERT_NE(hud, nullptr);
+    auto holdKey = [&](Key key, int frames) {
+        s.rt->input().pressKey(key);
+        s.rt.frames(frames);
+        s.rt->input().releaseKey(key);
+        s.rt.frames(1);
+    };
+
+    hud->ShowBook();
+    s.rt.frames(1);
+    EXPECT_EQ(s.rt->clock().timeScale(), 0.0f);
+    float x = seed->position().x;
+    holdKey(Key::Right, 40);
+    EXPECT_EQ(s.book->page, 2) << "Right turned a page";
+    holdKey(Key::Right, 40);
+    holdKey(Key::Left, 40);
+    EXPECT_EQ(s.book->page, 2) << "and Left turned it back";
+    EXPECT_EQ(seed->position().x, x) << "the seed under the book did not walk";
+
+    // A locked plant's hint: the question, YES, the advertisement watched and closed.
+    s.book->page = 8;
+    s.book->refresh();
+    PlantOnePage* wheat = s.page("LeftPage", "Wheat");
+    ASSERT_TRUE(s.shown(wheat));
+    wheat->clickHintButton();
+    s.rt.frames(2);
+    SceneObject* popup = PopupDialogue::Instance()->lastPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->getComponent<PopupDialogue>()->yesButton->click();
+    s.rt.frames(200);  // the 2 s advertisement runs out on real time while game time stands still
+    SceneObject* close = s.rt->findPath("TestAdvertisement/Close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->activeInHierarchy()) << "the ad counted down while the game was stopped";
+    close->getComponent<Button>()->click();
+    s.rt.frames(2);
+    EXPECT_EQ(s.rt->findPath("TestAdvertisement"), nullptr);
+    EXPECT_TRUE(s.plants->isPlantHinted("Wheat"));
+    EXPECT_EQ(s.rt->clock().timeScale(), 0.0f) << "the book is still open";
+    EXPECT_EQ(seed->position().x, x);
+
+    hud->HideBook();
+    s.rt.frames(1);
+    EXPECT_EQ(s.rt->clock().timeScale(), 1.0f);
+    EXPECT_EQ(s.rt->system<ModalPause>()->openCount(), 0u);
+    holdKey(Key::Right, 30);
+    EXPECT_GT(seed->position().x, x + 0.5f) << "closed, the seed walks again";
+    EXPECT_EQ(s.book->page, 8) << "a hidden book takes no keys";
+}
+
+// However the book goes away, it does not leave the game stopped; a popup still open over
+// it keeps the game stopped until it closes too.
+TEST(PlantBookPlay, ABookHiddenOrDestroyedWithoutClosingLetsTheGameRun) {
+    BookScene s;
+    HUDController* hud = s.rt->findFirst<HUDController>();
+    ASSERT_NE(hud, nullptr);
+    hud->ShowBook();
+    s.rt.frames(1);
+    ASSERT_EQ(s.rt->clock().timeScale(), 0.0f);
+    s.layer->setActive(false);  // hidden by other code
+    s.rt.frames(1);
+    EXPECT_EQ(s.rt->clock().timeScale(), 1.0f);
+
+    hud->ShowBook();
+    s.layer->parent()->setActive(false);  // its parent hidden: the book's object stays "on"
+    s.rt.frames(1);
+    EXPECT_EQ(s.rt->clock().timeScale(), 1.0f);
+    s.layer->parent()->setActive(true);
+
+    hud->ShowBook();
+    s.book->page = 8;
+    s.book->refresh();
+    s.page("LeftPage", "Wheat")->clickHintButton();
+    s.rt.frames(1);
+    SceneObject* popup = PopupDialogue::Instance()->lastPopup();
+    ASSERT_NE(popup, nullptr);
+    s.rt->destroy(s.layer);
+    s.rt.frames(2);
+    EXPECT_EQ(s.rt->clock().timeScale(), 0.0f) << "the popup still holds the game";
+    popup->getComponent<PopupDialogue>()->noButton->click();
+    s.rt.frames(2);
+    EXPECT_EQ(s.rt->clock().timeScale(), 1.0f);
 }

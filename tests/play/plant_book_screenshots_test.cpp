@@ -105,7 +105,41 @@ TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughAT
     auto paper = [](Color c) { return c.r > 0.85f && c.g > 0.8f && c.b > 0.7f && c.r > c.b; };
     for (Vec2 p : {Vec2{712, 655}, Vec2{800, 655}, Vec2{1160, 655}})
         EXPECT_TRUE(paper(at(turning, p))) << "paper at " << p.x;
+    // The leaf's back bends into the fold: no print of either page in the strip just before
+    // it, so the lines of the back and of the page beyond never run into each other.
+    int inkByTheFold = 0;
+    for (float x = 973; x <= 982; x += 1)
+        for (float y = 90; y <= 690; y += 2) {
+            Color c = at(turning, {x, y});
+            inkByTheFold += c.r < 0.55f || !(c.r >= c.g && c.g >= c.b) ? 1 : 0;
+        }
+    EXPECT_EQ(inkByTheFold, 0);
+    s.book->dragTo({1205, 90});
     s.book->release();
+    s.rt.frames(40);
+
+    // A quarter and three quarters of a right turn, and a left turn half-way, for a person to
+    // look at; each lays the leaf over exactly the part of the spread it has uncovered.
+    struct Pose {
+        PageSide side;
+        Vec2 from, to;
+        const char* name;
+    };
+    const Pose poses[] = {
+        {PageSide::Right, {1205, 90}, {940, 200}, "plant_book_turn_quarter"},
+        {PageSide::Right, {1205, 90}, {395, 200}, "plant_book_turn_three_quarters"},
+        {PageSide::Left, {130, 660}, {575, 560}, "plant_book_turn_left_half_way"},
+    };
+    for (const Pose& pose : poses) {
+        ASSERT_TRUE(s.book->beginDrag(pose.side, pose.from)) << pose.name;
+        s.book->dragTo(pose.to);
+        s.rt.frames(1);
+        testing_support::saveScreenshot(*s.renderer, pose.name);
+        s.book->dragTo(pose.from);
+        s.book->release();
+        s.rt.frames(40);
+        EXPECT_EQ(s.book->page, 2) << pose.name << ": the leaf fell back";
+    }
 
     Translator::Instance()->SetDisplayLanguage(Translator::kChineseIndex);
     s.book->page = 4;
