@@ -185,9 +185,12 @@ TEST(GameScene, AWalkFromTheStartEndsAtTheFirstHazardWhichGrowsItsPlantAndSaves)
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.game->progress, 10);
     // The grass grows: it starts as a speck and stands at full size a little later.
-    SceneObject* grass = s.rt->findPath("World/Plants/Grass");
+    // The tussock it stands on is there at its full size at once.
+    SceneObject* grass = s.rt->findPath("World/Plants/Grass/Tuft");
+    ASSERT_NE(grass, nullptr);
     s.rt.frames(1);
     EXPECT_LT(grass->localScale().x, 0.5f);
+    EXPECT_NEAR(s.rt->findPath("World/Plants/Grass/Step")->localScale().x, 1.0f, 1e-6f);
     s.rt.seconds(1.6f);
     EXPECT_NEAR(grass->localScale().x, 1.0f, 1e-4f);
 }
@@ -326,6 +329,7 @@ bool walkRight(GameScene& s, float to, const std::vector<float>& jumps, int limi
             s.rt.frames(1);
             s.press("up Space");
             ++next;
+            grounded = 0;  // one jump per landing
         }
         s.rt.frames(1);
     }
@@ -341,34 +345,57 @@ void tap(GameScene& s, const char* key) {
     s.rt.frames(2);
 }
 
-// The way on is barred until a death grows what opens it: the lotus leaves over the pond, the
-// haystack over the fence, the tunnel under the rock, the vine's spawn point over the cliff.
+// The way on is barred until a hazard's death changes the world: the grass mound below the
+// hill's bank, the blossom's bough below the hill's rock, the lotus leaves over the pond, the
+// haystack over the fence, the tunnel under the rock, the boulder the fern shoulders out of the
+// cave's way to the exit room, the vine's spawn point over the cliff. Shut, each is tried with
+// the jumps that open it, and more.
 TEST(GameScene, EachGateOpensOnlyWithWhatADeathGrows) {
     struct Gate {
         const char* name;
-        const char* opens;  // what the death brings; nothing: the gate stays shut
+        const char* opener;  // the hazard whose death opens it; nothing: the gate stays shut
         Vec2 from;
         float to;
         std::vector<float> jumps;
+        bool underground = false;
     };
     const Gate gates[] = {
+        {"bank", nullptr, {9.5f, 0.7f}, 18, {14.0f, 15.0f, 16.0f}},
+        {"bank", "World/Wasp", {9.5f, 0.7f}, 18, {14.6f}},
+        // Onto the bough from the hill, from the bough onto the rock.
+        {"hill rock", nullptr, {26.5f, 3.0f}, 37, {29.5f, 32.0f, 33.3f}},
+        {"hill rock", nullptr, {31.6f, 4.5f}, 37, {32.0f, 33.3f}},
+        // The quickest way a player has: a running jump off the chestnut tree's own branch.
+        {"hill rock", nullptr, {26.4f, 5.2f}, 37, {27.8f, 33.3f}},
+        {"hill rock", "World/Chestnut", {26.5f, 3.0f}, 37, {29.5f, 32.2f}},
+        {"hill rock", "World/Chestnut", {31.6f, 4.5f}, 37, {32.0f}},
         {"pond", nullptr, {37.2f, 0.7f}, 55, {39.8f, 45.6f, 50.6f}},
-        {"pond", "World/Plants/Lotus", {37.2f, 0.7f}, 55, {39.8f, 45.6f, 50.6f}},
+        {"pond", "World/Pond/Drown", {37.2f, 0.7f}, 55, {39.8f, 45.6f, 50.6f}},
         {"fence", nullptr, {66.0f, 0.7f}, 74, {66.8f, 70.0f, 72.0f}},
-        {"fence", "World/Field/Haystack", {66.0f, 0.7f}, 74, {66.8f, 70.0f}},
+        {"fence", "World/Field/Hoe", {66.0f, 0.7f}, 74, {66.8f, 70.0f}},
         {"rock", nullptr, {79.0f, 0.7f}, 90.5f, {84.5f, 85.2f}},
+        {"cave", nullptr, {99.0f, -8.2f}, 108, {}, true},
+        {"cave", "World/Tunnels/Spider", {99.0f, -8.2f}, 108, {}, true},
         {"cliff", nullptr, {108.0f, 0.7f}, 117, {114.5f, 115.2f}},
     };
     for (const Gate& g : gates) {
-        SCOPED_TRACE(std::string(g.name) + (g.opens ? " with " + std::string(g.opens) : " shut"));
+        SCOPED_TRACE(std::string(g.name) + (g.opener ? " after " + std::string(g.opener) : " shut") + " from x " +
+                     std::to_string(g.from.x));
         GameScene s;
         ASSERT_TRUE(s.loaded && s.player);
-        for (const char* hazard : {"World/Field/Hoe", "World/Barren/Beetle", "World/Bird"})
-            s.rt->findPath(hazard)->setActive(false);
-        if (g.opens) s.rt->findPath(g.opens)->setActive(true);
+        // The world as that death leaves it, and no hazard in the seed's way.
+        if (g.opener) s.rt->findPath(g.opener)->getComponent<KilledByItToSpawn>()->trigger();
+        for (const char* hazard : {"World/Wasp", "World/Chestnut", "World/Field/Hoe", "World/Barren/Beetle",
+                                   "World/Tunnels/Spider", "World/Bird"})
+            if (SceneObject* h = s.rt->findPath(hazard)) h->setActive(false);
         s.place(g.from);
+        if (g.underground) {
+            s.body->setGravityScale(0);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+        }
         s.rt.frames(30);
-        EXPECT_EQ(walkRight(s, g.to, g.jumps), g.opens != nullptr)
+        EXPECT_EQ(walkRight(s, g.to, g.jumps), g.opener != nullptr)
             << "the seed got to " << s.seed->position().x << ", " << s.seed->position().y;
     }
 }
@@ -378,9 +405,10 @@ TEST(GameScene, EachGateOpensOnlyWithWhatADeathGrows) {
 TEST(GameScene, TheTunnelsLeadUnderTheRockToTheCliffsFoot) {
     GameScene s;
     ASSERT_TRUE(s.loaded && s.player);
-    for (const char* hazard : {"World/Barren/Beetle", "World/Tunnels/Spider", "World/Bird"})
-        s.rt->findPath(hazard)->setActive(false);
-    s.rt->findPath("World/Tunnels/MouthDown")->setActive(true);
+    // The beetle's and the spider's deaths have opened the way down and the way to the exit room.
+    for (const char* hazard : {"World/Barren/Beetle", "World/Tunnels/Spider"})
+        s.rt->findPath(hazard)->getComponent<KilledByItToSpawn>()->trigger();
+    s.rt->findPath("World/Bird")->setActive(false);
     s.place({79.0f, 0.7f});
     s.rt.frames(30);
     walkRight(s, 82.2f, {});

@@ -13,6 +13,7 @@
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/virtual_camera.h"
+#include "game/world/hazards.h"
 #include "game/world/player_movement.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_runtime.h"
@@ -104,8 +105,8 @@ TEST(WorldScreenshots, EachPlantJustGrown) {
         bool (*colour)(Color);
     };
     const Moment moments[] = {
-        {"world_grass", "World/Plants/Grass", {9.5f, 0.7f}, {11.2f, 0.5f}, greenish},
-        {"world_blossom", "World/Plants/Blossom", {27.5f, 3.0f}, {31.0f, 3.7f}, pink},
+        {"world_grass", "World/Plants/Grass", {11.5f, 0.7f}, {15.4f, 0.9f}, greenish},
+        {"world_blossom", "World/Plants/Blossom", {29.5f, 3.0f}, {31.8f, 5.4f}, pink},
         {"world_lotus", "World/Plants/Lotus", {44.0f, 0.5f}, {45.2f, -1.15f}, greenish},
         {"world_wheat", "World/Plants/Wheat", {63.0f, 0.6f}, {63.5f, 0.1f}, golden},
         {"world_root", "World/Plants/Root", {82.0f, 0.6f}, {80.0f, -0.4f}, pale},
@@ -127,11 +128,13 @@ TEST(WorldScreenshots, EachPlantJustGrown) {
 TEST(WorldScreenshots, TheCaveWithItsFern) {
     World w;
     w.stand({97.0f, -9.0f});
-    w.rt->findPath("World/Tunnels/Spider")->setActive(false);
-    w.grow("World/Plants/Fern");
+    w.shoot("world_cave_shut");  // the boulder in the way to the exit room, the spider before it
+    // The spider's death: the fern grows and the boulder is shouldered aside.
+    w.rt->findPath("World/Tunnels/Spider")->getComponent<KilledByItToSpawn>()->trigger();
+    w.rt.seconds(2.0f);
     PixelBuffer px = w.shoot("world_cave");
     EXPECT_LT(brightness(px.at(20, 20)), 0.3f) << "the cave's dark rock, not the sky";
-    EXPECT_TRUE(w.near(px, {96.5f, -11.4f}, greenish)) << "the fern";
+    EXPECT_TRUE(w.near(px, {104.7f, -9.3f}, greenish)) << "the fern";
 }
 
 TEST(WorldScreenshots, TheLargeTreeAndTheEnd) {
