@@ -92,7 +92,8 @@ private:
     size_t m_dirtySlot = 0;       // in the world's list of colliders to rebuild
     b2Body* m_ownBody = nullptr;  // static body of a bodiless collider
     std::vector<b2Fixture*> m_fixtures;
-    bool m_dirty = true;  // fixtures must be (re)made
+    bool m_dirty = true;           // fixtures must be (re)made
+    bool m_saidShapeless = false;  // the warning that no shape could be built was given
     int m_builtLayer = 0;
     Vec3 m_builtLocalPosition{}, m_builtLocalScale{1, 1, 1};  // of a child collider, vs its body
     float m_builtLocalRotation = 0;

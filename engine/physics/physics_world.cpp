@@ -501,6 +501,18 @@ void PhysicsWorld::createFixtures(Collider& c, b2Body& target) {
             case ColliderShape::Kind::Loop: addChain(make, toBody, s); break;
         }
     }
+    // A collider that silently collides with nothing is a trap for whoever drew it (three points
+    // in a line, a sliver); said once, and not for an object shrunk to nothing while it grows.
+    const Vec3 scale = c.m_builtScale;
+    const auto* polygon = dynamic_cast<const PolygonCollider*>(&c);
+    const bool drawn = !pieces.empty() || (polygon && polygon->points().size() >= 3);
+    if (drawn && c.m_fixtures.empty() && !c.m_saidShapeless && std::fabs(scale.x) >= 0.01f &&
+        std::fabs(scale.y) >= 0.01f) {
+        c.m_saidShapeless = true;
+        log::warning("physics: the collider of \"" + c.object().path() +
+                     "\" has no shape the physics can use (points in a line, too close together or a sliver); "
+                     "it collides with nothing");
+    }
 }
 
 void PhysicsWorld::buildCollider(Collider& c) {

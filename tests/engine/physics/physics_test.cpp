@@ -774,6 +774,26 @@ TEST_F(PhysicsTest, SceneFilesSetBodiesAndColliders) {
     EXPECT_FALSE(bad.ok);
 }
 
+TEST_F(PhysicsTest, AColliderWithNoUsableShapeSaysSoOnceAndAShrunkOneStaysQuiet) {
+    SceneLoader loader(*rt, rt.registry);
+    auto r = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [
+        {"name": "Line", "components": [{"type": "PolygonCollider", "points": [[0,0],[1,0],[2,0]]}]},
+        {"name": "Shrunk", "scale": [0, 0], "components": [{"type": "BoxCollider", "size": [1, 1]}]},
+        {"name": "Fine", "position": [5, 0], "components": [{"type": "PolygonCollider",
+                                                              "points": [[0,0],[1,0],[0,1]]}]}]})"),
+                                  "test.json");
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    rt.frames(2);
+    rt->findObject("Line")->setLocalPosition({0, 1, 0});  // rebuilt: still nothing to build, said once
+    rt.frames(2);
+    size_t said = 0;
+    for (auto& l : rt.logs.lines()) said += l.text.find("has no shape the physics can use") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+    EXPECT_TRUE(rt.logs.contains(LogLevel::Warning, "the collider of \"Line\" has no shape"));
+    EXPECT_EQ(world.overlapPoint({1.0f, 1.0f}), nullptr);
+    EXPECT_NE(world.overlapPoint({5.2f, 0.2f}), nullptr);
+}
+
 TEST(ConvexPieces, SplitsConcaveAndLargePolygonsKeepingTheArea) {
     auto area = [](const std::vector<Vec2>& p) {
         float a = 0;
