@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/component_registry.h"
+#include "engine/content/scene_call.h"
 #include "engine/core/json_io.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -67,77 +68,28 @@ std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResol
     return e;
 }
 
-// What a click does, wired in the scene file:
-//   "onClick": [{"target": "@Canvas/Settings", "call": "setActive", "argument": true},
-//               {"target": "@Canvas#SettingsController", "call": "openSetting"},
-//               {"target": "@Canvas", "call": "selectLanguage", "argument": 0}]
-// "setActive" shows or hides the target object; any other call is an operation that the
-// target's component type lists (the first component that has it, or the one after '#').
+// What a click does, wired in the scene file: a list of scene calls (scene_call.h).
 std::string readButtonCalls(Button& button, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of calls {target, call, argument}";
     if (!r.deferred || !r.registry) return "calls can only be wired while a file loads";
-    struct Call {
-        std::string path, type, call;
-        nlohmann::json argument;
-    };
-    std::vector<Call> calls(read::listSize(j));
+    std::vector<SceneCall> calls(read::listSize(j));
     auto e = read::list(
         j, 1024, kind,
         [&](const nlohmann::json& cj, size_t i) -> std::string {
-            Call& c = calls[i];
-            bool hasTarget = false, hasCall = false;
-            auto ce = read::members(cj, kind, {"target", "call", "argument"},
-                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
-                                        if (key == "target") {
-                                            hasTarget = true;
-                                            auto re = read::reference(v, c.path, c.type,
-                                                                      "a reference \"@Path/To/Object[#Type]\"");
-                                            if (re.empty() && c.path.empty())
-                                                return read::expect("a reference \"@Path/To/Object[#Type]\"", v);
-                                            return re;
-                                        }
-                                        if (key == "call") {
-                                            hasCall = true;
-                                            return read::text(v, c.call);
-                                        }
-                                        c.argument = v;
-                                        return {};
-                                    });
+            SceneCall& c = calls[i];
+            auto ce = read::members(
+                cj, kind, {"target", "call", "argument"},
+                [&](const std::string& key, const nlohmann::json& v) { return read::sceneCallMember(key, v, c); });
             if (!ce.empty()) return ce;
-            if (!hasTarget || !hasCall) return read::expect(kind, cj);
+            if (!c.hasTarget || !c.hasCall) return read::expect(kind, cj);
             return {};
         },
         "call");
     if (!e.empty()) return e;
+    // Slots are sized up front: each deferred binding writes into its own.
     button.sceneCalls.assign(calls.size(), {});
-    for (size_t i = 0; i < calls.size(); ++i) {
-        // Slots are sized up front: the deferred binding writes into its own.
-        r.deferred->push_back([slot = &button.sceneCalls[i], find = r.findObject, registry = r.registry,
-                               at = "call " + std::to_string(i) + ": ", c = std::move(calls[i])]() -> std::string {
-            SceneObject* o = find(c.path);
-            if (!o) return at + "dangling reference @" + read::cut(c.path);
-            if (c.call == "setActive") {
-                bool on = false;
-                if (auto be = read::boolean(c.argument, on); !be.empty()) return at + "setActive " + be;
-                Ref<SceneObject> target(o);
-                *slot = [target, on] {
-                    if (SceneObject* t = target.get()) t->setActive(on);
-                };
-                return {};
-            }
-            for (auto& comp : o->components()) {
-                if (comp->isDestroying() || (!c.type.empty() && comp->typeName() != c.type)) continue;
-                const ComponentType* ct = registry->find(comp->typeName());
-                const OperationDesc* op = ct ? ct->operation(c.call) : nullptr;
-                if (!op) continue;
-                std::string error;
-                *slot = op->bind(*comp, c.argument, error);
-                return error.empty() ? std::string() : at + c.call + " takes " + op->kind + ": " + error;
-            }
-            return at + "@" + read::cut(c.path) + (c.type.empty() ? std::string() : "#" + read::cut(c.type)) +
-                   " has no operation " + read::cut(c.call);
-        });
-    }
+    for (size_t i = 0; i < calls.size(); ++i)
+        bindSceneCallLater(r, button.sceneCalls[i], "call " + std::to_string(i) + ": ", std::move(calls[i]));
     return {};
 }
 

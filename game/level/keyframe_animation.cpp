@@ -7,6 +7,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/field.h"
+#include "engine/content/scene_call.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 
@@ -54,82 +55,37 @@ std::string readKeys(KeyframeAnimation& anim, const nlohmann::json& j, Reference
     return {};
 }
 
-// The calls are bound once the whole file is built: their targets may come later in it.
+// The calls are scene calls (scene_call.h) with a time each.
 std::string readCalls(KeyframeAnimation& anim, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of calls {time, target, call, argument}";
     if (!r.deferred || !r.registry) return "calls can only be wired while a file loads";
     struct Pending {
         float time = 0;
-        std::string path, type, call;
-        nlohmann::json argument;
+        bool hasTime = false;
+        SceneCall call;
     };
     std::vector<Pending> pending(read::listSize(j));
     auto e = read::list(
         j, kMaxKeys, kind,
         [&](const nlohmann::json& cj, size_t i) -> std::string {
             Pending& c = pending[i];
-            bool hasTime = false, hasTarget = false, hasCall = false;
             auto ce = read::members(cj, kind, {"time", "target", "call", "argument"},
                                     [&](const std::string& key, const nlohmann::json& v) -> std::string {
-                                        if (key == "time") {
-                                            hasTime = true;
-                                            return read::number(v, c.time, kTimeRange);
-                                        }
-                                        if (key == "target") {
-                                            hasTarget = true;
-                                            auto re = read::reference(v, c.path, c.type,
-                                                                      "a reference \"@Path/To/Object[#Type]\"");
-                                            if (re.empty() && c.path.empty())
-                                                return read::expect("a reference \"@Path/To/Object[#Type]\"", v);
-                                            return re;
-                                        }
-                                        if (key == "call") {
-                                            hasCall = true;
-                                            return read::text(v, c.call);
-                                        }
-                                        c.argument = v;
-                                        return {};
+                                        if (key != "time") return read::sceneCallMember(key, v, c.call);
+                                        c.hasTime = true;
+                                        return read::number(v, c.time, kTimeRange);
                                     });
             if (!ce.empty()) return ce;
-            if (!hasTime || !hasTarget || !hasCall) return read::expect(kind, cj);
+            if (!c.hasTime || !c.call.hasTarget || !c.call.hasCall) return read::expect(kind, cj);
             return {};
         },
         "call");
     if (!e.empty()) return e;
+    // Slots are sized up front: each deferred binding writes into its own.
     anim.calls.assign(pending.size(), {});
     for (size_t i = 0; i < pending.size(); ++i) {
         anim.calls[i].time = pending[i].time;
-        // Slots are sized up front: each deferred binding writes into its own.
-        r.deferred->push_back([slot = &anim.calls[i].run, find = r.findObject, registry = r.registry,
-                               at = "call " + std::to_string(i) + ": ", c = std::move(pending[i])]() -> std::string {
-            SceneObject* o = find(c.path);
-            if (!o) return at + "dangling reference @" + read::cut(c.path);
-            if (c.call == "setActive") {
-                bool on = false;
-                if (auto be = read::boolean(c.argument, on); !be.empty()) return at + "setActive " + be;
-                Ref<SceneObject> target(o);
-                *slot = [target, on] {
-                    if (SceneObject* t = target.get()) t->setActive(on);
-                };
-                return {};
-            }
-            for (auto& comp : o->components()) {
-                if (comp->isDestroying() || (!c.type.empty() && comp->typeName() != c.type)) continue;
-                const ComponentType* ct = registry->find(comp->typeName());
-                const OperationDesc* op = ct ? ct->operation(c.call) : nullptr;
-                if (!op) continue;
-                std::string error;
-                *slot = op->bind(*comp, c.argument, error);
-                return error.empty() ? std::string() : at + c.call + " takes " + op->kind + ": " + error;
-            }
-            std::string missing = at;
-            missing += '@';
-            missing += read::cut(c.path);
-            if (!c.type.empty()) missing.append("#").append(read::cut(c.type));
-            missing += " has no operation ";
-            missing += read::cut(c.call);
-            return missing;
-        });
+        bindSceneCallLater(r, anim.calls[i].run, "call " + std::to_string(i) + ": ", std::move(pending[i].call));
     }
     return {};
 }
