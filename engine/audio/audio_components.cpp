@@ -28,7 +28,7 @@ const std::string kParameterKind = "{\"Parameter\": " + read::numberKind(kAnyNum
 }  // namespace
 
 std::string FieldReader<EventReference>::read(const nlohmann::json& j, EventReference& out, ReferenceResolver&,
-                                              const Spec& s) {
+                                              const Limits& s) {
     if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
         out = {};
         return {};

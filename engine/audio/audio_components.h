@@ -19,10 +19,10 @@ void registerAudioComponents(ComponentRegistry& registry);
 // components as much as the runtime's: `.field("dieEvent", &AudioManager::dieEvent)`.
 template <>
 struct FieldReader<EventReference> {
-    using Spec = NoSpec;
-    static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) { return "an event \"{guid}\" or \"event:/path\""; }
-    static std::string read(const nlohmann::json& j, EventReference& out, ReferenceResolver&, const Spec&);
+    using Limits = NoLimits;
+    static Limits defaultLimits() { return {}; }
+    static std::string kind(const Limits&) { return "an event \"{guid}\" or \"event:/path\""; }
+    static std::string read(const nlohmann::json& j, EventReference& out, ReferenceResolver&, const Limits&);
 };
 
 }  // namespace engine

@@ -62,15 +62,15 @@ public:
     template <class Owner, class M>
     ComponentTypeBuilder& field(std::string name, M Owner::*member) {
         static_assert(!std::is_enum_v<M>, "an enum field needs its names: use enumField");
-        return field(std::move(name), member, FieldReader<M>::defaultSpec());
+        return field(std::move(name), member, FieldReader<M>::defaultLimits());
     }
     template <class Owner, class M>
-    ComponentTypeBuilder& field(std::string name, M Owner::*member, typename FieldReader<M>::Spec spec) {
+    ComponentTypeBuilder& field(std::string name, M Owner::*member, typename FieldReader<M>::Limits limits) {
         static_assert(std::is_base_of_v<Owner, T>);
         m_type.fields.push_back(
-            {std::move(name), FieldReader<M>::kind(spec),
-             [member, spec](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
-                 return FieldReader<M>::read(j, static_cast<T&>(c).*member, r, spec);
+            {std::move(name), FieldReader<M>::kind(limits),
+             [member, limits](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
+                 return FieldReader<M>::read(j, static_cast<T&>(c).*member, r, limits);
              }});
         return *this;
     }
@@ -87,18 +87,18 @@ public:
     ComponentTypeBuilder& setter(std::string name, void (Owner::*set)(V)) {
         using Value = std::decay_t<V>;
         static_assert(!std::is_enum_v<Value>, "an enum setter needs its names: use enumSetter");
-        return setter(std::move(name), set, FieldReader<Value>::defaultSpec());
+        return setter(std::move(name), set, FieldReader<Value>::defaultLimits());
     }
     template <class Owner, class V>
     ComponentTypeBuilder& setter(std::string name, void (Owner::*set)(V),
-                                 typename FieldReader<std::decay_t<V>>::Spec spec) {
+                                 typename FieldReader<std::decay_t<V>>::Limits limits) {
         static_assert(std::is_base_of_v<Owner, T>);
         using Value = std::decay_t<V>;
         m_type.fields.push_back(
-            {std::move(name), FieldReader<Value>::kind(spec),
-             [set, spec](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
+            {std::move(name), FieldReader<Value>::kind(limits),
+             [set, limits](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
                  Value v{};
-                 auto e = FieldReader<Value>::read(j, v, r, spec);
+                 auto e = FieldReader<Value>::read(j, v, r, limits);
                  if (e.empty()) (static_cast<T&>(c).*set)(v);
                  return e;
              }});
@@ -143,11 +143,11 @@ public:
         } else {
             using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<Args...>>>;
             static_assert(!std::is_enum_v<Arg>, "operations take no enum arguments");
-            op.kind = FieldReader<Arg>::kind(FieldReader<Arg>::defaultSpec());
+            op.kind = FieldReader<Arg>::kind(FieldReader<Arg>::defaultLimits());
             op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
                 Arg value{};
                 ReferenceResolver none;
-                error = FieldReader<Arg>::read(arg, value, none, FieldReader<Arg>::defaultSpec());
+                error = FieldReader<Arg>::read(arg, value, none, FieldReader<Arg>::defaultLimits());
                 if (!error.empty()) return {};
                 Ref<T> target(&static_cast<T&>(c));
                 return [target, fn, value] {

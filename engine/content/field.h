@@ -130,11 +130,11 @@ inline constexpr size_t kMaxListSize = 1u << 16;
 }  // namespace read
 
 // What a field's reader needs besides the value: a range for numbers, the names of an enum.
-struct NoSpec {};
+struct NoLimits {};
 
 // Reads a value of the member's type from JSON; returns an error text or "".
-//   using Spec = ...;  static Spec defaultSpec();  static std::string kind(const Spec&);
-//   static std::string read(const json&, T& out, ReferenceResolver&, const Spec&);
+//   using Limits = ...;  static Limits defaultLimits();  static std::string kind(const Limits&);
+//   static std::string read(const json&, T& out, ReferenceResolver&, const Limits&);
 template <class T, class Enable = void>
 struct FieldReader;
 
@@ -144,26 +144,26 @@ Component* findComponentByTypeName(SceneObject& o, const std::string& type);
 
 template <>
 struct FieldReader<bool> {
-    using Spec = NoSpec;
-    static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) { return "a boolean"; }
-    static std::string read(const nlohmann::json& j, bool& out, ReferenceResolver&, const Spec&) {
+    using Limits = NoLimits;
+    static Limits defaultLimits() { return {}; }
+    static std::string kind(const Limits&) { return "a boolean"; }
+    static std::string read(const nlohmann::json& j, bool& out, ReferenceResolver&, const Limits&) {
         return read::boolean(j, out);
     }
 };
 
 template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    using Spec = Range;
-    static Spec defaultSpec() {
+    using Limits = Range;
+    static Limits defaultLimits() {
         return {static_cast<double>(std::numeric_limits<T>::lowest()),
                 static_cast<double>(std::numeric_limits<T>::max())};
     }
-    static std::string kind(const Spec& r) {
+    static std::string kind(const Limits& r) {
         constexpr double intMin = std::numeric_limits<int>::lowest(), intMax = std::numeric_limits<int>::max();
         return r.min <= intMin && r.max >= intMax ? "an integer" : "an integer in " + read::rangeText(r);
     }
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Spec& r) {
+    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& r) {
         static_assert(sizeof(T) <= sizeof(int) || std::is_signed_v<T>, "unsigned 64-bit fields are not supported");
         // Clamp the declared range to the type: a value outside the type is refused, never wrapped.
         long long lo = r.min <= static_cast<double>(std::numeric_limits<T>::lowest())
@@ -182,10 +182,10 @@ struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
 // Enums are read by name; a table comes with each enum field (ComponentTypeBuilder::enumField).
 template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
-    using Spec = std::shared_ptr<const EnumNames>;
-    static Spec defaultSpec() { return nullptr; }
-    static std::string kind(const Spec& names) { return names ? read::enumKind(*names) : "a name"; }
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Spec& names) {
+    using Limits = std::shared_ptr<const EnumNames>;
+    static Limits defaultLimits() { return nullptr; }
+    static std::string kind(const Limits& names) { return names ? read::enumKind(*names) : "a name"; }
+    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& names) {
         if (!names) return "the field has no table of names";
         int v = 0;
         auto e = read::enumeration(j, v, *names);
@@ -196,10 +196,10 @@ struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
 
 template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    using Spec = Range;
-    static Spec defaultSpec() { return kAnyNumber; }
-    static std::string kind(const Spec& r) { return read::numberKind(r); }
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Spec& r) {
+    using Limits = Range;
+    static Limits defaultLimits() { return kAnyNumber; }
+    static std::string kind(const Limits& r) { return read::numberKind(r); }
+    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& r) {
         double v = 0;
         auto e = read::number(j, v, r);
         if (e.empty()) out = static_cast<T>(v);
@@ -211,10 +211,10 @@ struct FieldReader<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 // oneOf({"rect", "rounded", "ellipse"}))`.
 template <>
 struct FieldReader<std::string> {
-    using Spec = std::shared_ptr<const EnumNames>;
-    static Spec defaultSpec() { return nullptr; }
-    static std::string kind(const Spec& names) { return names ? read::enumKind(*names) : "a string"; }
-    static std::string read(const nlohmann::json& j, std::string& out, ReferenceResolver&, const Spec& names) {
+    using Limits = std::shared_ptr<const EnumNames>;
+    static Limits defaultLimits() { return nullptr; }
+    static std::string kind(const Limits& names) { return names ? read::enumKind(*names) : "a string"; }
+    static std::string read(const nlohmann::json& j, std::string& out, ReferenceResolver&, const Limits& names) {
         if (!names) return read::text(j, out);
         int index = 0;
         auto e = read::enumeration(j, index, *names);
@@ -226,30 +226,30 @@ std::shared_ptr<const EnumNames> oneOf(std::initializer_list<const char*> names)
 
 template <>
 struct FieldReader<Vec2> {
-    using Spec = Range;
-    static Spec defaultSpec() { return kAnyNumber; }
-    static std::string kind(const Spec& r) { return "[x, y], each " + read::numberKind(r); }
-    static std::string read(const nlohmann::json& j, Vec2& out, ReferenceResolver&, const Spec& r) {
+    using Limits = Range;
+    static Limits defaultLimits() { return kAnyNumber; }
+    static std::string kind(const Limits& r) { return "[x, y], each " + read::numberKind(r); }
+    static std::string read(const nlohmann::json& j, Vec2& out, ReferenceResolver&, const Limits& r) {
         return read::vec2(j, out, r);
     }
 };
 
 template <>
 struct FieldReader<Vec3> {
-    using Spec = Range;
-    static Spec defaultSpec() { return kAnyNumber; }
-    static std::string kind(const Spec& r) { return "[x, y] or [x, y, z], each " + read::numberKind(r); }
-    static std::string read(const nlohmann::json& j, Vec3& out, ReferenceResolver&, const Spec& r) {
+    using Limits = Range;
+    static Limits defaultLimits() { return kAnyNumber; }
+    static std::string kind(const Limits& r) { return "[x, y] or [x, y, z], each " + read::numberKind(r); }
+    static std::string read(const nlohmann::json& j, Vec3& out, ReferenceResolver&, const Limits& r) {
         return read::vec3(j, out, r);
     }
 };
 
 template <>
 struct FieldReader<Color> {
-    using Spec = NoSpec;
-    static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) { return "[r, g, b] or [r, g, b, a] (0..1) or \"#rrggbb[aa]\""; }
-    static std::string read(const nlohmann::json& j, Color& out, ReferenceResolver&, const Spec&) {
+    using Limits = NoLimits;
+    static Limits defaultLimits() { return {}; }
+    static std::string kind(const Limits&) { return "[r, g, b] or [r, g, b, a] (0..1) or \"#rrggbb[aa]\""; }
+    static std::string read(const nlohmann::json& j, Color& out, ReferenceResolver&, const Limits&) {
         return read::color(j, out);
     }
 };
@@ -278,10 +278,10 @@ std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r
 
 template <>
 struct FieldReader<Ref<SceneObject>> {
-    using Spec = NoSpec;
-    static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) { return "an object reference \"@Path/To/Object\""; }
-    static std::string read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r, const Spec& s) {
+    using Limits = NoLimits;
+    static Limits defaultLimits() { return {}; }
+    static std::string kind(const Limits&) { return "an object reference \"@Path/To/Object\""; }
+    static std::string read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r, const Limits& s) {
         return detail::deferReference(
             j, out, r, kind(s), [](SceneObject& o, const std::string&, const std::string&, Ref<SceneObject>& target) {
                 target = &o;
@@ -292,10 +292,10 @@ struct FieldReader<Ref<SceneObject>> {
 
 template <class T>
 struct FieldReader<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject> && std::is_base_of_v<Tracked, T>>> {
-    using Spec = NoSpec;
-    static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) { return "a component reference \"@Path/To/Object#Type\""; }
-    static std::string read(const nlohmann::json& j, Ref<T>& out, ReferenceResolver& r, const Spec& s) {
+    using Limits = NoLimits;
+    static Limits defaultLimits() { return {}; }
+    static std::string kind(const Limits&) { return "a component reference \"@Path/To/Object#Type\""; }
+    static std::string read(const nlohmann::json& j, Ref<T>& out, ReferenceResolver& r, const Limits& s) {
         return detail::deferReference(
             j, out, r, kind(s), [](SceneObject& o, const std::string& path, const std::string& type, Ref<T>& target) {
                 T* c = type.empty() ? o.getComponent<T>() : dynamic_cast<T*>(detail::findComponentByTypeName(o, type));
@@ -316,13 +316,13 @@ struct FieldReader<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject> && s
     }
 };
 
-// A list takes its elements' spec: `.field("points", &Path::points, kPositionRange)`.
+// A list takes its elements' limits: `.field("points", &Path::points, kPositionRange)`.
 template <class T>
 struct FieldReader<std::vector<T>> {
-    using Spec = typename FieldReader<T>::Spec;
-    static Spec defaultSpec() { return FieldReader<T>::defaultSpec(); }
-    static std::string kind(const Spec& s) { return "a list, each " + FieldReader<T>::kind(s); }
-    static std::string read(const nlohmann::json& j, std::vector<T>& out, ReferenceResolver& r, const Spec& s) {
+    using Limits = typename FieldReader<T>::Limits;
+    static Limits defaultLimits() { return FieldReader<T>::defaultLimits(); }
+    static std::string kind(const Limits& s) { return "a list, each " + FieldReader<T>::kind(s); }
+    static std::string read(const nlohmann::json& j, std::vector<T>& out, ReferenceResolver& r, const Limits& s) {
         std::vector<T> values;
         auto e = read::list(j, read::kMaxListSize, "a list", [&](const nlohmann::json& element, size_t i) {
             // Sized up front: deferred references point into the elements, and a move keeps them.

@@ -15,7 +15,7 @@ LayerMask LayerMask::named(std::initializer_list<const char*> names) {
 }
 
 std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&,
-                                         const Spec& spec) {
+                                         const Limits& limits) {
     if (j.is_number_integer()) {
         long long v = 0;
         if (auto e = read::integer(j, v, 0, 0xFFFFFFFFll); !e.empty()) return e;
@@ -25,15 +25,15 @@ std::string FieldReader<LayerMask>::read(const nlohmann::json& j, LayerMask& out
     if (j.is_string()) {
         if (j == "everything") out = LayerMask::everything();
         else if (j == "nothing") out = LayerMask::nothing();
-        else return read::expect(kind(spec), j);
+        else return read::expect(kind(limits), j);
         return {};
     }
-    if (!j.is_array()) return read::expect(kind(spec), j);
+    if (!j.is_array()) return read::expect(kind(limits), j);
     Runtime* rt = Runtime::current();
     LayerMask m = LayerMask::nothing();
-    auto e = read::list(j, 32, kind(spec), [&](const nlohmann::json& layer, size_t) -> std::string {
+    auto e = read::list(j, 32, kind(limits), [&](const nlohmann::json& layer, size_t) -> std::string {
         std::string name;
-        if (!read::text(layer, name).empty()) return read::expect(kind(spec), j);
+        if (!read::text(layer, name).empty()) return read::expect(kind(limits), j);
         int index = rt ? rt->project().layerIndex(name) : -1;
         if (index < 0) return "unknown layer " + read::shown(layer);
         m = m.with(index);

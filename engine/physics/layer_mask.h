@@ -36,12 +36,12 @@ struct LayerMask {
 
 template <>
 struct FieldReader<LayerMask> {
-    using Spec = NoSpec;
-    static Spec defaultSpec() { return {}; }
-    static std::string kind(const Spec&) {
+    using Limits = NoLimits;
+    static Limits defaultLimits() { return {}; }
+    static std::string kind(const Limits&) {
         return "a layer mask ([\"Layer\", ...], \"everything\", \"nothing\" or an integer)";
     }
-    static std::string read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Spec&);
+    static std::string read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Limits&);
 };
 
 }  // namespace engine
