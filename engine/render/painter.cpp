@@ -100,7 +100,9 @@ void roundedRectOutline(Vec2 half, float radius, int segmentsPerCorner, std::vec
 }
 
 Painter::Painter(SDL_Renderer* renderer, SDL_Surface* direct) : m_renderer(renderer), m_direct(direct) {
-    if (m_direct && (m_direct->format->BytesPerPixel != 4 || m_direct->format->format != SDL_PIXELFORMAT_ARGB8888))
+    // 32-bit xRGB: the offscreen picture (ARGB) or a window's surface (RGB888, alpha unused).
+    if (m_direct && (m_direct->format->BytesPerPixel != 4 || (m_direct->format->format != SDL_PIXELFORMAT_ARGB8888 &&
+                                                              m_direct->format->format != SDL_PIXELFORMAT_RGB888)))
         m_direct = nullptr;
     if (m_direct) {
         m_clip[2] = m_direct->w;

@@ -28,7 +28,8 @@ void roundedRectOutline(Vec2 halfSize, float radius, int segmentsPerCorner, std:
 // Segments that keep a curve of this radius (in pixels) smooth without wasting triangles.
 int curveSegments(float radiusPixels);
 
-// With a direct surface (the offscreen backend's 32-bit ARGB picture) shapes are filled by
+// With a direct surface (the offscreen picture, or the window's own pixels without a GPU: 32-bit
+// xRGB) shapes are filled by
 // our own scanline code straight into its pixels: several times faster than the SDL
 // software renderer's per-pixel triangle setup. Textures still go through the renderer.
 // On an SDL software renderer without one (a window without a GPU) the same scanline code

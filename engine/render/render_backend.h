@@ -35,7 +35,8 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual SDL_Renderer* renderer() const = 0;
-    // The picture itself when the frame lives in memory (offscreen), else nullptr.
+    // The frame's 32-bit pixels when we paint them ourselves (offscreen, or a window without
+    // a GPU), else nullptr.
     virtual SDL_Surface* directSurface() const { return nullptr; }
     // Drawable size in pixels.
     virtual Resolution2D outputSize() const = 0;

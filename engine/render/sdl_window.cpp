@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include <SDL.h>
 
@@ -56,6 +57,40 @@ float gamepadAxisValue(int raw) {
     return std::clamp(std::round(v * 16.0f) / 16.0f, -1.0f, 1.0f);
 }
 
+bool softwareGlRenderer(const std::string& name) {
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+// The OpenGL implementation behind an SDL renderer ("" when it is not an OpenGL one).
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// The OpenGL implementation a context on this window gets ("" without one).
+std::string probeGlRenderer(SDL_Window* window) {
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    std::string result = name ? reinterpret_cast<const char*>(name) : "?";
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    return result;
+}
+}  // namespace
+
 bool SdlWindow::displayAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
@@ -70,10 +105,15 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
         return;
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    // OpenGL from the start (auto and gpu): a GL renderer would make the window again.
+    if (def.renderer != RendererChoice::Software) flags |= SDL_WINDOW_OPENGL;
     if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     m_window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
                                 def.height, flags);
+    if (!m_window && (flags & SDL_WINDOW_OPENGL))  // a video driver without OpenGL
+        m_window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
+                                    def.height, flags & ~SDL_WINDOW_OPENGL);
     if (!m_window) {
         log::error(std::string("window: cannot open: ") + SDL_GetError());
         return;
@@ -82,20 +122,60 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
     // Gamepads are optional: without the subsystem the keyboard and pointer still play.
     // Pads already plugged in arrive as device-added events too.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) m_gamepads = true;
-    Uint32 rflags = SDL_RENDERER_ACCELERATED | (def.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    m_renderer = SDL_CreateRenderer(m_window, -1, rflags);
-    if (!m_renderer) {
-        log::warning(std::string("window: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    std::string why;  // what decided the drawing path, for the log line
+    bool tryGpu = def.renderer != RendererChoice::Software;
+    if (def.renderer == RendererChoice::Auto) {
+        // A bare context tells which OpenGL this is at a fraction of a renderer's start-up
+        // (which compiles its shaders first, a quarter of a second on llvmpipe).
+        std::string gl = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_OPENGL) ? probeGlRenderer(m_window) : "";
+        if (gl.empty()) {
+            why = "no OpenGL";
+            tryGpu = false;
+        } else if (softwareGlRenderer(gl)) {
+            why = "OpenGL is " + gl + ", a software one";
+            tryGpu = false;
+        }
     }
-    if (!m_renderer) {
+    if (tryGpu) {
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (def.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        m_renderer = SDL_CreateRenderer(m_window, -1, rflags);
+        if (!m_renderer) why = std::string("no GPU renderer: ") + SDL_GetError();
+    }
+    if (!m_renderer && !openSoftware()) {
         log::error(std::string("window: cannot make a renderer: ") + SDL_GetError());
         return;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(m_renderer, &info);
-    log::info(std::string("window: ") + std::to_string(def.width) + "x" + std::to_string(def.height) + ", renderer " +
-              (info.name ? info.name : "?") + ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : ""));
+    std::string line = "window: " + std::to_string(def.width) + "x" + std::to_string(def.height) + ", ";
+    if (m_direct) {
+        line += "drawing with our painter into the window surface";
+    } else {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(m_renderer, &info);
+        std::string gl = glRendererName(m_renderer);
+        line += std::string("renderer ") + (info.name ? info.name : "?") + (gl.empty() ? "" : " (" + gl + ")") +
+                ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : "");
+    }
+    if (!why.empty()) line += " (" + why + ")";
+    else if (def.renderer != RendererChoice::Auto) line += " (asked for)";
+    log::info(line);
+}
+
+bool SdlWindow::openSoftware() {
+    // The surface straight in X11 shared memory: SDL would otherwise put it through an
+    // OpenGL texture, the very cost this path avoids.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) return false;
+    SDL_Surface* s = SDL_GetWindowSurface(m_window);
+    // Our painter writes 32-bit xRGB; any other layout keeps SDL's own fills.
+    m_direct = s && s->format->BytesPerPixel == 4 &&
+               (s->format->format == SDL_PIXELFORMAT_ARGB8888 || s->format->format == SDL_PIXELFORMAT_RGB888);
+    return true;
+}
+
+SDL_Surface* SdlWindow::directSurface() const {
+    // Asked again each frame: a resize makes the window a new surface.
+    return m_direct ? SDL_GetWindowSurface(m_window) : nullptr;
 }
 
 SdlWindow::~SdlWindow() {

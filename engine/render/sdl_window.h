@@ -28,6 +28,15 @@ Key keyFromGamepadButton(int sdlButton);
 // A stick reading (-32768..32767) as an axis value in -1..1, with a dead zone.
 float gamepadAxisValue(int raw);
 
+// How a window draws. Auto: the GPU renderer when the GPU is real, and where OpenGL is
+// itself software (llvmpipe, softpipe, swrast) or missing, our own painter straight into the
+// window's surface (presented through X11 shared memory where the server offers it): drawing
+// through a software OpenGL costs several times more than painting the pixels ourselves.
+enum class RendererChoice { Auto, Gpu, Software };
+
+// True for the name of an OpenGL implementation that runs on the CPU.
+bool softwareGlRenderer(const std::string& glRendererName);
+
 struct WindowDef {
     std::string title = "Seedling";
     int width = kDesignPixelsWide;
@@ -35,6 +44,7 @@ struct WindowDef {
     bool fullscreen = false;
     bool resizable = true;
     bool vsync = true;
+    RendererChoice renderer = RendererChoice::Auto;
 };
 
 class SdlWindow : public RuntimeSystem, public RenderBackend {
@@ -51,6 +61,10 @@ public:
 
     // RenderBackend.
     SDL_Renderer* renderer() const override { return m_renderer; }
+    // The window's own pixels when we paint them ourselves (the software path), else nullptr.
+    SDL_Surface* directSurface() const override;
+    // True when frames are painted by us into the window's surface.
+    bool paintsDirectly() const { return m_direct; }
     Resolution2D outputSize() const override;
     Vec2 pointerScale() const override;
     void present() override;
@@ -68,11 +82,14 @@ public:
 
 private:
     void handle(const SDL_Event& e);
+    // The window's surface with a software renderer on it (for text); false when it failed.
+    bool openSoftware();
     void setPadAxis(const char* axis, float value);  // "Horizontal" or "Vertical", on change only
     Runtime& m_runtime;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     bool m_gamepads = false;
+    bool m_direct = false;
     std::map<int, SDL_GameController*> m_pads;  // by joystick instance id
     std::array<float, 2> m_padAxes{};
 };

@@ -48,6 +48,11 @@ std::string launchUsage() {
            "  --fullscreen        start in full screen\n"
            "  --language en|zh    take this as the system language (instead of the locale)\n"
            "  --lenient           keep running past errors in scene files\n"
+           "  --renderer auto|gpu|software\n"
+           "                      how a window draws: auto takes a real GPU when there is one and\n"
+           "                      our own painter straight into the window otherwise\n"
+           "  --stats             at exit, print the frame count and the median, 99th percentile and\n"
+           "                      longest time to make a frame, and the frames over 16.7 ms\n"
            "  --components        list the component types scene files can use, with their fields\n"
            "  --help, --version\n";
 }
@@ -71,7 +76,14 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         else if (a == "--components") o.listComponents = true;
         else if (a == "--lenient") o.lenient = true;
         else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--frames") {
+        else if (a == "--stats") o.stats = true;
+        else if (a == "--renderer") {
+            if (!value(o.renderer)) return std::nullopt;
+            if (o.renderer != "auto" && o.renderer != "gpu" && o.renderer != "software") {
+                error = "--renderer needs auto, gpu or software, got '" + o.renderer + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--frames") {
             unsigned long long n = 0;
             if (!value(v)) return std::nullopt;
             if (!parseNumber(v, n)) {
@@ -144,6 +156,9 @@ engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// Near enough the process's start: the figure a player waits through.
+const double g_processStart = steadySeconds();
 
 }  // namespace
 
@@ -218,6 +233,9 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     if (!headless) {
         engine::WindowDef wd;
         wd.fullscreen = options.fullscreen;
+        wd.renderer = options.renderer == "gpu"        ? engine::RendererChoice::Gpu
+                      : options.renderer == "software" ? engine::RendererChoice::Software
+                                                       : engine::RendererChoice::Auto;
         s->m_window = runtime.addSystem<engine::SdlWindow>(runtime, wd);
         if (!s->m_window->ok()) {
             exitCode = 1;
@@ -235,8 +253,9 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
             std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh);
         if (offscreen->ok()) s->m_renderer = runtime.addSystem<engine::Renderer>(runtime, std::move(offscreen));
         // Nobody sees the frames of a run that takes no picture: the renderer still moves the
-        // cameras and routes the pointer, so play is the same, but paints nothing.
-        if (s->m_renderer && options.screenshotFile.empty()) s->m_renderer->setDrawing(false);
+        // cameras and routes the pointer, so play is the same, but paints nothing. A run that
+        // measures its frames draws them, or the figures would leave out the drawing.
+        if (s->m_renderer && options.screenshotFile.empty() && !options.stats) s->m_renderer->setDrawing(false);
     }
 
     if (options.scene >= runtime.sceneCount()) {
@@ -262,13 +281,17 @@ bool Session::done() const {
 }
 
 void Session::step() {
+    const double begin = steadySeconds();
     if (!m_headless) {
-        const double now = steadySeconds();
-        m_runtime->setRealFrameTime(static_cast<float>(now - m_lastFrame));
-        m_lastFrame = now;
+        m_runtime->setRealFrameTime(static_cast<float>(begin - m_lastFrame));
+        m_lastFrame = begin;
     }
     m_runtime->step();
     ++m_frame;
+    // The frame's own cost (input, logic, drawing, presenting), not the wait for the next one.
+    const double end = steadySeconds();
+    m_stats.add((end - begin) * 1000.0);
+    if (m_firstFrameDone < 0) m_firstFrameDone = end;
     if (!m_headless) {
         const double wake = m_lastFrame + m_framePace - 0.0005;
         std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, wake - steadySeconds())));
@@ -291,6 +314,13 @@ int Session::finish() {
     }
     runtime.quit();
     runtime.run(0);  // delivers the quit to the components
+    if (m_options.stats) {
+        char timing[96];
+        std::snprintf(timing, sizeof timing, ", first frame after %.0f ms, %.2f s in all",
+                      (m_firstFrameDone - g_processStart) * 1000.0, steadySeconds() - g_processStart);
+        std::printf("stats: %s%s\n", m_stats.summary().c_str(), m_stats.count() ? timing : "");
+        std::fflush(stdout);
+    }
 
     if (!m_options.recordFile.empty()) {
         std::string err = engine::checkOutputTarget(m_options.recordFile);

@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <optional>
+
 #include <string>
 #include <vector>
+#include "engine/core/frame_stats.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -30,7 +32,9 @@ struct LaunchOptions {
     std::string language;  // "en" or "zh": the system language for this run; empty: the locale
     bool help = false;
     bool version = false;
-    bool listComponents = false;  // print what scene files can use, then exit
+    bool listComponents = false;    // print what scene files can use, then exit
+    bool stats = false;             // print the frame times at exit
+    std::string renderer = "auto";  // "auto", "gpu" or "software" (a window's drawing path)
 };
 
 // Parses the command line; on error returns nullopt and sets `error`.
@@ -75,6 +79,8 @@ private:
     std::optional<unsigned long long> m_replayEnd;  // headless, no frame count: stop here
     double m_framePace = 1.0 / 60;                  // seconds per frame in a window
     double m_lastFrame = 0;                         // steady clock, seconds
+    engine::FrameStats m_stats;                     // the time each frame took to make
+    double m_firstFrameDone = -1;                   // steady clock, seconds
 };
 
 // Runs the game; returns the process exit code.

@@ -64,6 +64,26 @@ TEST_F(WindowFixture, DrawsTheCameraLetterboxedIntoTheWindow) {
     EXPECT_FALSE(window->supportedResolutions().empty());
 }
 
+// The dummy driver has no OpenGL: the window is painted by our painter in its own surface.
+TEST_F(WindowFixture, WithoutOpenGlThePainterDrawsStraightIntoTheWindow) {
+    EXPECT_TRUE(window->paintsDirectly());
+    EXPECT_NE(window->directSurface(), nullptr);
+    EXPECT_TRUE(rt.logs.contains("drawing with our painter into the window surface (no OpenGL)"));
+}
+
+TEST(RendererChoice, OpenGlImplementationsOnTheCpuAreKnownByName) {
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+    };
+    for (auto [name, software] : cases) EXPECT_EQ(softwareGlRenderer(name), software) << name;
+}
+
 TEST_F(WindowFixture, SdlEventsFeedTheInputAndTheRuntime) {
     auto* probe = rt->createObject("Probe")->addComponent<PauseProbe>();
     push(key(SDL_KEYDOWN, SDLK_SPACE));
