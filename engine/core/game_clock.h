@@ -25,6 +25,12 @@ public:
     // Frames begun so far: 0 before the first frame, 1 during it. Routines wait on this.
     uint64_t frameSerial() const { return m_frameSerial; }
     bool inFixedStep() const { return m_inFixedStep; }
+    // How far this frame's time has gone past the last physics step, in steps (0..1): what
+    // drawing uses to place moving bodies between the last two steps.
+    float fixedStepFraction() const {
+        float f = static_cast<float>(m_accumulator / m_fixedDeltaTime);
+        return f < 0 ? 0 : (f > 1 ? 1 : f);
+    }
 
     // Runtime side: start a frame that took `realDelta` seconds, counted as at most
     // `maxDelta` for every per-frame step; returns the scaled delta. Unscaled time itself

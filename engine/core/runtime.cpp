@@ -619,8 +619,10 @@ void Runtime::step() {
     tick(m_tickFrame, Component::TickFrame, "onFrame", &Component::onFrame);
     runRoutines();
     tick(m_tickLate, Component::TickLate, "onLateFrame", &Component::onLateFrame);
+    for (auto& s : m_systems) s->beginPresentation();
     for (auto& s : m_systems) s->lateFrame();
     for (auto& s : m_systems) s->render();
+    for (auto it = m_systems.rbegin(); it != m_systems.rend(); ++it) (*it)->endPresentation();
 
     processDestruction();
     if (m_requestedScene >= 0) {

@@ -4,7 +4,8 @@
 //
 // A frame: input and posted work; pending start steps; fixed physics steps (each: component
 // physics steps, then the systems' step, which dispatches contacts); frame steps; due
-// routines; late frame steps; the systems' late and render steps; then, at one fixed point,
+// routines; late frame steps; the systems' late and render steps (inside their presentation,
+// see RuntimeSystem::beginPresentation); then, at one fixed point,
 // destruction of everything asked for this frame and the switch to a requested scene.
 //
 // Systems (physics, rendering, audio, widgets) are RuntimeSystems the runtime owns, one of
@@ -42,8 +43,13 @@ public:
     virtual ~RuntimeSystem() = default;
     virtual void beginFrame() {}               // before input applies (poll devices here)
     virtual void physicsStep(float /*dt*/) {}  // after the components' physics steps
-    virtual void lateFrame() {}                // after the late frame steps
+    // Around the systems' late and render steps (never around any component's step): what
+    // those see of the world may differ from what logic sees (physics shows moving bodies
+    // between their last two steps); endPresentation puts logic's state back.
+    virtual void beginPresentation() {}
+    virtual void lateFrame() {}  // after the late frame steps
     virtual void render() {}
+    virtual void endPresentation() {}
     virtual void endFrame() {}        // after destruction and scene switch
     virtual void sceneUnloading() {}  // before the objects of a scene are destroyed
 };

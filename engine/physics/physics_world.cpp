@@ -678,7 +678,40 @@ void PhysicsWorld::writeTransforms() {
         // Read back: below a parent the transform rounds, and that must not look like a move.
         b->m_writtenPosition = o.parent() ? o.position().xy() : Vec2{p.x, p.y};
         b->m_writtenRotation = o.parent() ? o.rotation() : deg;
+        b->m_stepped = true;
     }
+}
+
+void PhysicsWorld::beginPresentation() {
+    m_shown.clear();
+    const float t = m_runtime.clock().fixedStepFraction();
+    if (t >= 1) return;
+    for (RigidBody* b : m_bodies) {
+        if (!b->m_stepped) continue;
+        SceneObject& o = b->object();
+        const Vec3 now = o.position();
+        // Moved by logic since the step: that place is meant, shown as it is.
+        if (!near(now.xy(), b->m_writtenPosition) || o.rotation() != b->m_writtenRotation) continue;
+        const Vec2 from = b->m_previousPosition;
+        if (near(from, now.xy()) && b->m_previousRotation == b->m_writtenRotation) continue;
+        Shown s{Ref<SceneObject>(&o), o.localPosition(), o.localRotation(), {}};
+        const Vec2 p = from + (now.xy() - from) * t;
+        o.setPosition({p.x, p.y, now.z});
+        if (!b->m_fixedRotation) o.setRotation(lerp(b->m_previousRotation, b->m_writtenRotation, t));
+        s.shownPosition = o.localPosition();
+        m_shown.push_back(std::move(s));
+    }
+}
+
+void PhysicsWorld::endPresentation() {
+    // Latest first: a body below another body gets back its own local pose last moved.
+    for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it) {
+        SceneObject* o = it->object.get();
+        if (!o || o->localPosition() != it->shownPosition) continue;
+        o->setLocalPosition(it->localPosition);
+        o->setLocalRotation(it->localRotation);
+    }
+    m_shown.clear();
 }
 
 void PhysicsWorld::physicsStep(float dt) {
@@ -704,6 +737,11 @@ void PhysicsWorld::physicsStep(float dt) {
         if (body->GetType() == b2_dynamicBody) v -= (dt * b->m_gravityScale) * g;
         body->SetLinearVelocity(v);
         body->SetAwake(true);
+    }
+    for (RigidBody* b : m_bodies) {
+        b->m_previousPosition = fromB2(b->m_body->GetPosition());
+        b->m_previousRotation = b->m_body->GetAngle() / kDegToRad;
+        b->m_stepped = false;
     }
     m_world->Step(dt, 8, 3);
     for (RigidBody* b : m_bodies)

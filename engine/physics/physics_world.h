@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
 #include "engine/physics/layer_mask.h"
 
 class b2Body;
@@ -87,6 +89,11 @@ public:
     void physicsStep(float dt) override;
     // Makes pending fixtures now (queries and steps do this themselves).
     void flush();
+    // For the systems' late and render steps, each body the last step moved and nothing
+    // moved since stands where it was that far between its last two steps (the clock's
+    // fixedStepFraction); the end puts the step's poses back. Logic never sees these poses.
+    void beginPresentation() override;
+    void endPresentation() override;
 
     size_t bodyCount() const;
     size_t colliderCount() const { return m_colliders.size(); }
@@ -134,6 +141,13 @@ private:
     uint32_t m_nextColliderId = 1;
     std::vector<Pair> m_pairs, m_previousPairs;
     bool m_dispatching = false;
+    struct Shown {
+        Ref<SceneObject> object;
+        Vec3 localPosition;  // logic's own transform, put back exactly
+        float localRotation;
+        Vec3 shownPosition;  // what presentation set: a different one means someone moved it
+    };
+    std::vector<Shown> m_shown;
 };
 
 }  // namespace engine

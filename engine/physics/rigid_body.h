@@ -5,7 +5,9 @@
 // becomes inactive. World units are metres, angles degrees, time seconds, mass kilograms.
 //
 // The physics writes the body's pose into the object's transform after every step; moving
-// the object (setPosition/setRotation) between steps teleports the body.
+// the object (setPosition/setRotation) between steps teleports the body. What cameras and
+// drawing see of a moving body lies between its last two steps (see
+// PhysicsWorld::beginPresentation), so it moves evenly at any frame rate.
 
 #include <vector>
 
@@ -101,6 +103,11 @@ private:
     std::vector<Collider*> m_attached;  // colliders that move with this body
     Vec2 m_writtenPosition{};           // pose last written to / read from the transform
     float m_writtenRotation = 0;
+    // The pose before the last step, for drawing between the last two steps; only while
+    // m_stepped (the last step moved the body and wrote its transform).
+    Vec2 m_previousPosition{};
+    float m_previousRotation = 0;
+    bool m_stepped = false;
     Vec3 m_builtScale{1, 1, 1};  // object scale the colliders were built for
     bool m_hasMove = false;
     Vec2 m_moveTarget{};

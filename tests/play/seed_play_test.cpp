@@ -7,7 +7,9 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/render/drawable.h"
 #include "engine/render/renderer.h"
+#include "engine/render/view.h"
 #include "engine/render/virtual_camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -46,6 +48,38 @@ TEST(SeedPlay, WalksAtItsSpeedBothWaysAndFacesTheWayItWalks) {
     s.rt.frames(61);
     EXPECT_NEAR(x1 - s.x(), kWalkSpeed * 1.0f, 0.25f) << "A walks left as the arrow does";
     EXPECT_FALSE(s.controller->m_FacingRight);
+}
+
+// Where the seed is when it is drawn, frame after frame.
+class DrawnAt : public Drawable {
+public:
+    void draw(Painter&, const WorldView& view) override {
+        xs.push_back(object().position().x);
+        screenXs.push_back(view.toScreen(object().position().xy()).x);
+    }
+    std::vector<float> xs, screenXs;
+};
+
+// Recorded walk at 60 frames a second over 50 physics steps: every frame draws the seed a
+// sixtieth of its speed further on, none repeats the frame before (the judder of drawing
+// the step's pose) and none jumps two steps' worth.
+TEST(SeedPlay, AWalkingSeedIsDrawnAnEvenStepFurtherEveryFrame) {
+    SeedScene s(false, 640);
+    s.settle();
+    auto* probe = s.seed->addComponent<DrawnAt>();
+    s.replay("0 down Right\n150 up Right\n");
+    s.rt.frames(140);
+    ASSERT_EQ(probe->xs.size(), 140u);
+    const float perFrame = kWalkSpeed / 60;
+    for (size_t i = 30; i < probe->xs.size(); ++i)  // past the start's short ramp
+        EXPECT_NEAR(probe->xs[i] - probe->xs[i - 1], perFrame, perFrame * 0.05f) << "frame " << i;
+    EXPECT_NEAR(s.x() - s.body->position().x, 0, 1e-5f) << "logic's seed is the physics seed";
+    // On screen too the seed never stands still while the camera follows it.
+    for (size_t i = 30; i < probe->screenXs.size(); ++i)
+        EXPECT_LT(
+            std::abs((probe->screenXs[i] - probe->screenXs[i - 1]) - (probe->screenXs[i - 1] - probe->screenXs[i - 2])),
+            1.0f)
+            << "frame " << i << ": the seed's speed on screen jumps";
 }
 
 // The mouse stands in for a finger: the on-screen stick walks the seed and the jump button

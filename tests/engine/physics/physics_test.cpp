@@ -849,3 +849,44 @@ TEST_F(PhysicsTest, ABodyMovedBeforeAQueryKeepsItsShapesOnItself) {
 }
 
 }  // namespace
+
+namespace {
+// What the drawing sees of an object (render step) and what logic sees (frame step).
+struct ShownX : RuntimeSystem {
+    SceneObject* object = nullptr;
+    std::vector<float> xs;
+    void render() override { xs.push_back(object->position().x); }
+};
+class LogicX : public Component {
+public:
+    void onFrame() override { xs.push_back(object().position().x); }
+    std::vector<float> xs;
+};
+}  // namespace
+
+// 60 frames a second over 50 steps: without drawing between steps every sixth frame would
+// show the body where the one before did.
+TEST_F(PhysicsTest, DrawingSeesAMovingBodyBetweenItsLastTwoStepsAndLogicSeesTheSteps) {
+    world.setGravity({0, 0});
+    SceneObject* o = object("Body", {0, 0});
+    RigidBody* rb = body(o, {1, 1}, 0);
+    auto* logic = o->addComponent<LogicX>();
+    auto* shown = rt->addSystem<ShownX>();
+    shown->object = o;
+    rb->setVelocity({3, 0});
+    rt.frames(61);
+    ASSERT_EQ(shown->xs.size(), 61u);
+    for (size_t i = 2; i < shown->xs.size(); ++i)
+        EXPECT_NEAR(shown->xs[i] - shown->xs[i - 1], 3.0f / 60, 1e-4f) << "frame " << i;
+    for (float x : logic->xs) {  // logic: whole steps of 3 m/s x 0.02 s only
+        const float steps = x / 0.06f;
+        EXPECT_NEAR(steps, std::round(steps), 1e-3f) << x;
+    }
+    EXPECT_FLOAT_EQ(o->position().x, rb->position().x) << "the step's pose is back after drawing";
+    EXPECT_NEAR(o->position().x, 50 * 0.06f, 1e-3f);
+
+    // A teleport by logic is shown where it was put, not swept to from the old place.
+    o->setPosition({-20, 0, 0});
+    rt.frames(1);
+    EXPECT_NEAR(shown->xs.back(), -20.0f, 0.07f);
+}
