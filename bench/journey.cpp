@@ -15,12 +15,14 @@
 //   bench_journey --benchmark_filter=PeakMemory
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -43,10 +45,23 @@ namespace {
 
 const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
 
+// Named after this process, so that two benchmark runs at once never share (and delete) a
+// folder; removed again when the program ends.
 std::filesystem::path freshDir(const char* name) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+    static std::vector<std::filesystem::path> made;
+    static const bool cleanup = [] {
+        std::atexit([] {
+            std::error_code ec;
+            for (auto& d : made) std::filesystem::remove_all(d, ec);
+        });
+        return true;
+    }();
+    (void)cleanup;
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    made.push_back(dir);
     return dir;
 }
 

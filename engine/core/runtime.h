@@ -188,6 +188,15 @@ public:
         return *addSystem<T>(*this);
     }
 
+    // Watched objects (SceneObject::watchTransform) whose transform changed since the last
+    // take, each once; destroyed ones read as empty. The caller reads each one's world values.
+    void takeMovedObjects(std::vector<Ref<SceneObject>>& out) {
+        out.swap(m_movedObjects);
+        m_movedObjects.clear();
+        for (auto& r : out)
+            if (SceneObject* o = r.get()) o->m_movedListed = false;
+    }
+
     // Routines (used by Component).
     RoutineId startRoutine(Component& owner, Routine routine);
     void stopRoutine(Component& owner, RoutineId id);
@@ -255,6 +264,8 @@ private:
     std::vector<Ref<Component>> m_destroyComponents;
     std::vector<std::unique_ptr<RoutineEntry>> m_routines;
     RoutineId m_nextRoutine = 1;
+
+    std::vector<Ref<SceneObject>> m_movedObjects;
 
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;

@@ -113,9 +113,18 @@ void SceneObject::updateWorld() const {
 }
 
 void SceneObject::markWorldDirty() {
+    // Marking stops at objects already dirty: those were listed when they became so, and a
+    // watcher reads the world (which cleans it) when it takes the list.
     m_worldDirty = true;
+    if (m_transformWatchers > 0) noteMoved();
     for (auto& ch : m_children)
         if (!ch->m_worldDirty) ch->markWorldDirty();
+}
+
+void SceneObject::noteMoved() {
+    if (m_movedListed) return;
+    m_movedListed = true;
+    m_runtime->m_movedObjects.emplace_back(this);
 }
 
 Vec2 SceneObject::inverseTransformPoint(Vec2 world) const {

@@ -83,6 +83,12 @@ public:
     }
     Vec2 inverseTransformPoint(Vec2 world) const;
 
+    // Watched objects report when their world transform may have changed (their own or a
+    // parent's move): listed in the runtime's movedObjects() once, until the next time its
+    // world values are read. A count: several watchers may share an object.
+    void watchTransform(bool on) { m_transformWatchers += on ? 1 : (m_transformWatchers > 0 ? -1 : 0); }
+    bool transformWatched() const { return m_transformWatchers > 0; }
+
     // Components. addComponent runs creation hooks at once when the object is active
     // (deferred while a scene is being built).
     template <class T, class... Args>
@@ -125,6 +131,7 @@ private:
         if (!m_worldDirty) markWorldDirty();
     }
     void markWorldDirty();
+    void noteMoved();
 
     Runtime* m_runtime;
     std::string m_name;
@@ -147,6 +154,8 @@ private:
     Vec3 m_localScale{1, 1, 1};
     mutable WorldTransform m_world;
     mutable bool m_worldDirty = true;
+    int m_transformWatchers = 0;
+    bool m_movedListed = false;  // in the runtime's moved list already
 };
 
 }  // namespace engine

@@ -2,8 +2,11 @@
 // Something a camera draws in the world. Registered with the renderer while enabled and
 // active; subclasses that override onEnable/onDisable call these versions.
 //
-// Before drawing, the renderer asks each drawable for its world bounds and skips those wholly
-// outside the camera's view, so off-screen things cost a box test, not a tessellation.
+// The renderer keeps drawables in a grid of world cells by their bounds and asks only those
+// in cells near a camera's view for their bounds again, skipping those wholly outside it: a
+// frame's cost follows what is in view, not the size of the world. Bounds are read again
+// when the object (or a parent) moves and whenever the drawable is near a view; a drawable
+// whose bounds can change without either (see boundsFollowObject) is asked every frame.
 
 #include <cstdint>
 
@@ -26,9 +29,19 @@ public:
     // A box in world metres holding everything draw() would paint now (conservative: larger
     // is fine, smaller is a fault); false when it cannot tell, and it is always drawn.
     virtual bool worldBounds(Aabb& /*out*/) const { return false; }
+    // True when the bounds change only as the object and its parents move, or stay within
+    // half a view of where they were while the drawable is far from every view (a sway, a
+    // pulse): then the renderer need not ask while it is away.
+    virtual bool boundsFollowObject() const { return true; }
 
 private:
     friend class Renderer;
+    // The grid's bookkeeping: the cells it is listed in (x0, y0, x1, y1; empty when x1 < x0),
+    // its slot in the every-frame list (-1 if not in it), the last query that met it.
+    int32_t m_cells[4] = {0, 0, -1, -1};
+    int32_t m_everySlot = -1;
+    uint32_t m_queryStamp = 0;
+    bool m_indexPending = false;
     // The renderer's bookkeeping: the slot in its list (swap-remove) and the registration
     // number that breaks ties in the draw order.
     int32_t m_slot = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 
@@ -51,6 +52,10 @@ void Renderer::add(Drawable* d) {
     d->m_slot = static_cast<int32_t>(m_drawables.size());
     d->m_registration = m_nextRegistration++;
     m_drawables.push_back(d);
+    d->object().watchTransform(true);
+    // Indexed at the next look: its fields are usually set just after it is enabled.
+    d->m_indexPending = true;
+    m_indexQueue.push_back(d);
 }
 
 void Renderer::remove(Drawable* d) {
@@ -62,10 +67,124 @@ void Renderer::remove(Drawable* d) {
     last->m_slot = static_cast<int32_t>(slot);
     m_drawables.pop_back();
     d->m_slot = -1;
+    d->object().watchTransform(false);
+    unindex(d);
+    if (d->m_indexPending) {
+        d->m_indexPending = false;
+        std::erase(m_indexQueue, d);
+    }
     // A drawable gone mid-draw must not be drawn from the sorted list.
     for (Entry& e : m_sorted)
         if (e.drawable == d) e.drawable = nullptr;
 }
+
+namespace {
+uint64_t cellKey(int32_t x, int32_t y) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+}
+int32_t cellOf(float metres, float size) {
+    return static_cast<int32_t>(std::clamp(std::floor(metres / size), -1.0e9f, 1.0e9f));
+}
+}  // namespace
+
+void Renderer::unindex(Drawable* d) {
+    for (int32_t x = d->m_cells[0]; x <= d->m_cells[2]; ++x)
+        for (int32_t y = d->m_cells[1]; y <= d->m_cells[3]; ++y) {
+            auto it = m_cells.find(cellKey(x, y));
+            if (it == m_cells.end()) continue;
+            auto& list = it->second;
+            if (auto at = std::find(list.begin(), list.end(), d); at != list.end()) {
+                *at = list.back();
+                list.pop_back();
+            }
+            if (list.empty()) m_cells.erase(it);
+        }
+    d->m_cells[0] = d->m_cells[1] = 0;
+    d->m_cells[2] = d->m_cells[3] = -1;
+    if (d->m_everySlot >= 0) {
+        Drawable* last = m_everyFrame.back();
+        m_everyFrame[static_cast<size_t>(d->m_everySlot)] = last;
+        last->m_everySlot = d->m_everySlot;
+        m_everyFrame.pop_back();
+        d->m_everySlot = -1;
+    }
+}
+
+void Renderer::index(Drawable* d) {
+    Aabb b;
+    const bool bounded = d->worldBounds(b) && d->boundsFollowObject();
+    (void)d->object().position();  // read, so that its next move is reported again
+    int32_t cells[4] = {0, 0, -1, -1};
+    if (bounded && b.min.x <= b.max.x && b.min.y <= b.max.y) {
+        cells[0] = cellOf(b.min.x, kCellSize);
+        cells[1] = cellOf(b.min.y, kCellSize);
+        cells[2] = cellOf(b.max.x, kCellSize);
+        cells[3] = cellOf(b.max.y, kCellSize);
+    }
+    const int64_t count = (int64_t{cells[2]} - cells[0] + 1) * (int64_t{cells[3]} - cells[1] + 1);
+    const bool every = !bounded || count > kMaxCellsPerDrawable;
+    if (!every && d->m_everySlot < 0 && std::equal(cells, cells + 4, d->m_cells)) return;  // same cells
+    unindex(d);
+    if (every) {
+        d->m_everySlot = static_cast<int32_t>(m_everyFrame.size());
+        m_everyFrame.push_back(d);
+        return;
+    }
+    std::copy(cells, cells + 4, d->m_cells);
+    for (int32_t x = cells[0]; x <= cells[2]; ++x)
+        for (int32_t y = cells[1]; y <= cells[3]; ++y) m_cells[cellKey(x, y)].push_back(d);
+}
+
+void Renderer::indexPending() {
+    m_runtime.takeMovedObjects(m_moved);
+    for (auto& ref : m_moved) {
+        SceneObject* o = ref.get();
+        if (!o) continue;
+        (void)o->position();  // read, so that its next move is reported again
+        for (auto& c : o->components()) {
+            auto* d = dynamic_cast<Drawable*>(c.get());
+            if (d && d->m_slot >= 0 && !d->m_indexPending) {
+                d->m_indexPending = true;
+                m_indexQueue.push_back(d);
+            }
+        }
+    }
+    m_moved.clear();
+    for (Drawable* d : m_indexQueue) {
+        d->m_indexPending = false;
+        if (d->m_slot >= 0) index(d);
+    }
+    m_indexQueue.clear();
+}
+
+void Renderer::gatherNear(const Aabb& region, std::vector<Drawable*>& out) {
+    out.clear();
+    ++m_queryStamp;
+    out.insert(out.end(), m_everyFrame.begin(), m_everyFrame.end());
+    for (Drawable* d : m_everyFrame) d->m_queryStamp = m_queryStamp;
+    const int32_t x0 = cellOf(region.min.x, kCellSize), x1 = cellOf(region.max.x, kCellSize);
+    const int32_t y0 = cellOf(region.min.y, kCellSize), y1 = cellOf(region.max.y, kCellSize);
+    const auto visit = [&](const std::vector<Drawable*>& list) {
+        for (Drawable* d : list)
+            if (d->m_queryStamp != m_queryStamp) {
+                d->m_queryStamp = m_queryStamp;
+                out.push_back(d);
+            }
+    };
+    // A region wider than the grid has cells walks the cells there are instead.
+    if ((int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1) > static_cast<int64_t>(m_cells.size())) {
+        for (auto& [key, list] : m_cells) {
+            const auto x = static_cast<int32_t>(static_cast<uint32_t>(key >> 32));
+            const auto y = static_cast<int32_t>(static_cast<uint32_t>(key));
+            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) visit(list);
+        }
+        return;
+    }
+    for (int32_t x = x0; x <= x1; ++x)
+        for (int32_t y = y0; y <= y1; ++y)
+            if (auto it = m_cells.find(cellKey(x, y)); it != m_cells.end()) visit(it->second);
+}
+
 void Renderer::add(VirtualCamera* v) { addOnce(m_rigs, v); }
 void Renderer::remove(VirtualCamera* v) { std::erase(m_rigs, v); }
 
@@ -95,6 +214,8 @@ bool Renderer::nearView(const Aabb& box) const {
 
 void Renderer::lateFrame() {
     VirtualCamera::driveCameras(m_rigs, m_runtime.clock().deltaTime());
+    // Also with drawing off: the list of moved objects must not grow without end.
+    indexPending();
     updateViewBoxes();
     Resolution2D s = screenSize();
     Vec2 scale = m_backend->pointerScale();
@@ -129,16 +250,23 @@ void Renderer::drawCamera(Camera& camera, Resolution2D screen) {
         painter.fillRect(view.pixels, c);
     }
     const Aabb seen = view.worldBox();
-    m_sorted.clear();
-    for (Drawable* d : m_drawables) {
-        if (!((camera.cullingMask >> (d->object().layer() & 31)) & 1u)) continue;
+    indexPending();
+    // Near the view, bounds are asked afresh: a sway or a pulse there shows at once.
+    gatherNear(seen.expanded((seen.max - seen.min) * 0.5f), m_near);
+    for (Drawable* d : m_near) {
         Aabb bounds;
-        if (d->worldBounds(bounds) && !bounds.overlaps(seen)) {
-            ++m_stats.culled;
-            continue;
-        }
+        const bool bounded = d->worldBounds(bounds);
+        // Grown out of its cells without moving (a new outline, a sway): listed again.
+        if (bounded && d->m_everySlot < 0 &&
+            (cellOf(bounds.min.x, kCellSize) < d->m_cells[0] || cellOf(bounds.min.y, kCellSize) < d->m_cells[1] ||
+             cellOf(bounds.max.x, kCellSize) > d->m_cells[2] || cellOf(bounds.max.y, kCellSize) > d->m_cells[3]))
+            index(d);
+        if (!((camera.cullingMask >> (d->object().layer() & 31)) & 1u)) continue;
+        if (bounded && !bounds.overlaps(seen)) continue;
         m_sorted.push_back({d, d->sortingOrder, d->object().position().z, d->m_registration});
     }
+    m_stats.culled += static_cast<int>(m_drawables.size() - m_sorted.size());
+    m_near.clear();
     // Sorting order first, then farther (larger z) first, then registration order.
     std::sort(m_sorted.begin(), m_sorted.end(), [](const Entry& a, const Entry& b) {
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;

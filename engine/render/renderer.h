@@ -7,12 +7,14 @@
 //
 // Each camera draws only the drawables whose world bounds touch its view, sorted by sorting
 // order, then farther z first, then registration order. Registration is O(1): a drawable
-// keeps its slot in the list, so teardown of thousands stays linear.
+// keeps its slot in the list, so teardown of thousands stays linear. Drawables are found
+// through a grid of world cells (see drawable.h), so a bigger world costs no more per frame.
 // With drawing off (a headless run that takes no picture) the pointer is still routed and the
 // virtual cameras still move, so play is the same; only the pixels are skipped.
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -78,6 +80,21 @@ public:
     const std::vector<VirtualCamera*>& virtualCameras() const { return m_rigs; }
 
 private:
+    // The grid: cells of kCellSize metres by their (x, y) index; drawables without bounds,
+    // with bounds too large for the grid or that may change anywhere go in m_everyFrame.
+    static constexpr float kCellSize = 8.0f;
+    static constexpr int kMaxCellsPerDrawable = 64;
+    void indexPending();
+    void index(Drawable* d);
+    void unindex(Drawable* d);
+    void gatherNear(const Aabb& region, std::vector<Drawable*>& out);
+    std::unordered_map<uint64_t, std::vector<Drawable*>> m_cells;
+    std::vector<Drawable*> m_everyFrame;
+    std::vector<Drawable*> m_indexQueue;  // registered or moved: (re)indexed before the next look
+    std::vector<Ref<SceneObject>> m_moved;
+    std::vector<Drawable*> m_near;
+    uint32_t m_queryStamp = 0;
+
     struct Entry {
         Drawable* drawable;
         int sortingOrder;

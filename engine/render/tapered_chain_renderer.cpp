@@ -25,6 +25,10 @@ void TaperedChainRenderer::joints(std::vector<Vec2>& out) const {
     }
 }
 
+bool TaperedChainRenderer::boundsFollowObject() const {
+    return !jointSource && getComponent<JointChainSource>() != nullptr;
+}
+
 bool TaperedChainRenderer::worldBounds(Aabb& out) const {
     joints(m_boundsJoints);
     out = {};

@@ -28,6 +28,8 @@ public:
     void draw(Painter& painter, const WorldView& view) override;
     // The joints' box, the curve's overshoot between them, half the widest width and the cap.
     bool worldBounds(Aabb& out) const override;
+    // Spring bones sway within their reach; a joint source or child joints may go anywhere.
+    bool boundsFollowObject() const override;
 
 private:
     std::vector<Vec2> m_joints, m_curve;

@@ -181,3 +181,70 @@ TEST(Drawing, OffPaintsNothingButCamerasMoveAndScreenshotsStillDraw) {
         pngs += e.path().extension() == ".png";
     EXPECT_EQ(pngs, 1);
 }
+
+namespace {
+// A box drawable that counts how often the renderer asks where it is.
+class CountedBox : public Drawable {
+public:
+    Vec2 half{0.5f, 0.5f};
+    mutable int asked = 0;
+    int drawn = 0;
+    void draw(Painter&, const WorldView&) override { ++drawn; }
+    bool worldBounds(Aabb& out) const override {
+        ++asked;
+        Vec2 c = object().position().xy();
+        out = {c - half, c + half};
+        return true;
+    }
+};
+CountedBox* counted(RenderFixture& f, Vec3 at, SceneObject* parent = nullptr) {
+    auto* o = f.rt->createObject("Box", parent);
+    o->setPosition(at);
+    return o->addComponent<CountedBox>();
+}
+}  // namespace
+
+// The view sees x in +-8.9 m: of a thousand boxes strung out to 4 km, a frame asks only
+// those near it, and a box that moves (itself or through a parent) is found where it went.
+TEST(Culling, AFrameAsksOnlyTheDrawablesNearTheViewAndFindsThoseThatMoveIntoIt) {
+    RenderFixture f;
+    f.camera();
+    std::vector<CountedBox*> far;
+    for (int i = 0; i < 1000; ++i) far.push_back(counted(f, {40.0f + static_cast<float>(i) * 4, 0, 0}));
+    auto* inView = counted(f, {0, 0, 0});
+    f.draw();  // the first look lists them all in the grid
+    for (auto* b : far) b->asked = 0;
+    f.draw();
+    int asked = 0;
+    for (auto* b : far) asked += b->asked;
+    EXPECT_EQ(asked, 0) << "nothing 40 m away or more is asked";
+    EXPECT_EQ(inView->drawn, 2);
+    EXPECT_EQ(f.renderer->lastFrameStats().drawn, 1);
+    EXPECT_EQ(f.renderer->lastFrameStats().culled, 1000);
+
+    // Moved into the view by itself, and by its parent.
+    far[500]->object().setPosition({3, 0, 0});
+    SceneObject* parent = f.rt->createObject("Parent");
+    parent->setPosition({3000, 0, 0});
+    auto* child = counted(f, {3001, 2, 0}, parent);
+    f.draw();
+    EXPECT_EQ(far[500]->drawn, 1);
+    EXPECT_EQ(child->drawn, 0);
+    parent->setPosition({-2, 0, 0});
+    f.draw();
+    EXPECT_EQ(child->drawn, 1) << "a parent's move carries its drawables into the view";
+    EXPECT_EQ(far[500]->drawn, 2);
+    // And out again: no longer drawn where it left.
+    far[500]->object().setPosition({2000, 0, 0});
+    f.draw();
+    EXPECT_EQ(far[500]->drawn, 2);
+    EXPECT_EQ(f.renderer->lastFrameStats().drawn, 2);
+
+    // One that grows into the view without moving shows once it is near (half a view out).
+    auto* grower = counted(f, {12, 0, 0});
+    f.draw();
+    EXPECT_EQ(grower->drawn, 0);
+    grower->half = {4, 0.5f};
+    f.draw();
+    EXPECT_EQ(grower->drawn, 1);
+}
