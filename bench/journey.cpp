@@ -5,6 +5,11 @@
 // furthest left, 4 the one furthest right; the camera follows the seed there): logic and
 // physics with nothing drawn, and the same frame drawn offscreen at 1334 x 750.
 //
+// BM_LongWorldDrawnFrame/N: the same drawn frame in a world 30 times as long (everything
+// of the world but its sky and hills, which follow the camera, laid out 29 more times to the
+// right); BM_CrowdedWorldDrawnFrame/N: the plants and hazards 30 times over, each copy a
+// little to the right of the one before, around the same places.
+//
 // BM_ColdStartToTitleFrame: what a player waits for before the title shows: the runtime and
 // its systems made, the project read, the title scene loaded and its first frame drawn
 // offscreen. BM_ColdStartSession is the same start as the program makes it (its banks in
@@ -29,6 +34,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/file_io.h"
+#include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/rigid_body.h"
@@ -65,13 +72,56 @@ std::filesystem::path freshDir(const char* name) {
     return dir;
 }
 
+enum class Variant { Base, Longer, Crowded };
+constexpr int kCopies = 30;
+
+// An asset folder that is the game's own but for a game scene of the variant: the world's
+// parts laid out again (renamed, so that paths still name the originals).
+std::filesystem::path variantAssets(Variant variant) {
+    const std::filesystem::path src = kSource / "assets";
+    if (variant == Variant::Base) return src;
+    const std::filesystem::path dir =
+        freshDir(variant == Variant::Longer ? "seedling-bench-long" : "seedling-bench-crowd");
+    for (auto& e : std::filesystem::directory_iterator(src))
+        if (e.path().filename() != "scenes")
+            std::filesystem::create_directory_symlink(e.path(), dir / e.path().filename());
+    std::filesystem::create_directories(dir / "scenes");
+    for (auto& e : std::filesystem::directory_iterator(src / "scenes"))
+        if (e.path().filename() != "game.json")
+            std::filesystem::create_symlink(e.path(), dir / "scenes" / e.path().filename());
+    nlohmann::json scene = nlohmann::json::parse(readFile(src / "scenes" / "game.json").value_or("{}"));
+    for (auto& o : scene["objects"]) {
+        if (o["name"] != "World") continue;
+        nlohmann::json copies = nlohmann::json::array();
+        for (auto& part : o["children"]) {
+            const std::string name = part["name"];
+            const bool followsCamera = name == "Sky" || name == "Clouds" || name == "FarHills" || name == "NearHills";
+            const bool plantOrHazard = name == "Plants" || name == "Wasp" || name == "Bird" || name == "Chestnut" ||
+                                       name == "Pond" || name == "Field" || name == "Barren";
+            if (variant == Variant::Longer ? (followsCamera || name == "SpawnPoints") : !plantOrHazard) continue;
+            for (int k = 1; k < kCopies; ++k) {
+                nlohmann::json copy = part;
+                copy["name"] = name + "#" + std::to_string(k);
+                nlohmann::json at = copy.value("position", nlohmann::json::array({0.0, 0.0}));
+                at[0] = at[0].get<double>() + (variant == Variant::Longer ? 220.0 * k : 0.2 * k);
+                copy["position"] = at;
+                copies.push_back(std::move(copy));
+            }
+        }
+        for (auto& c : copies) o["children"].push_back(std::move(c));
+    }
+    writeFileAtomic(dir / "scenes" / "game.json", scene.dump());
+    return dir;
+}
+
 // The game scene as the program runs it, the seed moved to the spawn point `quarter` quarters
 // of the way along the world and settled there.
 struct GameScene {
-    GameScene(int quarter, bool drawing) {
+    GameScene(int quarter, bool drawing, Variant variant = Variant::Base) {
         log::setEcho(false);
         game::registerAllComponents(registry);
         RuntimeDef def;
+        def.assetRoot = variantAssets(variant);
         def.dataDirectory = freshDir("seedling-bench-journey");
         rt = std::make_unique<Runtime>(def);
         installSceneBuilder(*rt, registry);
@@ -108,19 +158,27 @@ struct GameScene {
     float x = 0;
 };
 
-void gameSceneFrame(benchmark::State& state, bool drawing) {
-    GameScene s(static_cast<int>(state.range(0)), drawing);
+void gameSceneFrame(benchmark::State& state, bool drawing, Variant variant = Variant::Base) {
+    GameScene s(static_cast<int>(state.range(0)), drawing, variant);
     if (!s.error.empty()) {
         state.SkipWithError(s.error.c_str());
         return;
     }
     for (auto _ : state) s.rt->step();
     state.counters["x_m"] = s.x;
-    if (drawing) state.counters["draws"] = static_cast<double>(s.renderer->lastFrameStats().drawn);
+    if (drawing) {
+        const Renderer::FrameStats& f = s.renderer->lastFrameStats();
+        state.counters["draws"] = f.drawn;
+        state.counters["asked"] = f.asked;    // bounds asked for: those near the view
+        state.counters["listed"] = f.listed;  // moved since the frame before
+    }
 }
 
 void BM_GameSceneLogicFrame(benchmark::State& state) { gameSceneFrame(state, false); }
 void BM_GameSceneDrawnFrame(benchmark::State& state) { gameSceneFrame(state, true); }
+void BM_LongWorldDrawnFrame(benchmark::State& state) { gameSceneFrame(state, true, Variant::Longer); }
+void BM_LongWorldLogicFrame(benchmark::State& state) { gameSceneFrame(state, false, Variant::Longer); }
+void BM_CrowdedWorldDrawnFrame(benchmark::State& state) { gameSceneFrame(state, true, Variant::Crowded); }
 
 void alongTheWorld(benchmark::internal::Benchmark* b) { b->DenseRange(0, 4); }
 
@@ -191,6 +249,9 @@ void BM_JourneyPeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_GameSceneLogicFrame)->Apply(alongTheWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameSceneDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongWorldLogicFrame)->Apply(alongTheWorld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongWorldDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdedWorldDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartToTitleFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JourneyPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -111,6 +111,7 @@ void Renderer::unindex(Drawable* d) {
 }
 
 void Renderer::index(Drawable* d) {
+    ++m_listed;
     Aabb b;
     const bool bounded = d->worldBounds(b) && d->boundsFollowObject();
     (void)d->object().position();  // read, so that its next move is reported again
@@ -253,6 +254,7 @@ void Renderer::drawCamera(Camera& camera, Resolution2D screen) {
     indexPending();
     // Near the view, bounds are asked afresh: a sway or a pulse there shows at once.
     gatherNear(seen.expanded((seen.max - seen.min) * 0.5f), m_near);
+    m_stats.asked += static_cast<int>(m_near.size());
     for (Drawable* d : m_near) {
         Aabb bounds;
         const bool bounded = d->worldBounds(bounds);
@@ -288,6 +290,7 @@ void Renderer::drawFrame() {
     SDL_Renderer* sdl = m_backend->renderer();
     if (!sdl) return;
     m_stats = {};
+    m_stats.listed = std::exchange(m_listed, 0);
     Resolution2D screen = screenSize();
     Painter painter(sdl, m_backend->directSurface());
     painter.setClip(nullptr);

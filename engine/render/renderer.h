@@ -34,6 +34,8 @@ public:
     struct FrameStats {
         int drawn = 0;   // draw calls made
         int culled = 0;  // drawables skipped as outside a camera's view
+        int asked = 0;   // drawables asked for their bounds (those near a view)
+        int listed = 0;  // drawables put in the grid again since the frame before (moved)
     };
 
     // Draws through a backend owned elsewhere (the window), or one it owns (offscreen).
@@ -94,6 +96,7 @@ private:
     std::vector<Ref<SceneObject>> m_moved;
     std::vector<Drawable*> m_near;
     uint32_t m_queryStamp = 0;
+    int m_listed = 0;  // index() calls since the last drawn frame
 
     struct Entry {
         Drawable* drawable;
