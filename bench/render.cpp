@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -134,6 +136,39 @@ static void BM_HeadlessTitleFrame(benchmark::State& state) {
     for (auto _ : state) rt.step();
 }
 BENCHMARK(BM_HeadlessTitleFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What a screenshot (F12) costs the game thread: the drawn title frame at 1334 x 750 copied
+// and handed on; its encoding and writing happen on another thread (not timed).
+static void BM_ScreenshotGameThreadCost(benchmark::State& state) {
+    log::setEcho(false);
+    ComponentRegistry registry;
+    game::registerAllComponents(registry);
+    RuntimeDef def;
+    def.dataDirectory = std::filesystem::temp_directory_path() / ("seedling-bench-shot-" + std::to_string(getpid()));
+    Runtime rt(def);
+    installSceneBuilder(rt, registry);
+    rt.systemOrAdd<AudioSystem>();
+    auto* renderer = rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>());
+    if (!rt.loadSceneNow(0)) {
+        state.SkipWithError("the title scene did not load");
+        return;
+    }
+    rt.run(60);
+    std::filesystem::create_directories(def.dataDirectory);
+    const std::string file = (def.dataDirectory / "shot.png").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        renderer->drawFrame();
+        state.ResumeTiming();
+        renderer->shootLastFrame(file);
+        state.PauseTiming();
+        renderer->waitForScreenshots();
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(def.dataDirectory, ec);
+}
+BENCHMARK(BM_ScreenshotGameThreadCost)->Iterations(30)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Making and destroying N sprites (drawing off): each registers with the renderer when made
 // and unregisters when destroyed. Much of it is the runtime's own destruction.

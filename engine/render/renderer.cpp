@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <SDL.h>
 
@@ -26,7 +33,64 @@ Renderer::Renderer(Runtime& runtime, std::unique_ptr<RenderBackend> backend)
     seedFromScene();
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() { waitForScreenshots(); }
+
+void Renderer::waitForScreenshots() {
+    for (auto& f : m_shots) f.wait();
+    m_shots.clear();
+}
+
+void Renderer::shootLastFrame(const std::string& file) {
+    std::erase_if(
+        m_shots, [](std::future<void>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    // Our own pixels: a copy of the rows, converted with the encoding. Else the renderer's
+    // read-back (a GPU's; its cost is the driver's).
+    struct Raw {
+        int width = 0, height = 0;
+        uint32_t format = 0;
+        std::unique_ptr<uint32_t[]> pixels;  // not zeroed first: every one is copied over
+        size_t count = 0;
+    };
+    auto raw = std::make_shared<Raw>();
+    auto px = std::make_shared<PixelBuffer>();
+    if (SDL_Surface* s = m_backend->directSurface()) {
+        if (SDL_Renderer* r = m_backend->renderer()) SDL_RenderFlush(r);  // queued text lands first
+        raw->width = s->w;
+        raw->height = s->h;
+        raw->format = s->format->format;
+        raw->count = static_cast<size_t>(s->w) * static_cast<size_t>(s->h);
+        raw->pixels.reset(new uint32_t[raw->count]);
+        for (int y = 0; y < s->h; ++y)
+            std::memcpy(raw->pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(s->w),
+                        static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
+                        static_cast<size_t>(s->w) * 4);
+    } else if (!capture(*px)) {
+        log::error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
+        return;
+    }
+    m_shots.push_back(std::async(std::launch::async, [raw, px, file] {
+#ifdef __linux__
+        // Behind the game in the queue for the processor: on a single core the encoding
+        // otherwise takes frames' worth of time from the game at once.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+        if (raw->width > 0) {
+            px->width = raw->width;
+            px->height = raw->height;
+            px->rgba.resize(raw->count * 4);
+            if (SDL_ConvertPixels(raw->width, raw->height, raw->format, raw->pixels.get(), raw->width * 4,
+                                  SDL_PIXELFORMAT_RGBA32, px->rgba.data(), raw->width * 4) != 0) {
+                log::error(std::string("screenshot: cannot convert the frame: ") + SDL_GetError());
+                return;
+            }
+            // A window's surface has no alpha: the picture is opaque.
+            for (size_t i = 3; i < px->rgba.size(); i += 4) px->rgba[i] = 255;
+        }
+        std::string err = px->savePng(file);
+        if (err.empty()) log::info("screenshot: " + file);
+        else log::error("screenshot: " + err);
+    }));
+}
 
 ScreenOverlay* Renderer::overlay() const { return m_runtime.system<ScreenOverlay>(); }
 
@@ -313,14 +377,7 @@ void Renderer::render() {
     if (!m_drawing && m_pendingShot.empty()) return;
     drawFrame();
     if (!m_pendingShot.empty()) {
-        PixelBuffer px;
-        if (capture(px)) {
-            std::string err = px.savePng(m_pendingShot);
-            if (err.empty()) log::info("screenshot: " + m_pendingShot);
-            else log::error("screenshot: " + err);
-        } else {
-            log::error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
-        }
+        shootLastFrame(m_pendingShot);
         m_pendingShot.clear();
     }
     m_backend->present();

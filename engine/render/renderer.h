@@ -3,7 +3,8 @@
 // the pointer to the screen overlay (the widgets, screen_overlay.h), then draws: the whole
 // screen black (the bars outside a camera's viewport stay so), every active camera by depth,
 // the overlay on top.
-// Screenshots (PNG) are taken from the drawn frame before it is presented.
+// Screenshots (PNG) are taken from the drawn frame before it is presented; F12's are encoded
+// and written off the game thread (the frame only pays for a copy of its pixels).
 //
 // Each camera draws only the drawables whose world bounds touch its view, sorted by sorting
 // order, then farther z first, then registration order. Registration is O(1): a drawable
@@ -12,6 +13,7 @@
 // With drawing off (a headless run that takes no picture) the pointer is still routed and the
 // virtual cameras still move, so play is the same; only the pixels are skipped.
 
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,6 +70,11 @@ public:
     bool capture(PixelBuffer& out) const { return m_backend->readPixels(out); }
     // Draws the current state and writes it as a PNG; returns "" or the error (also logged).
     std::string saveScreenshot(const std::string& file);
+    // Copies the last drawn frame now and writes it as a PNG off the game thread (logged
+    // there when done); what F12 does.
+    void shootLastFrame(const std::string& file);
+    // Until every picture shootLastFrame took is written.
+    void waitForScreenshots();
     // Where F12 writes its pictures (default: <data directory>/screenshots).
     void setScreenshotDirectory(std::string dir) { m_shotDir = std::move(dir); }
 
@@ -121,6 +128,7 @@ private:
     FrameStats m_stats;
     bool m_drawing = true;
     std::string m_pendingShot;
+    std::vector<std::future<void>> m_shots;  // pictures being encoded
     std::string m_shotDir;
 };
 

@@ -176,6 +176,7 @@ TEST(Drawing, OffPaintsNothingButCamerasMoveAndScreenshotsStillDraw) {
     // F12 asks for a picture: that frame is drawn even with drawing off.
     f.rt->input().pressKey(Key::F12);
     f.rt.frames(1);
+    f.renderer->waitForScreenshots();  // written off the game thread
     int pngs = 0;
     for (auto& e : std::filesystem::directory_iterator(f.rt.dataDir.path() / "screenshots"))
         pngs += e.path().extension() == ".png";

@@ -237,6 +237,7 @@ TEST(Render, F12WritesAScreenshotIntoTheDataDirectory) {
     f.camera();
     f.rt->input().pressKey(Key::F12);
     f.rt.frames(1);
+    f.renderer->waitForScreenshots();  // written off the game thread
     auto dir = f.rt.dataDir.path() / "screenshots";
     ASSERT_TRUE(std::filesystem::is_directory(dir));
     int pngs = 0;
