@@ -22,7 +22,7 @@ SerializedGame bigRecord() {
     const char* prefixes[] = {"plant", "hint", "trigger"};
     SerializedDictionary<std::string, bool>* maps[] = {&g.plantUnlocked, &g.plantHinted, &g.isTriggered};
     for (int m = 0; m < 3; ++m) {
-        OrderedMap<std::string, bool> map;
+        engine::OrderedMap<std::string, bool> map;
         for (int i = 0; i < 1000; ++i) {
             std::string key = prefixes[m];
             key.append("_").append(std::to_string(i));
