@@ -11,20 +11,15 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/audio/saved_data.h"
+#include "game/core/serializable_object.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_writer.h"
+#include "game/save/saved_data.h"
 #include "game/save/triggers_manager.h"
-#include "game/world/player_movement.h"
 
 using namespace engine;
 
 namespace {
-
-std::filesystem::path currentDataDir() {
-    Runtime* rt = Runtime::current();
-    return rt ? rt->dataDirectory() : std::filesystem::path{};
-}
 
 // The record in the JSON copy, or why there is none.
 std::optional<SerializedGame> readJsonCopy(const std::filesystem::path& dir, std::string& why) {
@@ -102,9 +97,9 @@ void SaveLoadManager::saveGame() {
     }
     SerializedGame record;
     record.version = currentVersion;
-    if (!player) player = runtime().findFirst<PlayerMovement>();
+    if (!player) player = runtime().findFirst<SaveablePlayer>();
     try {
-        if (PlayerMovement* p = player.get()) p->Save(record);
+        if (SaveablePlayer* p = player.get()) p->Save(record);
         PlantManager::Instance()->Save(record);
         TriggersManager::Instance()->Save(record);
     } catch (const std::exception& e) {
@@ -127,7 +122,7 @@ void SaveLoadManager::saveGame() {
 
 void SaveLoadManager::LoadGame() {
     const std::filesystem::path dir = dataDir();
-    if (dir.empty() || !hasSavedData()) {
+    if (dir.empty() || !saved_data::hasSavedData(runtime())) {
         log::info("No game saved!");
         return;
     }
@@ -140,9 +135,9 @@ void SaveLoadManager::LoadGame() {
         log::error(std::string("the saved game cannot be loaded, nothing was changed: ") + e.what());
         return;
     }
-    if (!player) player = runtime().findFirst<PlayerMovement>();
+    if (!player) player = runtime().findFirst<SaveablePlayer>();
     try {
-        if (PlayerMovement* p = player.get()) p->Load(*record);
+        if (SaveablePlayer* p = player.get()) p->Load(*record);
         PlantManager::Instance()->Load(*record);
         TriggersManager::Instance()->Load(*record);
     } catch (const std::exception& e) {
@@ -154,36 +149,11 @@ void SaveLoadManager::LoadGame() {
     log::info("Game Loaded");
 }
 
-bool SaveLoadManager::hasSavedData() {
-    const std::filesystem::path dir = currentDataDir();
-    if (dir.empty()) return false;
-    // A save still on its way counts: wait for it (only the title screen asks, and rarely).
-    if (Runtime* rt = Runtime::current(); rt && rt->fileWriter().queued() > 0) rt->fileWriter().flush();
-    std::error_code ec;
-    return std::filesystem::exists(dir / kSaveFileName, ec);
-}
-
-void SaveLoadManager::clearSavedData() {
-    Runtime* rt = Runtime::current();
-    const std::filesystem::path dir = currentDataDir();
-    if (!rt || dir.empty()) return;
-    // A save still on its way would bring the file back after the delete.
-    rt->fileWriter().flush();
-    std::error_code ec;
-    std::filesystem::remove(dir / kSaveFileName, ec);
-    if (ec) log::error("cannot delete " + (dir / kSaveFileName).string() + ": " + ec.message());
-}
-
-void SaveLoadManager::exitApp() {
-    if (isGameStarted) {
-        saveGame();
-        log::info("exit button");
-    }
-    runtime().quit();
-}
+// The saver installed by the start step is what tells a started game.
+void SaveLoadManager::exitApp() { saved_data::exitApp(runtime()); }
 
 void SaveLoadManager::onStart() {
-    player = runtime().findFirst<PlayerMovement>();
+    player = runtime().findFirst<SaveablePlayer>();
     LoadGame();
     isGameStarted = true;
     // The menus save through this from now on (never before the game was read).
