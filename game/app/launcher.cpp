@@ -175,6 +175,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     engine::Runtime& runtime = *s->m_runtime;
     engine::installSceneBuilder(runtime, *s->m_registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    game::installGameSystems(runtime);
     runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
 
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
