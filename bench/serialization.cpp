@@ -97,8 +97,8 @@ void BM_SaveFilesSynchronous(benchmark::State& state) {
     const SerializedGame g = bigRecord();
     std::filesystem::path dir = benchDir();
     for (auto _ : state) {
-        std::string error = writeSaveFiles(dir, g);
-        if (!error.empty()) state.SkipWithError(error.c_str());
+        engine::Status saved = writeSaveFiles(dir, g);
+        if (!saved) state.SkipWithError(saved.error().c_str());
     }
     std::filesystem::remove_all(dir);
 }

@@ -22,17 +22,15 @@ using namespace engine;
 namespace {
 
 // The record in the JSON copy, or why there is none.
-std::optional<SerializedGame> readJsonCopy(const std::filesystem::path& dir, std::string& why) {
+Result<SerializedGame> readJsonCopy(const std::filesystem::path& dir) {
     FileRead text = readFileChecked(dir / kJsonCopyFileName, kMaxSaveFileBytes);
-    if (!text) {
-        why = text.failure == ReadFailure::Missing ? std::string(kJsonCopyFileName) + " does not exist" : text.error;
-        return std::nullopt;
-    }
+    if (!text)
+        return Error{text.failure == ReadFailure::Missing ? std::string(kJsonCopyFileName) + " does not exist"
+                                                          : text.error};
     try {
         return fromJson(*text.bytes);
     } catch (const std::exception& e) {
-        why = std::string(kJsonCopyFileName) + ": " + e.what();
-        return std::nullopt;
+        return Error{std::string(kJsonCopyFileName) + ": " + e.what()};
     }
 }
 
@@ -73,15 +71,14 @@ std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose,
     std::string line = std::string(purpose) + ": " + stored.error + "; ";
     line +=
         ec ? "it could not be set aside (" + ec.message() + ")" : std::string("set aside as ") + kDamagedSaveFileName;
-    std::string why;
-    std::optional<SerializedGame> copy = readJsonCopy(dir, why);
+    Result<SerializedGame> copy = readJsonCopy(dir);
     if (copy) {
         if (fromCopy) *fromCopy = true;
         log::error(line + "; continuing from the copy in " + kJsonCopyFileName + " (progress " +
                    std::to_string(copy->progress) + ")");
-        return copy;
+        return std::move(*copy);
     }
-    log::error(line + "; no usable copy either (" + why + "): starting from nothing");
+    log::error(line + "; no usable copy either (" + copy.error() + "): starting from nothing");
     return std::nullopt;
 }
 
@@ -115,8 +112,8 @@ void SaveLoadManager::saveGame() {
         return;
     }
     // Failures are logged by the file writer as one line naming the file; the old files stay.
-    writer().queueSaveFiles(dataDir(), std::move(record), [](const std::string& error) {
-        if (error.empty()) log::info("Game Saved");
+    writer().queueSaveFiles(dataDir(), std::move(record), [](const Status& saved) {
+        if (saved) log::info("Game Saved");
     });
 }
 

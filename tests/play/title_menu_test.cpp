@@ -35,7 +35,7 @@ namespace {
 void writeSave(const std::filesystem::path& dir) {
     SerializedGame game;
     game.progress = 25;
-    ASSERT_EQ(writeSaveFiles(dir, game), "");
+    ASSERT_TRUE(writeSaveFiles(dir, game).ok());
 }
 
 struct Title {

@@ -283,7 +283,7 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
     testing_support::TempDir dir;
     SerializedGame g = trickyRecord();
     g.serializationTime = 0;
-    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    ASSERT_TRUE(writeSaveFiles(dir.path(), g).ok());
     SaveReadResult r = readSaveFile(dir.path() / "gamesave.save");
     ASSERT_TRUE(r.ok()) << r.error;
     expectSameRecord(*r.game, g);
@@ -293,7 +293,7 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
 
     // Saving again replaces the file and leaves no temporary files behind.
     g.progress = 41;
-    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    ASSERT_TRUE(writeSaveFiles(dir.path(), g).ok());
     EXPECT_EQ(load(dir.path() / "gamesave.save").progress, 41);
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
@@ -316,14 +316,14 @@ TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {
     // A save that cannot be written leaves the old file and writes no JSON copy.
     testing_support::TempDir other;
     std::filesystem::create_directory(other.path() / "gamesave.save");
-    EXPECT_NE(writeSaveFiles(other.path(), SerializedGame{}), "");
+    EXPECT_FALSE(writeSaveFiles(other.path(), SerializedGame{}).ok());
     EXPECT_FALSE(std::filesystem::exists(other.path() / "saveload.json"));
     std::filesystem::remove(other.path() / "gamesave.save");
 
-    ASSERT_EQ(writeSaveFile(other.path() / "gamesave.save", trickyRecord()), "");
+    ASSERT_TRUE(writeSaveFile(other.path() / "gamesave.save", trickyRecord()).ok());
     std::filesystem::create_directory(other.path() / "saveload.json");  // JSON copy cannot replace a directory
     SerializedGame newer;
     newer.progress = 99;
-    EXPECT_NE(writeSaveFiles(other.path(), newer), "");
+    EXPECT_FALSE(writeSaveFiles(other.path(), newer).ok());
     EXPECT_EQ(load(other.path() / "gamesave.save").progress, 99);  // binary first, as the order says
 }

@@ -55,7 +55,7 @@ struct Game {
     }
     fs::path dir() { return rt.dataDir.path(); }
     fs::path file(const char* name) { return dir() / name; }
-    void store(const SerializedGame& g) { ASSERT_EQ(writeSaveFiles(dir(), g), ""); }
+    void store(const SerializedGame& g) { ASSERT_TRUE(writeSaveFiles(dir(), g).ok()); }
     int storedProgress() {
         manager->flushSaves();
         SaveReadResult r = readSaveFile(file(kSaveFileName));
@@ -284,7 +284,7 @@ TEST(SaveLoadManagerFaults, AFullDiskOrAReadOnlyDirectoryKeepsTheOldSaveAndThePl
         const fs::path dir = outer.path() / "data";
         MountedDir mount(dir, "size=64k");
         if (!mount.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
-        ASSERT_EQ(writeSaveFiles(dir, recordWithProgress(20)), "");
+        ASSERT_TRUE(writeSaveFiles(dir, recordWithProgress(20)).ok());
         const std::string before = save_test::slurp(dir / kSaveFileName);
         engine::LogCapture logs;
         {
