@@ -37,8 +37,8 @@ void TranslationLoader::AfterDownload(const std::optional<std::string>& data) {
     }
     std::string_view text = *data;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a spreadsheet's UTF-8 mark
-    if (std::string why = game::checkUtf8Text(text); !why.empty()) {
-        engine::log::error("translation: " + why + "; every text stays English");
+    if (engine::Status utf8 = game::checkUtf8Text(text); !utf8) {
+        engine::log::error("translation: " + utf8.error() + "; every text stays English");
         return;
     }
     ProcessData(text, [this](const std::optional<std::string>& e) { AfterProcessData(e); });
@@ -50,10 +50,10 @@ void TranslationLoader::ProcessData(std::string_view data, const Callback& onCom
     languages.clear();
     m_columnUsable.clear();
     m_stored = 0;
-    game::CsvReadResult r =
+    engine::Result<int> rows =
         game::readTranslationCsv(data, [&](game::CsvRow& row) { ProcessLineFromCSV(row.cells, row.index, row.line); });
     translator->tableLoaded();
-    if (!r.error.empty()) onCompleted(r.error);
+    if (!rows) onCompleted(rows.error());
     else onCompleted(std::nullopt);
 }
 
