@@ -8,6 +8,8 @@
 #include <vector>
 #include "engine/core/frame_stats.h"
 
+#include "engine/core/result.h"
+
 namespace engine {
 class ComponentRegistry;
 class Runtime;
@@ -37,8 +39,8 @@ struct LaunchOptions {
     std::string renderer = "auto";  // "auto", "gpu" or "software" (a window's drawing path)
 };
 
-// Parses the command line; on error returns nullopt and sets `error`.
-std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, std::string& error);
+// Parses the command line (the arguments after the program's name).
+engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args);
 std::string launchUsage();
 
 // One run of the program as runSeedling makes it: the runtime with the game's component
