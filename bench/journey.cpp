@@ -20,6 +20,7 @@
 //   bench_journey --benchmark_filter=PeakMemory
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -220,6 +221,44 @@ void BM_ColdStartSession(benchmark::State& state) {
     }
 }
 
+// New Game's switch from the title to the game scene, as a player sees it: the longest of the
+// frames from the one that asks for the switch to the fifth after (the unload, the build, the
+// first frames of the new scene). Reported per switch; the other frames of the run are not.
+void BM_SceneSwitchLongestStep(benchmark::State& state) {
+    log::setEcho(false);
+    ComponentRegistry registry;
+    game::registerAllComponents(registry);
+    RuntimeDef def;
+    def.dataDirectory = freshDir("seedling-bench-switch");
+    Runtime rt(def);
+    installSceneBuilder(rt, registry);
+    rt.addSystem<AdsSupportOffer>(rt);
+    rt.systemOrAdd<AudioSystem>().waitForBanks();
+    rt.addSystem<Renderer>(rt, std::make_unique<OffscreenBackend>(kDesignPixelsWide, kDesignPixelsHigh));
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!rt.loadSceneNow(0)) {
+            state.SkipWithError("the title scene did not load");
+            return;
+        }
+        rt.run(30);
+        state.ResumeTiming();
+        rt.loadScene(1);
+        double worst = 0;
+        for (int i = 0; i < 6; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            rt.step();
+            worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            fprintf(stderr, "step %d %.2f ms\n", i,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.SetIterationTime(worst);
+        longest = std::max(longest, worst);
+    }
+    state.counters["longest_ms"] = longest * 1000;
+}
+
 void BM_JourneyPeakMemory(benchmark::State& state) {
     log::setEcho(false);
     game::LaunchOptions options;
@@ -253,5 +292,6 @@ BENCHMARK(BM_LongWorldLogicFrame)->Apply(alongTheWorld)->Unit(benchmark::kMicros
 BENCHMARK(BM_LongWorldDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdedWorldDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartToTitleFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneSwitchLongestStep)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JourneyPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,18 @@
 #include "engine/content/scene_loader.h"
 
+#include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -364,9 +377,57 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
     return true;
 }
 
+namespace {
+// A scene file parsed ahead, with the size and time of the file it was parsed from.
+struct ParsedScene {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    std::optional<nlohmann::json> json;
+};
+
+std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileStamp(const std::filesystem::path& f) {
+    std::error_code e1, e2;
+    auto size = std::filesystem::file_size(f, e1);
+    auto time = std::filesystem::last_write_time(f, e2);
+    if (e1 || e2) return std::nullopt;
+    return std::make_pair(size, time);
+}
+
+struct SceneParses {
+    std::map<std::filesystem::path, std::shared_future<ParsedScene>> byFile;
+};
+}  // namespace
+
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode) {
-    runtime.setSceneBuilder([&registry, mode](Runtime& rt, const std::filesystem::path& file) {
+    auto parses = std::make_shared<SceneParses>();
+    for (const std::string& scene : runtime.project().scenes) {
+        const std::filesystem::path file = runtime.def().assetRoot / scene;
+        parses->byFile[file] = std::async(std::launch::async, [file] {
+#ifdef __linux__
+                                   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+                                   ParsedScene p;
+                                   auto stamp = fileStamp(file);
+                                   FileRead text = readFileChecked(file, 64u << 20);
+                                   if (!stamp || !text) return p;
+                                   std::string err;
+                                   p.json = parseJson(*text.bytes, file.string(), err);
+                                   std::tie(p.size, p.time) = *stamp;
+                                   return p;
+                               }).share();
+    }
+    runtime.setSceneBuilder([&registry, mode, parses](Runtime& rt, const std::filesystem::path& file) {
         SceneLoader loader(rt, registry, mode);
+        // Not parsed yet (the first scene, at start-up): read here rather than wait for a
+        // thread that yields to everything else.
+        if (auto it = parses->byFile.find(file);
+            it != parses->byFile.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            const ParsedScene& p = it->second.get();
+            auto stamp = fileStamp(file);
+            // Only a good parse of the file as it stands now; errors are reported by a load.
+            if (p.json && stamp && stamp->first == p.size && stamp->second == p.time)
+                return loader.loadSceneJson(*p.json, file.string()).ok;
+        }
         return loader.loadSceneFile(file).ok;
     });
     if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode);

@@ -80,7 +80,9 @@ private:
 };
 
 // Installs the scene builder that Runtime::loadScene uses, and the PrefabFactory. `registry`
-// must outlive the runtime.
+// must outlive the runtime. The build list's scene files are read and parsed ahead, on a
+// low-priority thread, so that a scene switch only builds; a file changed since (by its size
+// or time) is read again when it is loaded.
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict);
 
 }  // namespace engine

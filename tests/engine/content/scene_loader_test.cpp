@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -254,6 +257,25 @@ TEST_F(SceneLoaderTest, PrefabReferencesResolveFromTheInstanceRoot) {
     auto loop = loader.instantiatePrefab("UI/Loop");
     EXPECT_FALSE(loop.ok);
     EXPECT_NE(loop.errors.at(0).find("nested too deeply"), std::string::npos);
+}
+
+// Scenes are parsed ahead; one whose file changed since is built from the file as it is.
+TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
+    testing_support::TempDir assets;
+    std::filesystem::create_directories(assets.path() / "scenes");
+    std::ofstream(assets.path() / "project.json") << R"({"scenes": ["scenes/a.json", "scenes/b.json"]})";
+    std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "First"}]})";
+    std::ofstream(assets.path() / "scenes/b.json") << R"({"objects": [{"name": "Second"}]})";
+    TestRuntime local(assets.path());
+    ASSERT_TRUE(local->loadSceneNow(1));
+    EXPECT_NE(local->findObject("Second"), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the parses ahead are done
+    std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "Rewritten"}, {"name": "Too"}]})";
+    ASSERT_TRUE(local->loadSceneNow(0));
+    EXPECT_EQ(local->findObject("First"), nullptr);
+    EXPECT_NE(local->findObject("Rewritten"), nullptr);
+    ASSERT_TRUE(local->loadSceneNow(1));
+    EXPECT_NE(local->findObject("Second"), nullptr);
 }
 
 TEST(Transform, WorldPositionFollowsParentsAndSetPositionInverts) {
