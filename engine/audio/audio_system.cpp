@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/audio/audio_device.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 
 namespace engine {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/input.h"
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 #include "engine/render/screen_overlay.h"
@@ -15,6 +14,8 @@
 #include "engine/ui/font_library.h"
 
 namespace engine {
+
+class Input;
 
 class Canvas;
 class Widget;

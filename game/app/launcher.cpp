@@ -16,6 +16,7 @@
 #include "engine/content/scene_loader.h"
 #include "engine/core/data_dir.h"
 #include "engine/core/file_io.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/offscreen_backend.h"

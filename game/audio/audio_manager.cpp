@@ -1,6 +1,7 @@
 #include "game/audio/audio_manager.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/preferences.h"
 
 void AudioManager::onStart() {
     initVolume("Music");

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "game/audio/saved_data.h"
 #include "game/save/serialized_game.h"

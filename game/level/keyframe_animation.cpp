@@ -8,6 +8,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/field.h"
 #include "engine/content/scene_call.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 

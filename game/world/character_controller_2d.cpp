@@ -8,6 +8,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/event_emitter.h"
 #include "engine/audio/parameter_trigger.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"

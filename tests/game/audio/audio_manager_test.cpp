@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/preferences.h"
 #include "engine/ui/slider.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/change_bus_volume.h"

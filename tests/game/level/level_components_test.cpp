@@ -10,6 +10,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "game/level/keyframe_animation.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_clock.h"
 #include "engine/ui/button.h"
 #include "game/core/event_pool.h"
 #include "game/save/triggers_manager.h"

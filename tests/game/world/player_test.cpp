@@ -7,6 +7,8 @@
 
 #include "engine/audio/event_emitter.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/input.h"
+#include "engine/core/project_settings.h"
 #include "engine/physics/collider.h"
 #include "game/audio/music_manager.h"
 #include "game/core/event_pool.h"
