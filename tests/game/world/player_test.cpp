@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/event_emitter.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/input.h"
 #include "engine/core/project_settings.h"
