@@ -13,6 +13,8 @@
 #include "engine/render/view.h"
 #include "engine/ui/font_library.h"
 
+struct SDL_Renderer;
+
 namespace engine {
 
 class Input;
@@ -81,7 +83,7 @@ private:
     Ref<Selectable> m_hovered;
     Ref<Dropdown> m_listPress;
     int m_listOption = -1;
-    struct SDL_Renderer* m_lastSdl = nullptr;  // text textures belong to it
+    SDL_Renderer* m_lastSdl = nullptr;  // text textures belong to it
 };
 
 }  // namespace engine
