@@ -337,4 +337,31 @@ TEST(Music, TheFullWorldIsAtLeastThreeDecibelsAboveTheEmptyOne) {
     EXPECT_GE(rise, 3.0);
 }
 
+// Mean square (left channel) through a 350 Hz high-pass (4th order): what a phone's speaker
+// leaves of a sound.
+double smallSpeakerMeanSquare(const std::vector<float>& s) { return bandMeanSquare(s, 350, 20000); }
+
+double smallSpeakerLossDb(const std::vector<float>& s) {
+    double all = 0;
+    for (size_t i = 0; i < s.size() / 2; ++i) all += double(s[2 * i]) * s[2 * i];
+    all /= static_cast<double>(s.size() / 2);
+    return 10 * std::log10(all / smallSpeakerMeanSquare(s));
+}
+
+// The bass line and the low effects reach a small speaker through their upper partials: a
+// 350 Hz high-pass takes at most 6 dB of them.
+TEST(Music, TheBassAndTheLowEffectsSurviveASmallSpeaker) {
+    EXPECT_LE(smallSpeakerLossDb(renderLayers(named({"bass", "bassTop"}), 0, 8)), 6.0) << "bass";
+    EXPECT_LE(smallSpeakerLossDb(renderLayers(named({"kick", "kickKnock"}), 1, 8)), 6.0) << "kick";
+    for (const char* path : {"event:/SFX/Player/Die", "event:/SFX/UI/Close Book", "event:/SFX/UI/Open Book",
+                             "event:/SFX/Tunnel/Tunnel Go Down", "event:/SFX/Tunnel/Tunnel Go Up",
+                             "event:/SFX/Plant/Grow", "event:/SFX/Hazard/Chestnut", "event:/SFX/Hazard/Hoe Swing",
+                             "event:/SFX/Player/Footstep", "event:/SFX/Player/Fall On Lotus Low"}) {
+        audio_probe::AudioRig rig(gameProject());
+        ASSERT_EQ(rig.audio.playOneShot(path), AudioResult::Ok);
+        renderSeconds(rig.audio, 1.5);
+        EXPECT_LE(smallSpeakerLossDb(rig.audio.capture()->samples()), 6.0) << path;
+    }
+}
+
 }  // namespace
