@@ -75,11 +75,13 @@ void CharacterController2D::onPhysicsStep() {
     }
     runtime().systemOrAdd<PhysicsWorld>().overlapCircle(center, k_GroundedRadius, m_WhatIsGround, nullptr, m_hits);
     const GroundSurface* ground = nullptr;
+    // One landing and one footstep however many ground colliders touch; of those, one that
+    // says what it is made of (a log or a leaf lying on the soil) gives the surface.
     for (Collider* c : m_hits) {
         if (&c->object() == &object()) continue;
         m_Grounded = true;
         for (SceneObject* o = &c->object(); o && !ground; o = o->parent()) ground = o->getComponent<GroundSurface>();
-        break;  // one landing and one footstep, however many ground colliders touch
+        if (ground) break;
     }
     if (m_Grounded) applySurface(ground);
     // One sound per step: a landing that is also a step's time is heard once, as the landing.
