@@ -364,4 +364,33 @@ TEST(Music, TheBassAndTheLowEffectsSurviveASmallSpeaker) {
     }
 }
 
+// The page turn is a turn of paper, not a tick: 0.3 to 0.4 s long and as loud as opening and
+// closing the book (within 3 dB, by the mean square over each sound's own length).
+TEST(Music, ThePageTurnLastsAThirdOfASecondAtTheLevelOfTheOtherBookSounds) {
+    struct Heard {
+        double seconds = 0, level = 0;
+    };
+    auto hear = [](const char* path) {
+        audio_probe::AudioRig rig(gameProject());
+        EXPECT_EQ(rig.audio.playOneShot(path), AudioResult::Ok);
+        renderSeconds(rig.audio, 1.5);
+        const auto& s = rig.audio.capture()->samples();
+        float peak = 0;
+        for (float v : s) peak = std::max(peak, std::fabs(v));
+        size_t first = s.size(), last = 0;  // where it is within 40 dB of its peak
+        for (size_t i = 0; i < s.size(); ++i)
+            if (std::fabs(s[i]) > 0.01f * peak) first = std::min(first, i), last = i;
+        Heard h;
+        h.seconds = static_cast<double>(last - first) / 2 / kRate;
+        h.level = 10 * std::log10(meanSquare(s, first / 2.0 / kRate, last / 2.0 / kRate));
+        return h;
+    };
+    const Heard page = hear("event:/SFX/UI/Turn Page"), open = hear("event:/SFX/UI/Open Book"),
+                close = hear("event:/SFX/UI/Close Book");
+    EXPECT_GE(page.seconds, 0.3);
+    EXPECT_LE(page.seconds, 0.4);
+    EXPECT_NEAR(page.level, open.level, 3.0);
+    EXPECT_NEAR(page.level, close.level, 3.0);
+}
+
 }  // namespace
