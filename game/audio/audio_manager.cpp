@@ -37,3 +37,6 @@ void AudioManager::playHoeSwing() { playOnce(hoe); }
 void AudioManager::playMenuButton() { playOnce(menuButtonEvent); }
 void AudioManager::playTunnelDown() { playOnce(turnalDown); }
 void AudioManager::playTunnelUp() { playOnce(turnalUp); }
+void AudioManager::playFallOnLotusHigh() { playOnce(fallOnLotusHigh); }
+void AudioManager::playFallOnLotusLow() { playOnce(fallOnLotusLow); }
+void AudioManager::playTunnelSpawn() { playOnce(turnalSpawn); }

@@ -122,8 +122,8 @@ TEST(AudioManager, AStoredMusicVolumeOfZeroIsSilentFromTheFirstSample) {
         EXPECT_EQ(firstHeard, out.size()) << "music heard " << firstHeard / 2 << " frames in";
         // It is playing, only unheard: raising the bus brings it in.
         audio.getBus("bus:/Music").setVolume(1.0f);
-        rt.frames(6);
-        EXPECT_GT(audio_probe::meanSquare(audio.capture()->samples(), 1.0 / 60, 7.0 / 60), 1e-6);
+        rt.seconds(1.0f);  // into its fade-in
+        EXPECT_GT(audio_probe::meanSquare(audio.capture()->samples(), 0.5, 1.0), 1e-6);
     }
 }
 
