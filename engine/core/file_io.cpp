@@ -95,6 +95,37 @@ size_t removeStaleTemporaryFiles(const std::filesystem::path& dir) {
     return removed;
 }
 
+std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::string& error) {
+    namespace fs = std::filesystem;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path candidate = path;
+        candidate += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+        // link() rather than rename(): it fails when the name was taken meanwhile (another
+        // instance setting aside too), so no copy is ever replaced. A link is moved as it is.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), 0) != 0) {
+            int e = errno;
+            if (e == EEXIST) continue;
+            if (e == EPERM || e == EXDEV || e == ENOTSUP || e == EMLINK) {
+                // A file system without hard links: a rename, after the check above.
+                if (std::rename(path.c_str(), candidate.c_str()) == 0) return candidate;
+                e = errno;
+            }
+            error = std::strerror(e);
+            return {};
+        }
+        if (::unlink(path.c_str()) != 0) {
+            error = std::strerror(errno);
+            ::unlink(candidate.c_str());
+            return {};
+        }
+        return candidate;
+    }
+    error = "too many damaged copies already";
+    return {};
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes) {
     return std::move(readFileChecked(path, maxBytes).bytes);
 }

@@ -23,6 +23,12 @@ bool isTemporaryFileName(std::string_view name);
 // any write into `dir` begins. Returns how many were removed; a missing `dir` removes none.
 size_t removeStaleTemporaryFiles(const std::filesystem::path& dir);
 
+// Moves a file that cannot be used out of the way as "NAME.damaged", or "NAME.damaged.1", ...
+// (the first free name: an earlier copy is never overwritten), so what it held can still be
+// looked at. A symbolic link is moved itself, never what it points to. Returns the new path, or
+// an empty one with `error` saying why it stayed.
+std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::string& error);
+
 // Reads a whole file; nullopt when it cannot be opened, is not a regular file or is larger than
 // `maxBytes`. readFileChecked says why.
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes = 256u << 20);

@@ -61,26 +61,12 @@ void Preferences::load() {
 void Preferences::setAside(const std::string& why) {
     // Set aside rather than overwritten by the next change, so a player or support can still
     // recover what it held; an earlier damaged copy stays too.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path aside;
-    for (int n = 0; n < 1000; ++n) {
-        fs::path candidate = m_file;
-        candidate += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
-        if (!fs::exists(fs::symlink_status(candidate, ec))) {
-            aside = candidate;
-            break;
-        }
-    }
-    bool kept = false;
-    if (!aside.empty()) {
-        fs::rename(m_file, aside, ec);
-        kept = !ec;
-    }
-    log::error(
-        "preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
-        (kept ? ", the damaged file is kept as " + aside.filename().string()
-              : ", and it could not be set aside (" + (ec ? ec.message() : std::string("too many copies")) + ")"));
+    std::string error;
+    const std::filesystem::path aside = setAsideDamaged(m_file, error);
+    const bool kept = !aside.empty();
+    log::error("preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
+               (kept ? ", the damaged file is kept as " + aside.filename().string()
+                     : ", and it could not be set aside (" + error + ")"));
     m_values.clear();
     m_foreign.clear();
 }

@@ -69,6 +69,7 @@ SaveReadResult readSaveFile(const std::filesystem::path& path);
 std::string writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
 // Writes the JSON copy atomically. Returns an error text, or empty on success.
 std::string writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game);
-// Both files into `dir`: "gamesave.save", then, only if that worked, "saveload.json".
-// Returns the first error, or empty on success.
+// A whole save into `dir`, synchronously: the integrity record, "gamesave.save", then
+// "saveload.json" (save_integrity.h), each only if the one before worked. Returns the first
+// error, or empty on success.
 std::string writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/core/file_io.h"
+#include "game/save/save_integrity.h"
 
 SaveReadResult readSaveFile(const std::filesystem::path& path) {
     SaveReadResult r;
@@ -47,6 +48,13 @@ std::string writeJsonCopy(const std::filesystem::path& path, const SerializedGam
 }
 
 std::string writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
-    if (std::string e = writeSaveFile(dir / kSaveFileName, game); !e.empty()) return e;
-    return writeJsonCopy(dir / kJsonCopyFileName, game);
+    std::vector<SaveFileBytes> files;
+    try {
+        files = makeSaveFiles(dir, game);
+    } catch (const std::exception& e) {
+        return "cannot save " + (dir / kSaveFileName).string() + ": " + e.what();
+    }
+    for (const SaveFileBytes& f : files)
+        if (std::string e = engine::writeFileAtomic(f.path, f.bytes); !e.empty()) return e;
+    return {};
 }

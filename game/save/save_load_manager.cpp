@@ -13,6 +13,8 @@
 #include "engine/core/runtime.h"
 #include "game/audio/saved_data.h"
 #include "game/save/plant_manager.h"
+#include "game/save/save_check.h"
+#include "game/save/save_integrity.h"
 #include "game/save/save_writer.h"
 #include "game/save/triggers_manager.h"
 #include "game/world/player_movement.h"
@@ -24,21 +26,6 @@ namespace {
 std::filesystem::path currentDataDir() {
     Runtime* rt = Runtime::current();
     return rt ? rt->dataDirectory() : std::filesystem::path{};
-}
-
-// The record in the JSON copy, or why there is none.
-std::optional<SerializedGame> readJsonCopy(const std::filesystem::path& dir, std::string& why) {
-    FileRead text = readFileChecked(dir / kJsonCopyFileName, kMaxSaveFileBytes);
-    if (!text) {
-        why = text.failure == ReadFailure::Missing ? std::string(kJsonCopyFileName) + " does not exist" : text.error;
-        return std::nullopt;
-    }
-    try {
-        return fromJson(*text.bytes);
-    } catch (const std::exception& e) {
-        why = std::string(kJsonCopyFileName) + ": " + e.what();
-        return std::nullopt;
-    }
 }
 
 // Everything a component's Load converts, converted once up front: a record that fails here
@@ -69,25 +56,27 @@ void SaveLoadManager::flushSaves() { writer().flush(); }
 
 std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose, bool* fromCopy) {
     const std::filesystem::path dir = dataDir();
-    SaveReadResult stored = writer().readSave(dir);
-    if (stored.ok()) return std::move(stored.game);
-    if (stored.missing) return std::nullopt;
-    // Set aside, never overwritten: whatever the file still holds can be looked at later.
-    std::error_code ec;
-    std::filesystem::rename(dir / kSaveFileName, dir / kDamagedSaveFileName, ec);
-    std::string line = std::string(purpose) + ": " + stored.error + "; ";
-    line +=
-        ec ? "it could not be set aside (" + ec.message() + ")" : std::string("set aside as ") + kDamagedSaveFileName;
-    std::string why;
-    std::optional<SerializedGame> copy = readJsonCopy(dir, why);
-    if (copy) {
-        if (fromCopy) *fromCopy = true;
-        log::error(line + "; continuing from the copy in " + kJsonCopyFileName + " (progress " +
-                   std::to_string(copy->progress) + ")");
-        return copy;
+    StoredSave stored = writer().readStored(dir);
+    // Set aside, never overwritten: whatever a damaged file still holds can be looked at later.
+    std::string line = std::string(purpose) + ": " + stored.summary;
+    m_blocked.clear();
+    for (const StoredSave::Damage& d : stored.damaged) {
+        std::string error;
+        std::filesystem::path aside = setAsideDamaged(dir / d.file, error);
+        if (aside.empty()) {
+            line += "; " + d.file + " could not be set aside (" + error + ") and is left as it is";
+            m_blocked = d.file + " is damaged and could not be set aside (" + error + ")";
+        } else {
+            line += "; " + d.file + " is kept as " + aside.filename().string();
+        }
     }
-    log::error(line + "; no usable copy either (" + why + "): starting from nothing");
-    return std::nullopt;
+    if (!stored.damaged.empty()) {
+        log::error(stored.game ? line : line + ": starting from nothing");
+    } else if (m_reportLoad && !stored.summary.empty()) {
+        log::info(line);
+    }
+    if (fromCopy) *fromCopy = stored.source == SaveSource::Copy;
+    return std::move(stored.game);
 }
 
 SerializedGame SaveLoadManager::getCurrentSave() {
@@ -114,7 +103,16 @@ void SaveLoadManager::saveGame() {
         log::error("the game could not be saved, nothing was written: an exception of unknown type");
         return;
     }
+    if (std::string bad = checkSavedGame(record); !bad.empty()) {
+        // It would be refused as damaged when read back: keep the save that is there.
+        log::error("the game could not be saved, nothing was written: " + bad);
+        return;
+    }
     const SerializedGame current = getCurrentSave();
+    if (!m_blocked.empty()) {
+        log::error("the game is not saved: " + m_blocked);
+        return;
+    }
     if (record.progress < current.progress) {
         log::error("this should not happen as progress would not decrease");
         return;
@@ -132,7 +130,9 @@ void SaveLoadManager::LoadGame() {
         return;
     }
     bool fromCopy = false;
+    m_reportLoad = true;
     std::optional<SerializedGame> record = storedRecord("loading the game", &fromCopy);
+    m_reportLoad = false;
     if (!record) return;
     try {
         checkConvertible(*record);
@@ -159,8 +159,12 @@ bool SaveLoadManager::hasSavedData() {
     if (dir.empty()) return false;
     // A save still on its way counts: wait for it (only the title screen asks, and rarely).
     if (Runtime* rt = Runtime::current(); rt && rt->fileWriter().queued() > 0) rt->fileWriter().flush();
+    // A link counts (it is set aside when loaded); so does a copy that an integrity record
+    // vouches for when the binary itself went missing.
     std::error_code ec;
-    return std::filesystem::exists(dir / kSaveFileName, ec);
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / kSaveFileName, ec))) return true;
+    return std::filesystem::exists(dir / kIntegrityFileName, ec) &&
+           std::filesystem::exists(dir / kJsonCopyFileName, ec);
 }
 
 void SaveLoadManager::clearSavedData() {
@@ -170,8 +174,11 @@ void SaveLoadManager::clearSavedData() {
     // A save still on its way would bring the file back after the delete.
     rt->fileWriter().flush();
     std::error_code ec;
-    std::filesystem::remove(dir / kSaveFileName, ec);
-    if (ec) log::error("cannot delete " + (dir / kSaveFileName).string() + ": " + ec.message());
+    // The integrity record goes too: the copy that stays must not stand in for a cleared game.
+    for (const char* name : {kSaveFileName, kIntegrityFileName}) {
+        std::filesystem::remove(dir / name, ec);
+        if (ec) log::error("cannot delete " + (dir / name).string() + ": " + ec.message());
+    }
 }
 
 void SaveLoadManager::exitApp() {
