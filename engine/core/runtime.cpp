@@ -26,6 +26,8 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_resources(m_def.asse
     m_fileWriter = std::make_unique<AsyncFileWriter>();
     m_prefs = m_def.dataDirectory.empty() ? std::make_unique<Preferences>()
                                           : std::make_unique<Preferences>(m_def.dataDirectory / "prefs.json");
+    // Settings are written off the game thread, once a change has settled (and at quit).
+    m_prefs->setWriter(m_fileWriter.get());
     std::string err;
     if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err)) m_project = std::move(*p);
     else {
@@ -629,7 +631,7 @@ void Runtime::step() {
         buildScene(next);
     }
     if (m_tickListsDirty) compactTickLists();
-    m_prefs->flushChanges();
+    m_prefs->flushChanges(m_clock.frameCount());
     for (auto& s : m_systems) s->endFrame();
     m_clock.endFrame();
     g_current = previous ? previous : this;

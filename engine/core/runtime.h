@@ -229,8 +229,8 @@ private:
     RuntimeDef m_def;
     GameClock m_clock;
     Input m_input;
+    std::unique_ptr<AsyncFileWriter> m_fileWriter;  // before the store that writes through it
     std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<AsyncFileWriter> m_fileWriter;
     Resources m_resources;
     ProjectSettings m_project;
     std::mt19937 m_random;
