@@ -22,8 +22,10 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
 #include "game/ads/support_ad_offer.h"
+#include "game/core/save_status.h"
 #include "game/game_components.h"
 #include "game/localization/system_language.h"
+#include "game/ui/save_notice.h"
 
 namespace game {
 namespace {
@@ -176,6 +178,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     engine::installSceneBuilder(runtime, *s->m_registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
     runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
+    installSaveNotice(runtime);                   // a failed save is shown, whatever the scene
 
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
     // in a window (a missing card logs one line and the game plays on silent).
@@ -290,7 +293,12 @@ int Session::finish() {
         }
     }
     runtime.quit();
-    runtime.run(0);  // delivers the quit to the components
+    runtime.run(0);  // delivers the quit to the components, and waits for the quit save
+    // A run that ends on a failed save lost what was played since the last good one.
+    if (SaveStatus* status = runtime.system<SaveStatus>(); status && !status->lastFailure().empty()) {
+        engine::log::error("the last save failed: " + status->lastFailure());
+        exitCode = 1;
+    }
 
     if (!m_options.recordFile.empty()) {
         std::string err = engine::checkOutputTarget(m_options.recordFile);

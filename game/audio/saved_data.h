@@ -1,7 +1,7 @@
 #pragma once
 // The menus' view of the saved game: whether one exists, clearing it, saving the running one
-// and leaving the app. Existence and clearing look at "gamesave.save" in the data directory
-// directly, so the title can decide on Continue before any save manager exists; saving goes
+// and leaving the app. Existence and clearing look at the save files in the data directory
+// directly (save_integrity.h), so the title can decide on Continue before any save manager exists; saving goes
 // to the saver installed on the runtime (a GameSaver system; nothing is saved, with a
 // warning, while none is installed).
 
@@ -41,9 +41,9 @@ private:
     bool m_owned = false;
 };
 
-// Whether "gamesave.save" exists in the runtime's data directory.
+// Whether a game to continue is stored in the runtime's data directory (hasStoredSave).
 bool hasSavedData(engine::Runtime& runtime);
-// Removes "gamesave.save"; "saveload.json" stays. Nothing when there is none.
+// Removes "gamesave.save" and its integrity record; "saveload.json" stays.
 void clearSavedData(engine::Runtime& runtime);
 // Saves the running game through the installed GameSaver.
 void saveGame(engine::Runtime& runtime);

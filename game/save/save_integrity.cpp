@@ -240,3 +240,21 @@ std::vector<SaveFileBytes> makeSaveFiles(const std::filesystem::path& dir, const
     files.push_back({dir / kJsonCopyFileName, std::move(json)});
     return files;
 }
+
+bool hasStoredSave(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / kSaveFileName, ec))) return true;
+    return std::filesystem::is_regular_file(dir / kIntegrityFileName, ec) &&
+           std::filesystem::is_regular_file(dir / kJsonCopyFileName, ec);
+}
+
+std::string clearStoredSave(const std::filesystem::path& dir) {
+    std::string errors;
+    for (const char* name : {kSaveFileName, kIntegrityFileName}) {
+        std::error_code ec;
+        std::filesystem::remove(dir / name, ec);
+        if (ec)
+            errors += (errors.empty() ? "" : "; ") + ("cannot delete " + (dir / name).string() + ": " + ec.message());
+    }
+    return errors;
+}

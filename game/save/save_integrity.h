@@ -67,6 +67,13 @@ struct StoredSave {
 // nothing aside (the caller does, for the files in `damaged`).
 StoredSave readStoredSave(const std::filesystem::path& dir);
 
+// Whether `dir` holds a game to continue: "gamesave.save" (a link too: loading sets it aside and
+// falls back on the copy), or a copy that an integrity record vouches for.
+bool hasStoredSave(const std::filesystem::path& dir);
+// Clears the stored game: removes "gamesave.save" and the integrity record, so the copy that
+// stays ("saveload.json" is never removed) cannot stand in for it. Empty, or the error.
+std::string clearStoredSave(const std::filesystem::path& dir);
+
 // The files of a save of `game` into `dir`, in the order to write them: the integrity record
 // (the new generation, and the files now on disk that are intact), the binary save, the copy.
 // Reads what is on disk; run it on the writer's thread. Throws SaveFormatError when `game`

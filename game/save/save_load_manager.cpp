@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/audio/saved_data.h"
+#include "game/core/save_status.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_check.h"
 #include "game/save/save_integrity.h"
@@ -106,21 +107,26 @@ void SaveLoadManager::saveGame() {
     if (std::string bad = checkSavedGame(record); !bad.empty()) {
         // It would be refused as damaged when read back: keep the save that is there.
         log::error("the game could not be saved, nothing was written: " + bad);
+        runtime().systemOrAdd<SaveStatus>().report("the game's record is out of range: " + bad);
         return;
     }
     const SerializedGame current = getCurrentSave();
     if (!m_blocked.empty()) {
         log::error("the game is not saved: " + m_blocked);
+        runtime().systemOrAdd<SaveStatus>().report(m_blocked);
         return;
     }
     if (record.progress < current.progress) {
         log::error("this should not happen as progress would not decrease");
         return;
     }
-    // Failures are logged by the file writer as one line naming the file; the old files stay.
-    writer().queueSaveFiles(dataDir(), std::move(record), [](const std::string& error) {
-        if (error.empty()) log::info("Game Saved");
-    });
+    // Failures are logged by the file writer as one line naming the file; the old files stay,
+    // and the status tells the player and the program.
+    writer().queueSaveFiles(dataDir(), std::move(record),
+                            [report = runtime().systemOrAdd<SaveStatus>().reporter()](const std::string& error) {
+                                if (error.empty()) log::info("Game Saved");
+                                report(error);
+                            });
 }
 
 void SaveLoadManager::LoadGame() {
@@ -150,7 +156,7 @@ void SaveLoadManager::LoadGame() {
         return;
     }
     // The copy becomes the save file again, so the next start finds it.
-    if (fromCopy) writer().queueSaveFiles(dir, *record);
+    if (fromCopy) writer().queueSaveFiles(dir, *record, runtime().systemOrAdd<SaveStatus>().reporter());
     log::info("Game Loaded");
 }
 
@@ -173,12 +179,7 @@ void SaveLoadManager::clearSavedData() {
     if (!rt || dir.empty()) return;
     // A save still on its way would bring the file back after the delete.
     rt->fileWriter().flush();
-    std::error_code ec;
-    // The integrity record goes too: the copy that stays must not stand in for a cleared game.
-    for (const char* name : {kSaveFileName, kIntegrityFileName}) {
-        std::filesystem::remove(dir / name, ec);
-        if (ec) log::error("cannot delete " + (dir / name).string() + ": " + ec.message());
-    }
+    if (std::string error = clearStoredSave(dir); !error.empty()) log::error(error);
 }
 
 void SaveLoadManager::exitApp() {
