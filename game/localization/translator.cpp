@@ -9,7 +9,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/ads/ads_manager.h"
+#include "game/core/region.h"
 #include "game/localization/system_language.h"
 
 namespace {
@@ -64,7 +64,7 @@ void Translator::onCreate() {
         if (v >= kEnglishIndex && v < 64) stored = v;
         else engine::log::warning("displayLanguage " + std::to_string(v) + " is not a language; choosing anew");
     }
-    currentLanguageIndex = chooseStartLanguage(AdsManager::isChina, game::systemLanguage(), stored);
+    currentLanguageIndex = chooseStartLanguage(game::regionIsChina, game::systemLanguage(), stored);
     if (termData) tableLoaded();  // a loader created first has filled it already
 }
 
