@@ -40,7 +40,9 @@ std::string launchUsage() {
            "  --headless          run without a window (fixed 1/60 s frames)\n"
            "  --frames N          run N frames, then exit\n"
            "  --scene INDEX       start in scene INDEX of the build list (0 title, 1 game)\n"
-           "  --data-dir DIR      keep saves and settings in DIR\n"
+           "  --data-dir DIR      keep saves and settings in DIR (one instance at a time)\n"
+           "  --no-save           when another instance uses the data directory, run without saving\n"
+           "                      instead of refusing to start\n"
            "  --assets DIR        load scenes and resources from DIR (beats $SEEDLING_ASSETS)\n"
            "  --replay FILE       play input recorded in FILE (headless, without --frames: up to its\n"
            "                      last input)\n"
@@ -73,6 +75,7 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         else if (a == "--components") o.listComponents = true;
         else if (a == "--lenient") o.lenient = true;
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--no-save") o.noSave = true;
         else if (a == "--frames") {
             unsigned long long n = 0;
             if (!value(v)) return std::nullopt;
@@ -93,6 +96,11 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
+            // An empty value would silently mean the default directory: the player's own saves.
+            if (o.dataDir.empty()) {
+                error = "--data-dir needs a directory, got an empty value";
+                return std::nullopt;
+            }
         } else if (a == "--replay") {
             if (!value(o.replayFile)) return std::nullopt;
         } else if (a == "--record") {
@@ -173,7 +181,23 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     const bool headless = s->m_headless;
 
     if (!options.language.empty()) setSystemLanguageOverride(options.language);
-    s->m_runtime = std::make_unique<engine::Runtime>(runtimeDefinition(options, headless));
+    engine::RuntimeDef def = runtimeDefinition(options, headless);
+    // One instance per data directory, held before anything reads or cleans it up: the start's
+    // removal of temporary files then only meets files of runs that are over.
+    if (!def.dataDirectory.empty()) {
+        std::string why;
+        s->m_lock = engine::DirectoryLock::acquire(def.dataDirectory, why);
+        if (!s->m_lock && !options.noSave) {
+            engine::log::error("data directory: " + why + "; quitting (--no-save runs without saving)");
+            exitCode = kDataDirectoryInUseExitCode;
+            return nullptr;
+        }
+        if (!s->m_lock) {
+            engine::log::warning("data directory: " + why + "; running without saving (--no-save)");
+            def.dataDirectory.clear();
+        }
+    }
+    s->m_runtime = std::make_unique<engine::Runtime>(def);
     engine::Runtime& runtime = *s->m_runtime;
     engine::installSceneBuilder(runtime, *s->m_registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace engine {
+class DirectoryLock;
 class ComponentRegistry;
 class Runtime;
 class Renderer;
@@ -31,7 +32,13 @@ struct LaunchOptions {
     bool help = false;
     bool version = false;
     bool listComponents = false;  // print what scene files can use, then exit
+    // Another instance holds the data directory: run anyway, saving nothing (no saves, no
+    // settings, no list of untranslated terms), instead of refusing to start.
+    bool noSave = false;
 };
+
+// The exit code of a run refused because another instance holds its data directory.
+inline constexpr int kDataDirectoryInUseExitCode = 3;
 
 // Parses the command line; on error returns nullopt and sets `error`.
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, std::string& error);
@@ -67,6 +74,7 @@ private:
     Session() = default;
     LaunchOptions m_options;
     std::unique_ptr<engine::ComponentRegistry> m_registry;  // outlives the runtime
+    std::unique_ptr<engine::DirectoryLock> m_lock;          // released after the runtime's last write
     std::unique_ptr<engine::Runtime> m_runtime;
     engine::SdlWindow* m_window = nullptr;
     engine::Renderer* m_renderer = nullptr;
