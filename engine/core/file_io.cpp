@@ -127,6 +127,32 @@ std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::st
     return {};
 }
 
+std::optional<std::filesystem::path> pathInside(const std::filesystem::path& folder, std::string_view relative,
+                                                std::string& why) {
+    namespace fs = std::filesystem;
+    // Built by appending: GCC 12 warns falsely on some chains of std::string operator+.
+    auto refuse = [&](std::string_view what, std::string_view detail = {}) {
+        why.assign(1, '"').append(relative).append("\" ").append(what).append(" ").append(folder.string());
+        why.append(detail);
+        return std::nullopt;
+    };
+    const fs::path rel(relative);
+    if (relative.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
+        return refuse("is not a path relative to");
+    for (const fs::path& part : rel)
+        if (part == "..") return refuse("leads out of");
+    // Links are followed as the open will follow them: where the path really ends up counts.
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    const fs::path full = ec ? fs::path() : fs::weakly_canonical(folder / rel, ec);
+    if (ec) return refuse("cannot be resolved in", std::string(": ").append(ec.message()));
+    auto f = full.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+        if (f == full.end() || *r != *f)
+            return refuse("leads out of", std::string(" (to ").append(full.string()).append(")"));
+    return folder / rel;
+}
+
 std::unique_ptr<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& dir, std::string& why) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -30,6 +30,12 @@ size_t removeStaleTemporaryFiles(const std::filesystem::path& dir);
 // an empty one with `error` saying why it stayed.
 std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::string& error);
 
+// `relative` (a path read from an asset file) inside `folder`: nullopt, with `why`, for an
+// empty or absolute path, one with a ".." part, or one that a symbolic link on the way leads
+// out of the folder. The file need not exist.
+std::optional<std::filesystem::path> pathInside(const std::filesystem::path& folder, std::string_view relative,
+                                                std::string& why);
+
 // An exclusive hold on a data directory while it lives: an advisory lock (flock) on
 // "seedling.lock" in it, which holds the owner's process id for the message a second instance
 // gives. The system drops the lock when the process ends, however it ends, so a killed run

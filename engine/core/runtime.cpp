@@ -555,9 +555,15 @@ bool Runtime::buildScene(int buildIndex) {
         log::error("no scene builder installed");
         return false;
     }
+    std::string why;
+    const std::optional<std::filesystem::path> file = pathInside(m_def.assetRoot, m_project.scenes[buildIndex], why);
+    if (!file) {
+        log::error("scene " + std::to_string(buildIndex) + " is refused: " + why);
+        return false;
+    }
     m_activeScene = buildIndex;
     beginBuild();
-    bool ok = m_sceneBuilder(*this, m_def.assetRoot / m_project.scenes[buildIndex]);
+    bool ok = m_sceneBuilder(*this, *file);
     endBuild();
     return ok;
 }

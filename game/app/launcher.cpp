@@ -1,10 +1,14 @@
 #include "game/app/launcher.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -138,6 +142,14 @@ bool outputTargetsUsable(const LaunchOptions& options) {
             engine::log::error(std::string(what) + ": " + e);
             ok = false;
         }
+        // A missing directory is a mistyped path, not one to make: the run fails rather than
+        // leave its output somewhere no one looks.
+        const std::filesystem::path parent = std::filesystem::path(*file).parent_path();
+        std::error_code ec;
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            engine::log::error(std::string(what) + ": the directory " + parent.string() + " does not exist");
+            ok = false;
+        }
     }
     return ok;
 }
@@ -151,6 +163,12 @@ engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless
     return def;
 }
 
+// SIGTERM, SIGHUP and SIGINT end the run as a quit does, quit save included, in a window and
+// headless alike: the handler only notes the signal; the loop ends at the next frame.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void noteStopSignal(int signal) { g_stopSignal = signal; }
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -161,6 +179,12 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     exitCode = 0;
     std::unique_ptr<Session> s(new Session);
     s->m_options = options;
+    // Before the window: SDL then leaves these signals to us.
+    g_stopSignal = 0;
+    struct sigaction stop {};
+    stop.sa_handler = noteStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &stop, &s->m_previousSignals[i]);
     s->m_registry = std::make_unique<engine::ComponentRegistry>();
     registerAllComponents(*s->m_registry);
     std::error_code ec;
@@ -280,9 +304,21 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     return s;
 }
 
-Session::~Session() = default;
+Session::~Session() {
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &m_previousSignals[i], nullptr);
+}
 
 bool Session::done() const {
+    if (g_stopSignal != 0) {
+        engine::log::info(std::string("stopping on ") +
+                          (g_stopSignal == SIGTERM  ? "SIGTERM"
+                           : g_stopSignal == SIGHUP ? "SIGHUP"
+                                                    : "SIGINT") +
+                          ": quitting as the game does (the quit save included)");
+        g_stopSignal = 0;
+        m_runtime->quit();
+        return true;
+    }
     if (m_runtime->quitRequested()) return true;
     if (m_options.frames && m_frame >= *m_options.frames) return true;
     return m_replayEnd && m_frame >= *m_replayEnd;

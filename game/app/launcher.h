@@ -1,6 +1,8 @@
 #pragma once
 // The seedling program: command line, window or headless run.
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +76,7 @@ private:
     Session() = default;
     LaunchOptions m_options;
     std::unique_ptr<engine::ComponentRegistry> m_registry;  // outlives the runtime
+    struct sigaction m_previousSignals[3]{};                // SIGTERM, SIGHUP, SIGINT as they were before
     std::unique_ptr<engine::DirectoryLock> m_lock;          // released after the runtime's last write
     std::unique_ptr<engine::Runtime> m_runtime;
     engine::SdlWindow* m_window = nullptr;

@@ -97,3 +97,19 @@ TEST(LaunchOptions, AnEmptyDataDirectoryIsRefused) {
     EXPECT_NE(error.find("--data-dir needs a directory"), std::string::npos) << error;
     EXPECT_TRUE(game::parseLaunchOptions({"--data-dir", "d", "--no-save"}, error));
 }
+
+// An output into a directory that does not exist fails the run before it starts; nothing is
+// made.
+TEST(LaunchOptions, AnOutputIntoAMissingDirectoryFailsTheRunAndMakesNoDirectory) {
+    testing_support::TempDir dir;
+    for (int which = 0; which < 3; ++which) {
+        game::LaunchOptions o = titleRun(dir.path() / "data");
+        const fs::path out = dir.path() / "missing" / "out";
+        (which == 0 ? o.recordFile : which == 1 ? o.audioOutFile : o.screenshotFile) = out.string();
+        engine::LogCapture logs;
+        EXPECT_NE(game::runSeedling(o), 0) << which;
+        EXPECT_TRUE(
+            logs.contains(engine::LogLevel::Error, "the directory " + out.parent_path().string() + " does not exist"));
+        EXPECT_FALSE(fs::exists(out.parent_path()));
+    }
+}
