@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 class DirectoryLock;
 class ComponentRegistry;
@@ -42,8 +44,8 @@ struct LaunchOptions {
 // The exit code of a run refused because another instance holds its data directory.
 inline constexpr int kDataDirectoryInUseExitCode = 3;
 
-// Parses the command line; on error returns nullopt and sets `error`.
-std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, std::string& error);
+// Parses the command line (the arguments after the program's name).
+engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args);
 std::string launchUsage();
 
 // One run of the program as runSeedling makes it: the runtime with the game's component

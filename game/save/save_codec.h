@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
 #include "game/save/serialized_game.h"
 
 inline constexpr const char* kSaveFileName = "gamesave.save";
@@ -65,11 +66,11 @@ struct SaveReadResult {
 
 // Reads and decodes a save file. Never throws.
 SaveReadResult readSaveFile(const std::filesystem::path& path);
-// Writes the binary save atomically. Returns an error text, or empty on success.
-std::string writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
-// Writes the JSON copy atomically. Returns an error text, or empty on success.
-std::string writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game);
+// Writes the binary save atomically.
+engine::Status writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
+// Writes the JSON copy atomically.
+engine::Status writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game);
 // A whole save into `dir`, synchronously: the integrity record, "gamesave.save", then
-// "saveload.json" (save_integrity.h), each only if the one before worked. Returns the first
-// error, or empty on success.
-std::string writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);
+// "saveload.json" (save_integrity.h), each only if the one before worked. The failure is the
+// first one.
+engine::Status writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);

@@ -11,23 +11,18 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/audio/saved_data.h"
 #include "game/core/save_status.h"
+#include "game/core/serializable_object.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_check.h"
 #include "game/save/save_integrity.h"
 #include "game/save/save_writer.h"
+#include "game/save/saved_data.h"
 #include "game/save/triggers_manager.h"
-#include "game/world/player_movement.h"
 
 using namespace engine;
 
 namespace {
-
-std::filesystem::path currentDataDir() {
-    Runtime* rt = Runtime::current();
-    return rt ? rt->dataDirectory() : std::filesystem::path{};
-}
 
 // Everything a component's Load converts, converted once up front: a record that fails here
 // reaches no component.
@@ -92,9 +87,9 @@ void SaveLoadManager::saveGame() {
     }
     SerializedGame record;
     record.version = currentVersion;
-    if (!player) player = runtime().findFirst<PlayerMovement>();
+    if (!player) player = runtime().findFirst<SaveablePlayer>();
     try {
-        if (PlayerMovement* p = player.get()) p->Save(record);
+        if (SaveablePlayer* p = player.get()) p->Save(record);
         PlantManager::Instance()->Save(record);
         TriggersManager::Instance()->Save(record);
     } catch (const std::exception& e) {
@@ -123,15 +118,15 @@ void SaveLoadManager::saveGame() {
     // Failures are logged by the file writer as one line naming the file; the old files stay,
     // and the status tells the player and the program.
     writer().queueSaveFiles(dataDir(), std::move(record),
-                            [report = runtime().systemOrAdd<SaveStatus>().reporter()](const std::string& error) {
-                                if (error.empty()) log::info("Game Saved");
-                                report(error);
+                            [report = runtime().systemOrAdd<SaveStatus>().reporter()](const Status& saved) {
+                                if (saved) log::info("Game Saved");
+                                report(saved ? std::string() : saved.error());
                             });
 }
 
 void SaveLoadManager::LoadGame() {
     const std::filesystem::path dir = dataDir();
-    if (dir.empty() || !hasSavedData()) {
+    if (dir.empty() || !saved_data::hasSavedData(runtime())) {
         log::info("No game saved!");
         return;
     }
@@ -146,9 +141,9 @@ void SaveLoadManager::LoadGame() {
         log::error(std::string("the saved game cannot be loaded, nothing was changed: ") + e.what());
         return;
     }
-    if (!player) player = runtime().findFirst<PlayerMovement>();
+    if (!player) player = runtime().findFirst<SaveablePlayer>();
     try {
-        if (PlayerMovement* p = player.get()) p->Load(*record);
+        if (SaveablePlayer* p = player.get()) p->Load(*record);
         PlantManager::Instance()->Load(*record);
         TriggersManager::Instance()->Load(*record);
     } catch (const std::exception& e) {
@@ -156,42 +151,19 @@ void SaveLoadManager::LoadGame() {
         return;
     }
     // The copy becomes the save file again, so the next start finds it.
-    if (fromCopy) writer().queueSaveFiles(dir, *record, runtime().systemOrAdd<SaveStatus>().reporter());
+    if (fromCopy)
+        writer().queueSaveFiles(dir, *record,
+                                [report = runtime().systemOrAdd<SaveStatus>().reporter()](const Status& saved) {
+                                    report(saved ? std::string() : saved.error());
+                                });
     log::info("Game Loaded");
 }
 
-bool SaveLoadManager::hasSavedData() {
-    const std::filesystem::path dir = currentDataDir();
-    if (dir.empty()) return false;
-    // A save still on its way counts: wait for it (only the title screen asks, and rarely).
-    if (Runtime* rt = Runtime::current(); rt && rt->fileWriter().queued() > 0) rt->fileWriter().flush();
-    // A link counts (it is set aside when loaded); so does a copy that an integrity record
-    // vouches for when the binary itself went missing.
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(dir / kSaveFileName, ec))) return true;
-    return std::filesystem::exists(dir / kIntegrityFileName, ec) &&
-           std::filesystem::exists(dir / kJsonCopyFileName, ec);
-}
-
-void SaveLoadManager::clearSavedData() {
-    Runtime* rt = Runtime::current();
-    const std::filesystem::path dir = currentDataDir();
-    if (!rt || dir.empty()) return;
-    // A save still on its way would bring the file back after the delete.
-    rt->fileWriter().flush();
-    if (std::string error = clearStoredSave(dir); !error.empty()) log::error(error);
-}
-
-void SaveLoadManager::exitApp() {
-    if (isGameStarted) {
-        saveGame();
-        log::info("exit button");
-    }
-    runtime().quit();
-}
+// The saver installed by the start step is what tells a started game.
+void SaveLoadManager::exitApp() { saved_data::exitApp(runtime()); }
 
 void SaveLoadManager::onStart() {
-    player = runtime().findFirst<PlayerMovement>();
+    player = runtime().findFirst<SaveablePlayer>();
     LoadGame();
     isGameStarted = true;
     // The menus save through this from now on (never before the game was read).

@@ -92,10 +92,12 @@ TEST(InstanceLock, TheLockGoesWithItsHolderAndItsFileStays) {
 }
 
 TEST(LaunchOptions, AnEmptyDataDirectoryIsRefused) {
-    std::string error;
-    EXPECT_FALSE(game::parseLaunchOptions({"--data-dir", ""}, error));
-    EXPECT_NE(error.find("--data-dir needs a directory"), std::string::npos) << error;
-    EXPECT_TRUE(game::parseLaunchOptions({"--data-dir", "d", "--no-save"}, error));
+    engine::Result<game::LaunchOptions> empty = game::parseLaunchOptions({"--data-dir", ""});
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().find("--data-dir needs a directory"), std::string::npos) << empty.error();
+    engine::Result<game::LaunchOptions> noSave = game::parseLaunchOptions({"--data-dir", "d", "--no-save"});
+    ASSERT_TRUE(noSave);
+    EXPECT_TRUE(noSave->noSave);
 }
 
 // An output into a directory that does not exist fails the run before it starts; nothing is

@@ -49,7 +49,7 @@ TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnother
     ASSERT_EQ(game.progress, 100);
     ASSERT_EQ(checkSavedGame(game), "");
     testing_support::TempDir dir;
-    ASSERT_EQ(writeSaveFiles(dir.path(), game), "");
+    ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
     ASSERT_EQ(save_test::slurp(dir.path() / kSaveFileName),
               save_test::slurp(testing_support::testDataDir() / "saves" / "finished.save"))
         << "the fixture is in the encoder's own form";

@@ -1,4 +1,4 @@
-#include "game/audio/saved_data.h"
+#include "game/save/saved_data.h"
 
 #include <filesystem>
 #include <system_error>
