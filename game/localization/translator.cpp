@@ -8,6 +8,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
 #include "game/core/region.h"
 #include "game/localization/system_language.h"
