@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/file_io.h"
+#include "game/save/save_check.h"
 #include "game/save/save_codec.h"
+#include "game/save/save_integrity.h"
 
 namespace {
 
@@ -19,9 +22,13 @@ constexpr const char* kUsage =
     "usage: seedling-save COMMAND ...\n"
     "\n"
     "  dump FILE        print the save FILE as JSON, in the form of the game's \"saveload.json\"\n"
-    "  check FILE       say whether FILE is a save file the game can load\n"
+    "  check FILE       say whether FILE is a save file the game can load: it decodes, its\n"
+    "                   values are in range and, when an integrity record is beside it, it\n"
+    "                   matches that record\n"
     "  write JSON OUT   write the save file OUT from JSON in the dump form; every field is\n"
-    "                   required, and a Keys or Values list may be null to leave it absent\n"
+    "                   required, and a Keys or Values list may be null to leave it absent.\n"
+    "                   An OUT named gamesave.save is written with its copy and integrity\n"
+    "                   record, as the game saves, so that the game believes it\n"
     "  --help           show this text\n"
     "\n"
     "Exit status: 0 on success, 1 when the file is not a loadable save or cannot be written,\n"
@@ -48,7 +55,23 @@ int dump(const char* file) {
 int check(const char* file) {
     SaveReadResult r = readSaveFile(file);
     if (!r.ok()) return error(r.error);
-    std::printf("%s: a loadable save (progress %d, version %d)\n", file, r.game->progress, r.game->version);
+    if (std::string bad = checkSavedGame(*r.game); !bad.empty())
+        return error(std::string(file) + ": decodes, but " + bad + ": the game sets it aside as damaged");
+    std::string note;
+    const std::filesystem::path path(file);
+    const std::filesystem::path record = path.parent_path() / kIntegrityFileName;
+    if (path.filename() == kSaveFileName && std::filesystem::exists(record)) {
+        std::string why;
+        std::optional<IntegrityRecord> integrity = parseIntegrity(engine::readFile(record, 1 << 16).value_or(""), why);
+        std::optional<uint64_t> generation;
+        if (integrity) generation = integrity->generationOf(kSaveFileName, engine::readFile(path).value_or(""));
+        if (integrity && !generation)
+            return error(std::string(file) + ": does not match its integrity record: the game takes it for damaged");
+        note = integrity ? ", generation " + std::to_string(*generation)
+                         : "; its integrity record is damaged (" + why + ")";
+    }
+    std::printf("%s: a loadable save (progress %d, version %d%s)\n", file, r.game->progress, r.game->version,
+                note.c_str());
     return 0;
 }
 
@@ -64,6 +87,12 @@ int write(const char* jsonFile, const char* out) {
     // Temporary files of an earlier run that was killed mid-write would otherwise pile up.
     std::filesystem::path dir = std::filesystem::path(out).parent_path();
     engine::removeStaleTemporaryFiles(dir.empty() ? std::filesystem::path(".") : dir);
+    // Into a data directory: the whole group, or the integrity record there would refuse it.
+    if (std::filesystem::path(out).filename() == kSaveFileName) {
+        if (engine::Status s = writeSaveFiles(dir.empty() ? std::filesystem::path(".") : dir, game); !s)
+            return error(s.error());
+        return 0;
+    }
     if (engine::Status s = writeSaveFile(out, game); !s) return error(s.error());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,93 @@ size_t removeStaleTemporaryFiles(const std::filesystem::path& dir) {
     }
     return removed;
 }
+
+std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::string& error) {
+    namespace fs = std::filesystem;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path candidate = path;
+        candidate += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+        // link() rather than rename(): it fails when the name was taken meanwhile (another
+        // instance setting aside too), so no copy is ever replaced. A link is moved as it is.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), 0) != 0) {
+            int e = errno;
+            if (e == EEXIST) continue;
+            if (e == EPERM || e == EXDEV || e == ENOTSUP || e == EMLINK) {
+                // A file system without hard links: a rename, after the check above.
+                if (std::rename(path.c_str(), candidate.c_str()) == 0) return candidate;
+                e = errno;
+            }
+            error = std::strerror(e);
+            return {};
+        }
+        if (::unlink(path.c_str()) != 0) {
+            error = std::strerror(errno);
+            ::unlink(candidate.c_str());
+            return {};
+        }
+        return candidate;
+    }
+    error = "too many damaged copies already";
+    return {};
+}
+
+std::optional<std::filesystem::path> pathInside(const std::filesystem::path& folder, std::string_view relative,
+                                                std::string& why) {
+    namespace fs = std::filesystem;
+    // Built by appending: GCC 12 warns falsely on some chains of std::string operator+.
+    auto refuse = [&](std::string_view what, std::string_view detail = {}) {
+        why.assign(1, '"').append(relative).append("\" ").append(what).append(" ").append(folder.string());
+        why.append(detail);
+        return std::nullopt;
+    };
+    const fs::path rel(relative);
+    if (relative.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
+        return refuse("is not a path relative to");
+    for (const fs::path& part : rel)
+        if (part == "..") return refuse("leads out of");
+    // Links are followed as the open will follow them: where the path really ends up counts.
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    const fs::path full = ec ? fs::path() : fs::weakly_canonical(folder / rel, ec);
+    if (ec) return refuse("cannot be resolved in", std::string(": ").append(ec.message()));
+    auto f = full.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+        if (f == full.end() || *r != *f)
+            return refuse("leads out of", std::string(" (to ").append(full.string()).append(")"));
+    return folder / rel;
+}
+
+std::unique_ptr<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& dir, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path file = dir / kFileName;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        why = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int e = errno;
+        char pid[32] = {};
+        ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+        std::string holder = n > 0 ? std::string(pid, static_cast<size_t>(n)) : std::string();
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+        ::close(fd);
+        why = e == EWOULDBLOCK ? "another instance" + (holder.empty() ? std::string() : " (process " + holder + ")") +
+                                     " is using " + dir.string()
+                               : "cannot lock " + file.string() + ": " + std::strerror(e);
+        return nullptr;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // Only the message of a second instance needs it.
+    }
+    return std::unique_ptr<DirectoryLock>(new DirectoryLock(fd));
+}
+
+DirectoryLock::~DirectoryLock() { ::close(m_fd); }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes) {
     return std::move(readFileChecked(path, maxBytes).bytes);

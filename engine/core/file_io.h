@@ -2,6 +2,7 @@
 // File helpers shared by everything that keeps the player's data.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,37 @@ bool isTemporaryFileName(std::string_view name);
 // whose names have that form, nothing else (not links, not directories). Run at start, before
 // any write into `dir` begins. Returns how many were removed; a missing `dir` removes none.
 size_t removeStaleTemporaryFiles(const std::filesystem::path& dir);
+
+// Moves a file that cannot be used out of the way as "NAME.damaged", or "NAME.damaged.1", ...
+// (the first free name: an earlier copy is never overwritten), so what it held can still be
+// looked at. A symbolic link is moved itself, never what it points to. Returns the new path, or
+// an empty one with `error` saying why it stayed.
+std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::string& error);
+
+// `relative` (a path read from an asset file) inside `folder`: nullopt, with `why`, for an
+// empty or absolute path, one with a ".." part, or one that a symbolic link on the way leads
+// out of the folder. The file need not exist.
+std::optional<std::filesystem::path> pathInside(const std::filesystem::path& folder, std::string_view relative,
+                                                std::string& why);
+
+// An exclusive hold on a data directory while it lives: an advisory lock (flock) on
+// "seedling.lock" in it, which holds the owner's process id for the message a second instance
+// gives. The system drops the lock when the process ends, however it ends, so a killed run
+// never leaves the directory locked.
+class DirectoryLock {
+public:
+    // The lock, or nullptr with `why` saying who holds it (or what failed). Creates `dir`.
+    static std::unique_ptr<DirectoryLock> acquire(const std::filesystem::path& dir, std::string& why);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    static constexpr const char* kFileName = "seedling.lock";
+
+private:
+    explicit DirectoryLock(int fd) : m_fd(fd) {}
+    int m_fd;
+};
 
 // Reads a whole file; nullopt when it cannot be opened, is not a regular file or is larger than
 // `maxBytes`. readFileChecked says why.

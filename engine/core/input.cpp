@@ -47,8 +47,9 @@ bool isBinary(std::string_view line) {
     });
 }
 
-// About 190 days of frames at 60 a second: further is a corrupt number, not a recording.
-constexpr uint64_t kMaxScriptFrame = 1'000'000'000;
+// A day of play at 60 frames a second: a later frame is a damaged number, not a recording (a
+// replay of frame 1,000,000,000 would run headless for days before its first input).
+constexpr uint64_t kMaxScriptFrame = 24ull * 60 * 60 * 60;
 constexpr float kMaxPointer = 1e6f;
 
 // The shortest text that reads back as the same float: a replay must play back exactly what

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
@@ -61,26 +62,12 @@ void Preferences::load() {
 void Preferences::setAside(const std::string& why) {
     // Set aside rather than overwritten by the next change, so a player or support can still
     // recover what it held; an earlier damaged copy stays too.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path aside;
-    for (int n = 0; n < 1000; ++n) {
-        fs::path candidate = m_file;
-        candidate += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
-        if (!fs::exists(fs::symlink_status(candidate, ec))) {
-            aside = candidate;
-            break;
-        }
-    }
-    bool kept = false;
-    if (!aside.empty()) {
-        fs::rename(m_file, aside, ec);
-        kept = !ec;
-    }
-    log::error(
-        "preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
-        (kept ? ", the damaged file is kept as " + aside.filename().string()
-              : ", and it could not be set aside (" + (ec ? ec.message() : std::string("too many copies")) + ")"));
+    std::string error;
+    const std::filesystem::path aside = setAsideDamaged(m_file, error);
+    const bool kept = !aside.empty();
+    log::error("preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
+               (kept ? ", the damaged file is kept as " + aside.filename().string()
+                     : ", and it could not be set aside (" + error + ")"));
     m_values.clear();
     m_foreign.clear();
 }
@@ -122,6 +109,7 @@ void Preferences::set(std::string_view key, Value v) {
     m_values.insert_or_assign(std::string(key), std::move(v));
     m_dirty = true;
     m_writeFailed = false;
+    m_changedThisFrame = true;
 }
 
 void Preferences::setInt(std::string_view key, int value) { set(key, value); }
@@ -136,6 +124,7 @@ void Preferences::deleteKey(std::string_view key) {
     if (f != m_foreign.end()) m_foreign.erase(f);
     m_dirty = true;
     m_writeFailed = false;
+    m_changedThisFrame = true;
 }
 
 void Preferences::deleteAll() {
@@ -144,18 +133,13 @@ void Preferences::deleteAll() {
     m_foreign.clear();
     m_dirty = true;
     m_writeFailed = false;
+    m_changedThisFrame = true;
 }
 
-bool Preferences::flush() {
-    if (!m_dirty) return true;
-    if (m_file.empty()) {
-        m_dirty = false;
-        return true;
-    }
+std::optional<std::string> Preferences::contents() {
     if (std::string e = checkOutputTarget(m_file); !e.empty()) {
         log::error("preferences: " + e);
-        m_writeFailed = true;
-        return false;
+        return std::nullopt;
     }
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : m_values) {
@@ -165,7 +149,44 @@ bool Preferences::flush() {
         else j[k] = std::get<std::string>(v);
     }
     for (auto& [k, text] : m_foreign) j[k] = nlohmann::json::parse(text);  // our own dump: valid and shallow
-    std::string err = writeFileAtomic(m_file, j.dump(2) + "\n");
+    return j.dump(2) + "\n";
+}
+
+bool Preferences::flush() {
+    if (m_writer) {
+        // A write still on its way must land first; then this one, waited for.
+        if (m_dirty && !m_file.empty()) {
+            std::optional<std::string> text = contents();
+            if (!text) {
+                m_writeFailed = true;
+                return false;
+            }
+            m_backgroundFailed->store(false);
+            auto failed = m_backgroundFailed;
+            m_writer->write({{m_file, std::move(*text)}}, [failed](const std::string& error) {
+                if (!error.empty()) failed->store(true);
+            });
+        }
+        m_dirty = false;
+        m_writer->flush();
+        if (m_backgroundFailed->exchange(false)) {
+            m_dirty = true;
+            m_writeFailed = true;
+            return false;
+        }
+        return true;
+    }
+    if (!m_dirty) return true;
+    if (m_file.empty()) {
+        m_dirty = false;
+        return true;
+    }
+    std::optional<std::string> text = contents();
+    if (!text) {
+        m_writeFailed = true;
+        return false;
+    }
+    std::string err = writeFileAtomic(m_file, *text);
     if (!err.empty()) {
         log::error("preferences: " + err);
         m_writeFailed = true;
@@ -176,8 +197,31 @@ bool Preferences::flush() {
     return true;
 }
 
-void Preferences::flushChanges() {
-    if (m_dirty && !m_writeFailed) flush();
+void Preferences::flushChanges(uint64_t frame) {
+    if (m_changedThisFrame) {
+        m_changedAt = frame;
+        m_changedThisFrame = false;
+    }
+    if (!m_writer) {
+        if (m_dirty && !m_writeFailed) flush();
+        return;
+    }
+    // The writer logged the failure; the settings stay pending until the next change.
+    if (m_backgroundFailed->exchange(false)) {
+        m_dirty = true;
+        m_writeFailed = true;
+    }
+    if (!m_dirty || m_writeFailed || m_file.empty() || frame - m_changedAt < kSettleFrames) return;
+    std::optional<std::string> text = contents();
+    if (!text) {
+        m_writeFailed = true;
+        return;
+    }
+    auto failed = m_backgroundFailed;
+    m_writer->write({{m_file, std::move(*text)}}, [failed](const std::string& error) {
+        if (!error.empty()) failed->store(true);
+    });
+    m_dirty = false;
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 // The preference store: typed key-value pairs (int, float, string) kept in one JSON file in
-// the persistent data directory. Changes are written atomically at the end of the frame in
-// which they happen (and on flush or destruction).
+// the persistent data directory, written atomically. With a background writer (the runtime's),
+// changes are written off the game thread once they have settled: a slider dragged for 600
+// frames writes once, kSettleFrames after it stopped, and flush() (at quit) writes what is left
+// and waits for it. Without one, each flush writes in the caller's thread.
 //
 // A file that cannot be used (damaged, too large, unreadable) is logged and set aside as
 // "NAME.damaged" (then ".damaged.1", ...: an earlier copy is never overwritten) before the
@@ -10,13 +12,19 @@
 // (booleans, lists, objects, null, numbers out of range) are kept as they are and written
 // back untouched, so a newer build's settings survive a run of an older one.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace engine {
+
+class AsyncFileWriter;
 
 class Preferences {
 public:
@@ -40,11 +48,17 @@ public:
     void deleteKey(std::string_view key);
     void deleteAll();
 
-    // Writes pending changes now; false (and a logged error) when the write failed.
+    // Writes go through `writer` from now on (it must outlive this store).
+    void setWriter(AsyncFileWriter* writer) { m_writer = writer; }
+    // Writes pending changes now and waits for them; false (and a logged error) when the write
+    // failed.
     bool flush();
-    // The runtime's end-of-frame write: like flush, but after a failed write it waits for the
-    // next change rather than trying (and logging) again every frame.
-    void flushChanges();
+    // The runtime's end-of-frame step, `frame` its frame count: hands the file to the background
+    // writer once no change came for kSettleFrames frames (at once without a writer). After a
+    // failed write it waits for the next change rather than trying (and logging) every frame.
+    void flushChanges(uint64_t frame = 0);
+    // Frames without a change before a change is written: half a second at 60 frames a second.
+    static constexpr uint64_t kSettleFrames = 30;
     bool dirty() const { return m_dirty; }
     const std::filesystem::path& file() const { return m_file; }
 
@@ -60,8 +74,14 @@ private:
     std::map<std::string, Value, std::less<>> m_values;
     // Keys of kinds the store does not read, kept as JSON text to write back unchanged.
     std::map<std::string, std::string, std::less<>> m_foreign;
+    std::optional<std::string> contents();  // the file's text; nullopt (logged) when it must not be written
     bool m_dirty = false;
     bool m_writeFailed = false;  // the last write failed and nothing changed since
+    AsyncFileWriter* m_writer = nullptr;
+    uint64_t m_changedAt = 0;  // frame of the last change
+    bool m_changedThisFrame = false;
+    // Set by the writer's thread when a background write failed.
+    std::shared_ptr<std::atomic<bool>> m_backgroundFailed = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace engine

@@ -29,15 +29,13 @@ Resources::Resources(std::filesystem::path assetRoot) : m_root(std::move(assetRo
 
 std::optional<std::filesystem::path> Resources::locate(std::string_view path) const {
     namespace fs = std::filesystem;
-    // Resource paths are relative and stay inside the resource folder.
-    fs::path rel(path);
-    if (path.empty() || rel.is_absolute()) return std::nullopt;
-    for (auto& part : rel)
-        if (part == "..") return std::nullopt;
+    // Resource paths are relative and stay inside the resource folder, links on the way included.
     std::error_code ec;
+    std::string why;
     for (const char* ext : {"", ".json", ".csv", ".txt"}) {
-        fs::path p = m_root / "resources" / (std::string(path) + ext);
-        if (fs::is_regular_file(p, ec)) return p;
+        std::optional<fs::path> p = pathInside(m_root / "resources", std::string(path) + ext, why);
+        if (!p) return std::nullopt;
+        if (fs::is_regular_file(*p, ec)) return p;
     }
     return std::nullopt;
 }

@@ -41,6 +41,8 @@ Runtime::Runtime(RuntimeDef def)
     m_fileWriter = std::make_unique<AsyncFileWriter>();
     m_prefs = m_def.dataDirectory.empty() ? std::make_unique<Preferences>()
                                           : std::make_unique<Preferences>(m_def.dataDirectory / "prefs.json");
+    // Settings are written off the game thread, once a change has settled (and at quit).
+    m_prefs->setWriter(m_fileWriter.get());
     std::string err;
     if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err)) *m_project = std::move(*p);
     else {
@@ -568,9 +570,15 @@ bool Runtime::buildScene(int buildIndex) {
         log::error("no scene builder installed");
         return false;
     }
+    std::string why;
+    const std::optional<std::filesystem::path> file = pathInside(m_def.assetRoot, m_project->scenes[buildIndex], why);
+    if (!file) {
+        log::error("scene " + std::to_string(buildIndex) + " is refused: " + why);
+        return false;
+    }
     m_activeScene = buildIndex;
     beginBuild();
-    bool ok = m_sceneBuilder(*this, m_def.assetRoot / m_project->scenes[buildIndex]);
+    bool ok = m_sceneBuilder(*this, *file);
     endBuild();
     return ok;
 }
@@ -647,7 +655,7 @@ void Runtime::step() {
         buildScene(next);
     }
     if (m_tickListsDirty) compactTickLists();
-    m_prefs->flushChanges();
+    m_prefs->flushChanges(m_clock->frameCount());
     forEachSystem([](RuntimeSystem& s) { s.endFrame(); });
     m_clock->endFrame();
     g_current = previous ? previous : this;

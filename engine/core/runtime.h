@@ -257,8 +257,8 @@ private:
     RuntimeDef m_def;
     std::unique_ptr<GameClock> m_clock;
     std::unique_ptr<Input> m_input;
+    std::unique_ptr<AsyncFileWriter> m_fileWriter;  // before the store that writes through it
     std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<AsyncFileWriter> m_fileWriter;
     std::unique_ptr<Resources> m_resources;
     std::unique_ptr<ProjectSettings> m_project;
     std::mt19937 m_random;

@@ -1,10 +1,14 @@
 #include "game/app/launcher.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -24,8 +28,10 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
 #include "game/ads/support_ad_offer.h"
+#include "game/core/save_status.h"
 #include "game/game_components.h"
 #include "game/localization/system_language.h"
+#include "game/ui/save_notice.h"
 
 namespace game {
 namespace {
@@ -40,7 +46,9 @@ std::string launchUsage() {
            "  --headless          run without a window (fixed 1/60 s frames)\n"
            "  --frames N          run N frames, then exit\n"
            "  --scene INDEX       start in scene INDEX of the build list (0 title, 1 game)\n"
-           "  --data-dir DIR      keep saves and settings in DIR\n"
+           "  --data-dir DIR      keep saves and settings in DIR (one instance at a time)\n"
+           "  --no-save           when another instance uses the data directory, run without saving\n"
+           "                      instead of refusing to start\n"
            "  --assets DIR        load scenes and resources from DIR (beats $SEEDLING_ASSETS)\n"
            "  --replay FILE       play input recorded in FILE (headless, without --frames: up to its\n"
            "                      last input)\n"
@@ -86,7 +94,8 @@ engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>&
                 error = "--renderer needs auto, gpu or software, got '" + o.renderer + "'";
                 return engine::Error{error};
             }
-        } else if (a == "--frames") {
+        } else if (a == "--no-save") o.noSave = true;
+        else if (a == "--frames") {
             unsigned long long n = 0;
             if (!value(v)) return engine::Error{error};
             if (!parseNumber(v, n)) {
@@ -106,6 +115,11 @@ engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>&
             if (!value(o.assetsDir)) return engine::Error{error};
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return engine::Error{error};
+            // An empty value would silently mean the default directory: the player's own saves.
+            if (o.dataDir.empty()) {
+                error = "--data-dir needs a directory, got an empty value";
+                return engine::Error{error};
+            }
         } else if (a == "--replay") {
             if (!value(o.replayFile)) return engine::Error{error};
         } else if (a == "--record") {
@@ -143,6 +157,14 @@ bool outputTargetsUsable(const LaunchOptions& options) {
             engine::log::error(std::string(what) + ": " + e);
             ok = false;
         }
+        // A missing directory is a mistyped path, not one to make: the run fails rather than
+        // leave its output somewhere no one looks.
+        const std::filesystem::path parent = std::filesystem::path(*file).parent_path();
+        std::error_code ec;
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            engine::log::error(std::string(what) + ": the directory " + parent.string() + " does not exist");
+            ok = false;
+        }
     }
     return ok;
 }
@@ -155,6 +177,12 @@ engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless
     if (!headless) def.fixedFrameTime.reset();
     return def;
 }
+
+// SIGTERM, SIGHUP and SIGINT end the run as a quit does, quit save included, in a window and
+// headless alike: the handler only notes the signal; the loop ends at the next frame.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void noteStopSignal(int signal) { g_stopSignal = signal; }
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -169,6 +197,12 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     exitCode = 0;
     std::unique_ptr<Session> s(new Session);
     s->m_options = options;
+    // Before the window: SDL then leaves these signals to us.
+    g_stopSignal = 0;
+    struct sigaction stop {};
+    stop.sa_handler = noteStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &stop, &s->m_previousSignals[i]);
     s->m_registry = std::make_unique<engine::ComponentRegistry>();
     registerAllComponents(*s->m_registry);
     std::error_code ec;
@@ -189,12 +223,29 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     const bool headless = s->m_headless;
 
     if (!options.language.empty()) setSystemLanguageOverride(options.language);
-    s->m_runtime = std::make_unique<engine::Runtime>(runtimeDefinition(options, headless));
+    engine::RuntimeDef def = runtimeDefinition(options, headless);
+    // One instance per data directory, held before anything reads or cleans it up: the start's
+    // removal of temporary files then only meets files of runs that are over.
+    if (!def.dataDirectory.empty()) {
+        std::string why;
+        s->m_lock = engine::DirectoryLock::acquire(def.dataDirectory, why);
+        if (!s->m_lock && !options.noSave) {
+            engine::log::error("data directory: " + why + "; quitting (--no-save runs without saving)");
+            exitCode = kDataDirectoryInUseExitCode;
+            return nullptr;
+        }
+        if (!s->m_lock) {
+            engine::log::warning("data directory: " + why + "; running without saving (--no-save)");
+            def.dataDirectory.clear();
+        }
+    }
+    s->m_runtime = std::make_unique<engine::Runtime>(def);
     engine::Runtime& runtime = *s->m_runtime;
     engine::installSceneBuilder(runtime, *s->m_registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
     game::installGameSystems(runtime);
     runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
+    installSaveNotice(runtime);                   // a failed save is shown, whatever the scene
 
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
     // in a window (a missing card logs one line and the game plays on silent).
@@ -286,9 +337,21 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     return s;
 }
 
-Session::~Session() = default;
+Session::~Session() {
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &m_previousSignals[i], nullptr);
+}
 
 bool Session::done() const {
+    if (g_stopSignal != 0) {
+        engine::log::info(std::string("stopping on ") +
+                          (g_stopSignal == SIGTERM  ? "SIGTERM"
+                           : g_stopSignal == SIGHUP ? "SIGHUP"
+                                                    : "SIGINT") +
+                          ": quitting as the game does (the quit save included)");
+        g_stopSignal = 0;
+        m_runtime->quit();
+        return true;
+    }
     if (m_runtime->quitRequested()) return true;
     if (m_options.frames && m_frame >= *m_options.frames) return true;
     return m_replayEnd && m_frame >= *m_replayEnd;
@@ -327,7 +390,12 @@ int Session::finish() {
         }
     }
     runtime.quit();
-    runtime.run(0);  // delivers the quit to the components
+    runtime.run(0);  // delivers the quit to the components, and waits for the quit save
+    // A run that ends on a failed save lost what was played since the last good one.
+    if (SaveStatus* status = runtime.system<SaveStatus>(); status && !status->lastFailure().empty()) {
+        engine::log::error("the last save failed: " + status->lastFailure());
+        exitCode = 1;
+    }
     if (m_options.stats) {
         char timing[96];
         std::snprintf(timing, sizeof timing, ", first frame after %.0f ms, %.2f s in all",

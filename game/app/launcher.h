@@ -1,6 +1,8 @@
 #pragma once
 // The seedling program: command line, window or headless run.
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 
@@ -11,6 +13,7 @@
 #include "engine/core/result.h"
 
 namespace engine {
+class DirectoryLock;
 class ComponentRegistry;
 class Runtime;
 class Renderer;
@@ -37,7 +40,13 @@ struct LaunchOptions {
     bool listComponents = false;    // print what scene files can use, then exit
     bool stats = false;             // print the frame times at exit
     std::string renderer = "auto";  // "auto", "gpu" or "software" (a window's drawing path)
+    // Another instance holds the data directory: run anyway, saving nothing (no saves, no
+    // settings, no list of untranslated terms), instead of refusing to start.
+    bool noSave = false;
 };
+
+// The exit code of a run refused because another instance holds its data directory.
+inline constexpr int kDataDirectoryInUseExitCode = 3;
 
 // Parses the command line (the arguments after the program's name).
 engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args);
@@ -73,6 +82,8 @@ private:
     Session() = default;
     LaunchOptions m_options;
     std::unique_ptr<engine::ComponentRegistry> m_registry;  // outlives the runtime
+    struct sigaction m_previousSignals[3]{};                // SIGTERM, SIGHUP, SIGINT as they were before
+    std::unique_ptr<engine::DirectoryLock> m_lock;          // released after the runtime's last write
     std::unique_ptr<engine::Runtime> m_runtime;
     engine::SdlWindow* m_window = nullptr;
     engine::Renderer* m_renderer = nullptr;

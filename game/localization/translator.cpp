@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/file_io.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/preferences.h"
+#include "engine/core/runtime.h"
 #include "game/core/region.h"
 #include "game/localization/system_language.h"
 
@@ -157,14 +160,51 @@ void Translator::recordUntranslated(std::string_view text) {
             m_cacheRead = true;
         }
         if (unTranslatedTerms.find(text) != std::string::npos) return;
-        std::string next = unTranslatedTerms;
-        next.append(text).push_back('\n');
-        // The whole list, written beside and renamed over the old one: a crash leaves either
-        // list, never a line cut in half.
-        std::string err = engine::writeFileAtomic(file, next);
-        if (!err.empty()) throw std::runtime_error(err);
-        unTranslatedTerms = std::move(next);
+        unTranslatedTerms.append(text).push_back('\n');
+        m_termsPending = true;
+        writeTermsSoon();
     } catch (const std::exception& e) {
         engine::log::error(std::string("Could not write untranslated term:") + e.what());
     }
+}
+
+void Translator::writeTermsSoon() {
+    if (m_termsScheduled) return;
+    const double now = runtime().clock().unscaledTime();
+    const double wait = m_lastTermsWrite < 0 ? 0 : m_lastTermsWrite + kTermsWriteInterval - now;
+    if (wait <= 0) {
+        writeTerms();
+        return;
+    }
+    m_termsScheduled = true;
+    startRoutine(writeTermsLater(static_cast<float>(wait)));
+}
+
+engine::Routine Translator::writeTermsLater(float seconds) {
+    co_await engine::waitRealSeconds(seconds);
+    m_termsScheduled = false;
+    writeTerms();
+}
+
+void Translator::writeTerms() {
+    if (!m_termsPending) return;
+    const std::filesystem::path& dir = runtime().dataDirectory();
+    if (dir.empty()) return;
+    m_termsPending = false;
+    m_lastTermsWrite = runtime().clock().unscaledTime();
+    // The whole list, written beside and renamed over the old one: a crash leaves either list,
+    // never a line cut in half. The writer logs a failure too; this is the line the list's
+    // readers look for.
+    std::vector<engine::AsyncFileWriter::File> files;
+    files.push_back({dir / kUnTranslatedTermsListPath, unTranslatedTerms});
+    runtime().fileWriter().write(std::move(files), [](const std::string& error) {
+        if (!error.empty()) engine::log::error("Could not write untranslated term:" + error);
+    });
+}
+
+void Translator::onAppQuit() { writeTerms(); }
+
+void Translator::onDestroy() {
+    writeTerms();
+    Singleton<Translator>::onDestroy();  // and the cache is cleared as for any manager
 }

@@ -2,7 +2,8 @@
 // Turns an English text (its own key) into the display language, using the table the
 // translation loader fills. Chooses the display language when created, lets the settings
 // change it and tells the text components, and keeps "unTranslatedTermsList.txt" in the data
-// directory: each English text the table had no row for, once, one per line.
+// directory: each English text the table had no row for, once, one per line. The list is
+// written by the runtime's background writer, at most once a second and at quit.
 //
 // Language index: -1 English (the source texts), 0 Chinese, further table columns after.
 //
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "game/core/singleton.h"
 #include "game/localization/term_data.h"
 
@@ -80,11 +82,25 @@ public:
     // Number of translation columns of the loaded table (0 without one).
     int translationColumns() const;
 
+    // Seconds between two writes of the untranslated-terms list: a scene full of new terms
+    // writes the list once, not once per term.
+    static constexpr float kTermsWriteInterval = 1.0f;
+
 protected:
     void onCreate() override;
+    void onAppQuit() override;
+    void onDestroy() override;
 
 private:
     void recordUntranslated(std::string_view text);
+    // Hands the list to the background writer now, or once kTermsWriteInterval has passed
+    // since the last write.
+    void writeTermsSoon();
+    void writeTerms();
+    engine::Routine writeTermsLater(float seconds);
+    bool m_termsPending = false;    // terms recorded that no write has been handed yet
+    bool m_termsScheduled = false;  // a delayed write is waiting
+    double m_lastTermsWrite = -1;   // unscaled time of the last write handed over
     bool indexUsable(int index) const;
     void warnUnknownIndex(int index);
     std::set<int> m_warnedIndices;  // one warning per unknown language index and run

@@ -70,6 +70,7 @@ SaveReadResult readSaveFile(const std::filesystem::path& path);
 engine::Status writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
 // Writes the JSON copy atomically.
 engine::Status writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game);
-// Both files into `dir`: "gamesave.save", then, only if that worked, "saveload.json". The
-// failure is the first one.
+// A whole save into `dir`, synchronously: the integrity record, "gamesave.save", then
+// "saveload.json" (save_integrity.h), each only if the one before worked. The failure is the
+// first one.
 engine::Status writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);

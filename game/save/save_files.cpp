@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/core/file_io.h"
+#include "game/save/save_integrity.h"
 
 SaveReadResult readSaveFile(const std::filesystem::path& path) {
     SaveReadResult r;
@@ -57,6 +58,13 @@ engine::Status writeJsonCopy(const std::filesystem::path& path, const Serialized
 }
 
 engine::Status writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
-    if (engine::Status s = writeSaveFile(dir / kSaveFileName, game); !s) return s;
-    return writeJsonCopy(dir / kJsonCopyFileName, game);
+    std::vector<SaveFileBytes> files;
+    try {
+        files = makeSaveFiles(dir, game);
+    } catch (const std::exception& e) {
+        return engine::Error{"cannot save " + (dir / kSaveFileName).string() + ": " + e.what()};
+    }
+    for (const SaveFileBytes& f : files)
+        if (engine::Status s = written(engine::writeFileAtomic(f.path, f.bytes)); !s) return s;
+    return {};
 }

@@ -11,8 +11,11 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/core/save_status.h"
 #include "game/core/serializable_object.h"
 #include "game/save/plant_manager.h"
+#include "game/save/save_check.h"
+#include "game/save/save_integrity.h"
 #include "game/save/save_writer.h"
 #include "game/save/saved_data.h"
 #include "game/save/triggers_manager.h"
@@ -20,19 +23,6 @@
 using namespace engine;
 
 namespace {
-
-// The record in the JSON copy, or why there is none.
-Result<SerializedGame> readJsonCopy(const std::filesystem::path& dir) {
-    FileRead text = readFileChecked(dir / kJsonCopyFileName, kMaxSaveFileBytes);
-    if (!text)
-        return Error{text.failure == ReadFailure::Missing ? std::string(kJsonCopyFileName) + " does not exist"
-                                                          : text.error};
-    try {
-        return fromJson(*text.bytes);
-    } catch (const std::exception& e) {
-        return Error{std::string(kJsonCopyFileName) + ": " + e.what()};
-    }
-}
 
 // Everything a component's Load converts, converted once up front: a record that fails here
 // reaches no component.
@@ -62,24 +52,27 @@ void SaveLoadManager::flushSaves() { writer().flush(); }
 
 std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose, bool* fromCopy) {
     const std::filesystem::path dir = dataDir();
-    SaveReadResult stored = writer().readSave(dir);
-    if (stored.ok()) return std::move(stored.game);
-    if (stored.missing) return std::nullopt;
-    // Set aside, never overwritten: whatever the file still holds can be looked at later.
-    std::error_code ec;
-    std::filesystem::rename(dir / kSaveFileName, dir / kDamagedSaveFileName, ec);
-    std::string line = std::string(purpose) + ": " + stored.error + "; ";
-    line +=
-        ec ? "it could not be set aside (" + ec.message() + ")" : std::string("set aside as ") + kDamagedSaveFileName;
-    Result<SerializedGame> copy = readJsonCopy(dir);
-    if (copy) {
-        if (fromCopy) *fromCopy = true;
-        log::error(line + "; continuing from the copy in " + kJsonCopyFileName + " (progress " +
-                   std::to_string(copy->progress) + ")");
-        return std::move(*copy);
+    StoredSave stored = writer().readStored(dir);
+    // Set aside, never overwritten: whatever a damaged file still holds can be looked at later.
+    std::string line = std::string(purpose) + ": " + stored.summary;
+    m_blocked.clear();
+    for (const StoredSave::Damage& d : stored.damaged) {
+        std::string error;
+        std::filesystem::path aside = setAsideDamaged(dir / d.file, error);
+        if (aside.empty()) {
+            line += "; " + d.file + " could not be set aside (" + error + ") and is left as it is";
+            m_blocked = d.file + " is damaged and could not be set aside (" + error + ")";
+        } else {
+            line += "; " + d.file + " is kept as " + aside.filename().string();
+        }
     }
-    log::error(line + "; no usable copy either (" + copy.error() + "): starting from nothing");
-    return std::nullopt;
+    if (!stored.damaged.empty()) {
+        log::error(stored.game ? line : line + ": starting from nothing");
+    } else if (m_reportLoad && !stored.summary.empty()) {
+        log::info(line);
+    }
+    if (fromCopy) *fromCopy = stored.source == SaveSource::Copy;
+    return std::move(stored.game);
 }
 
 SerializedGame SaveLoadManager::getCurrentSave() {
@@ -106,15 +99,29 @@ void SaveLoadManager::saveGame() {
         log::error("the game could not be saved, nothing was written: an exception of unknown type");
         return;
     }
+    if (std::string bad = checkSavedGame(record); !bad.empty()) {
+        // It would be refused as damaged when read back: keep the save that is there.
+        log::error("the game could not be saved, nothing was written: " + bad);
+        runtime().systemOrAdd<SaveStatus>().report("the game's record is out of range: " + bad);
+        return;
+    }
     const SerializedGame current = getCurrentSave();
+    if (!m_blocked.empty()) {
+        log::error("the game is not saved: " + m_blocked);
+        runtime().systemOrAdd<SaveStatus>().report(m_blocked);
+        return;
+    }
     if (record.progress < current.progress) {
         log::error("this should not happen as progress would not decrease");
         return;
     }
-    // Failures are logged by the file writer as one line naming the file; the old files stay.
-    writer().queueSaveFiles(dataDir(), std::move(record), [](const Status& saved) {
-        if (saved) log::info("Game Saved");
-    });
+    // Failures are logged by the file writer as one line naming the file; the old files stay,
+    // and the status tells the player and the program.
+    writer().queueSaveFiles(dataDir(), std::move(record),
+                            [report = runtime().systemOrAdd<SaveStatus>().reporter()](const Status& saved) {
+                                if (saved) log::info("Game Saved");
+                                report(saved ? std::string() : saved.error());
+                            });
 }
 
 void SaveLoadManager::LoadGame() {
@@ -124,7 +131,9 @@ void SaveLoadManager::LoadGame() {
         return;
     }
     bool fromCopy = false;
+    m_reportLoad = true;
     std::optional<SerializedGame> record = storedRecord("loading the game", &fromCopy);
+    m_reportLoad = false;
     if (!record) return;
     try {
         checkConvertible(*record);
@@ -142,7 +151,11 @@ void SaveLoadManager::LoadGame() {
         return;
     }
     // The copy becomes the save file again, so the next start finds it.
-    if (fromCopy) writer().queueSaveFiles(dir, *record);
+    if (fromCopy)
+        writer().queueSaveFiles(dir, *record,
+                                [report = runtime().systemOrAdd<SaveStatus>().reporter()](const Status& saved) {
+                                    report(saved ? std::string() : saved.error());
+                                });
     log::info("Game Loaded");
 }
 

@@ -6,11 +6,13 @@
 // leaves the old file or the new one). The start step loads the game; pause, resume, quit and
 // the exit button save once it has; S saves and L loads.
 //
-// What a damaged save costs: a "gamesave.save" that does not decode is set aside as
-// "gamesave.save.damaged" (never silently replaced), and when "saveload.json" holds a valid
-// record the game goes on from that one. A record is decoded and checked whole before any
-// component receives it, so a bad record changes nothing. A component whose Save throws is
-// logged and nothing is written; the caller goes on.
+// What a damaged save costs: both files are read, decoded, range-checked (save_check.h) and
+// matched against the integrity record beside them (save_integrity.h); the intact and newest
+// one is loaded and one line says which. A damaged file (or a link in a save's place) is set
+// aside as "NAME.damaged", ".damaged.1", ... (never silently replaced); one that cannot be set
+// aside blocks saving rather than be written over. A record is decoded and checked whole
+// before any component receives it, so a bad record changes nothing. A component whose Save
+// throws, or whose record is out of range, is logged and nothing is written.
 //
 // Game thread only. The writer's worker does the encoding and the file work.
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/content/fields_fwd.h"
 #include "engine/core/ref.h"
@@ -27,6 +30,7 @@
 class SaveablePlayer;
 class SaveWriter;
 
+// The name the first damaged save is kept under (then ".damaged.1", ...).
 inline constexpr const char* kDamagedSaveFileName = "gamesave.save.damaged";
 
 class SaveLoadManager : public Singleton<SaveLoadManager> {
@@ -68,4 +72,6 @@ private:
     engine::Ref<SaveablePlayer> player;  // the seed (PlayerMovement)
     bool isGameStarted = false;
     std::unique_ptr<SaveWriter> m_writer;
+    std::string m_blocked;      // why saving would write over a file that must stay, when it would
+    bool m_reportLoad = false;  // the read is the load's: say which file was loaded
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/async_file_writer.h"
+#include "game/save/save_integrity.h"
 
 struct SaveWriter::Shared {
     struct Pending {
@@ -29,12 +30,10 @@ void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame
         seq = m_shared->nextSeq++;
         m_shared->pending[dir] = {shared, seq};
     }
-    std::filesystem::path save = dir / kSaveFileName, json = dir / kJsonCopyFileName;
-    auto make = [shared, save, json] {
+    auto make = [shared, dir] {
         // Throws SaveFormatError for a record that cannot be saved: nothing is written.
         std::vector<engine::AsyncFileWriter::File> files;
-        files.push_back({save, encodeSaveGame(*shared)});
-        files.push_back({json, toJson(*shared)});
+        for (SaveFileBytes& f : makeSaveFiles(dir, *shared)) files.push_back({std::move(f.path), std::move(f.bytes)});
         return files;
     };
     // Once written (or failed), the files are what a read must see; a newer save keeps its entry.
@@ -48,7 +47,8 @@ void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame
         if (error.empty()) written(engine::Status{});
         else written(engine::Error{error});
     };
-    m_writer.write({save, json}, std::move(make), std::move(done));
+    m_writer.write({dir / kIntegrityFileName, dir / kSaveFileName, dir / kJsonCopyFileName}, std::move(make),
+                   std::move(done));
 }
 
 SaveReadResult SaveWriter::readSave(const std::filesystem::path& dir) const {
@@ -62,6 +62,20 @@ SaveReadResult SaveWriter::readSave(const std::filesystem::path& dir) const {
         }
     }
     return readSaveFile(dir / kSaveFileName);
+}
+
+StoredSave SaveWriter::readStored(const std::filesystem::path& dir) const {
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->pending.find(dir);
+        if (it != m_shared->pending.end()) {
+            StoredSave r;
+            r.game = *it->second.record;
+            r.source = SaveSource::Binary;
+            return r;
+        }
+    }
+    return readStoredSave(dir);
 }
 
 void SaveWriter::flush() { m_writer.flush(); }

@@ -7,28 +7,21 @@
 #include "engine/core/async_file_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "game/save/save_codec.h"
+#include "game/save/save_integrity.h"
 
 namespace saved_data {
-namespace {
-
-std::filesystem::path saveFile(engine::Runtime& runtime) { return runtime.dataDirectory() / kSaveFileName; }
-
-}  // namespace
 
 bool hasSavedData(engine::Runtime& runtime) {
     if (runtime.dataDirectory().empty()) return false;
     runtime.fileWriter().flush();  // a save still on its way counts
-    std::error_code ec;
-    return std::filesystem::exists(saveFile(runtime), ec);
+    return hasStoredSave(runtime.dataDirectory());
 }
 
 void clearSavedData(engine::Runtime& runtime) {
     if (runtime.dataDirectory().empty()) return;
     runtime.fileWriter().flush();  // a save still on its way would bring the file back
-    std::error_code ec;
-    std::filesystem::remove(saveFile(runtime), ec);
-    if (ec) engine::log::error("cannot delete " + saveFile(runtime).string() + ": " + ec.message());
+    if (std::string error = clearStoredSave(runtime.dataDirectory()); !error.empty())
+        engine::log::error("could not remove the saved game: " + error);
 }
 
 void saveGame(engine::Runtime& runtime) {

@@ -2,9 +2,10 @@
 // The saved game as everyone but the save manager sees it: whether one exists, clearing it,
 // saving the running one and leaving the app. The only home of these queries: the title's
 // music manager, the settings panel and the save manager itself all come here. Existence and
-// clearing look at "gamesave.save" in the data directory directly, so the title can decide on
-// Continue before any save manager exists; saving goes to the saver installed on the runtime
-// (a GameSaver system; nothing is saved, with a warning, while none is installed).
+// clearing look at the save files in the data directory directly (save_integrity.h), so the
+// title can decide on Continue before any save manager exists; saving goes to the saver
+// installed on the runtime (a GameSaver system; nothing is saved, with a warning, while none
+// is installed).
 
 #include <functional>
 #include <utility>
@@ -42,10 +43,10 @@ private:
     bool m_owned = false;
 };
 
-// Whether "gamesave.save" exists in the runtime's data directory (a save still on its way
-// counts). Anything by that name counts: the save manager's load sets aside what it cannot read.
+// Whether a game to continue is stored in the runtime's data directory (hasStoredSave; a save
+// still on its way counts). A link counts: the save manager's load sets aside what it cannot read.
 bool hasSavedData(engine::Runtime& runtime);
-// Removes "gamesave.save"; "saveload.json" stays. Nothing when there is none.
+// Removes "gamesave.save" and its integrity record; "saveload.json" stays.
 void clearSavedData(engine::Runtime& runtime);
 // Saves the running game through the installed GameSaver.
 void saveGame(engine::Runtime& runtime);

@@ -51,5 +51,16 @@ void TriggersManager::Load(SerializedGame& save) {
             isTriggered.set(name, true);
         }
     }
+    // Kept out of the registry, as a mark nothing carries would be, but said once: a save from
+    // another world, or a name a damaged file changed.
+    std::string unknown;
+    size_t count = 0;
+    for (const auto& [name, mark] : loaded) {
+        if (!mark || triggerDict.contains(name)) continue;
+        if (++count <= 8) unknown += (unknown.empty() ? "" : ", ") + name;
+    }
+    if (count > 0)
+        engine::log::warning("the saved game marks " + std::to_string(count) +
+                             " trigger(s) this world does not have, ignored: " + unknown + (count > 8 ? ", ..." : ""));
     isGameFinished = save.isGameFinished;
 }

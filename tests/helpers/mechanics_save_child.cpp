@@ -1,8 +1,8 @@
 // mechanics_save_child DATA_DIR ASSET_ROOT: the game's save manager saving in a tight loop until
 // the mechanics' kill test kills it. It starts as the game scene does (the start step loads the
-// save it finds), then every frame the progress rises by one and every other frame the S key
-// goes down, as a replay feeds it. It writes "r" to stdout once its first save is on disk and
-// never stops by itself.
+// save it finds), then every frame the seed moves 1 cm to the right and the progress rises by one
+// up to 100, and every other frame the S key goes down, as a replay feeds it. It writes "r" to stdout once its first
+// save is on disk and never stops by itself.
 
 #include <unistd.h>
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     def.dataDirectory = argv[1];
     def.assetRoot = argv[2];
     engine::Runtime runtime(def);
-    runtime.createObject("Seed")->addComponent<PlayerMovement>();
+    PlayerMovement* seed = runtime.createObject("Seed")->addComponent<PlayerMovement>();
     PlantManager* plants = runtime.createObject("Plants")->addComponent<PlantManager>();
     runtime.createObject("Triggers")->addComponent<TriggersManager>();
     SaveLoadManager* saves = runtime.createObject("SaveLoad")->addComponent<SaveLoadManager>();
@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     constexpr uint64_t kChunk = 100000;
     for (uint64_t i = 0;; ++i) {
         if (i % kChunk == 0) runtime.input().setScript(pressS(runtime.clock().frameCount(), kChunk));
-        plants->addProgress(1);
+        if (plants->currentProgress() < 100) plants->addProgress(1);
+        engine::Vec3 at = seed->object().position();
+        seed->object().setPosition({at.x + 0.01f, at.y, at.z});
         runtime.run(1);
         if (i == 1) {
             saves->flushSaves();

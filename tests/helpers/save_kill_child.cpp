@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
         std::string text = std::to_string(progress);
         text.resize(3000, 'x');
         runtime.prefs().setString("text", text);
-        runtime.run(1);  // the end of the frame writes the settings
+        runtime.run(1);
+        // Settings changing every frame never settle: write them as the quit does, through the
+        // background writer, so that kills land inside those writes too.
+        runtime.prefs().flush();
         if (i == 0) {
             saves.flush();
             if (::write(1, "r", 1) != 1) return 1;

@@ -25,6 +25,7 @@ TEST(BadReplay, EachFaultIsOneErrorLineNamingItsLineAndNothingRuns) {
         {"-3 down Right\n", "line 1: bad frame number '-3'"},
         {"# header\n\n99999999999999999999999 down Space\n", "line 3: bad frame number '99999999999999999999999'"},
         {"18446744073709551615 down Space\n", "line 1: frame number 18446744073709551615 is too large"},
+        {"1000000000 down Space\n", "line 1: frame number 1000000000 is too large (at most 5184000)"},
         {binary, "line 2: binary data"},
         {"4 axis Horizontal 1e30\n", "line 1: axis value 1e30 is outside -1..1"},
         {"4 axis Sideways 1\n", "line 1: unknown axis 'Sideways'"},

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/data_dir.h"
+#include "engine/core/file_io.h"
+#include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/runtime.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -57,8 +60,54 @@ TEST(Resources, FindsTextByPathWithOrWithoutExtensionAndStaysInsideTheFolder) {
     Resources res(root.path());
     EXPECT_EQ(res.loadText("translation"), "en,zh\n");
     EXPECT_EQ(res.loadText("translation.csv"), "en,zh\n");
-    for (const char* bad : {"missing", "../secret", "UI/../../secret.txt", "/etc/passwd", ""})
+    // A link inside the folder that leads out of it is refused like "..".
+    std::filesystem::create_symlink(root.path() / "secret.txt", root.path() / "resources/UI/out.txt");
+    for (const char* bad : {"missing", "../secret", "UI/../../secret.txt", "/etc/passwd", "", "UI/out", "UI/out.txt"})
         EXPECT_FALSE(res.loadText(bad)) << bad;
+}
+
+TEST(PathInside, KeepsAPathFromAnAssetFileInsideItsFolder) {
+    testing_support::TempDir root;
+    std::filesystem::create_directories(root.path() / "assets/scenes");
+    std::filesystem::create_symlink("/etc", root.path() / "assets/scenes/etc");
+    std::filesystem::create_symlink(root.path() / "assets/scenes", root.path() / "assets/alias");
+    struct Case {
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"scenes/game.json", true},
+        {"scenes/missing/deeper.json", true},
+        {"alias/game.json", true},
+        {"../../etc/shadow", false},
+        {"scenes/../../x", false},
+        {"/etc/shadow", false},
+        {"", false},
+        {"scenes/etc/shadow", false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(pathInside(root.path() / "assets", c.path, why).has_value(), c.inside) << c.path << ": " << why;
+        if (!c.inside) {
+            EXPECT_NE(why.find(c.path), std::string::npos) << why;
+        }
+    }
+}
+
+// A scene path of project.json that leads out of the assets is refused with one line and
+// nothing is opened.
+TEST(PathInside, ASceneOutsideTheAssetsIsRefused) {
+    testing_support::TempDir root;
+    std::ofstream(root.path() / "project.json") << R"({"layers": ["Default"], "scenes": ["../../etc/shadow"]})";
+    LogCapture logs;
+    RuntimeDef def;
+    def.assetRoot = root.path();
+    Runtime rt(def);
+    bool opened = false;
+    rt.setSceneBuilder([&](Runtime&, const std::filesystem::path&) { return opened = true; });
+    EXPECT_FALSE(rt.loadSceneNow(0));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(logs.count("scene 0 is refused: \"../../etc/shadow\" leads out of"), 1u);
 }
 
 }  // namespace

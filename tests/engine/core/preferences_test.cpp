@@ -158,23 +158,47 @@ TEST(Preferences, AFailingWriteIsRetriedAtTheNextChangeNotEveryFrame) {
     def.dataDirectory = dir.path() / "blocker";
     def.assetRoot = testing_support::realAssetRoot();
     Runtime rt(def);
+    const uint64_t settle = Preferences::kSettleFrames + 2;
+    auto failures = [&] {
+        rt.fileWriter().flush();
+        rt.run(1);  // the store hears of the failure at the end of a frame
+        return logs.count("cannot create a temporary file to replace");
+    };
     rt.prefs().setInt("a", 1);
-    rt.run(30);
-    EXPECT_EQ(logs.count("preferences: cannot create"), 1u);
+    rt.run(settle);
+    EXPECT_EQ(failures(), 1u);
+    rt.run(settle);
+    EXPECT_EQ(failures(), 1u) << "not again without a change";
     rt.prefs().setInt("a", 2);
-    rt.run(30);
-    EXPECT_EQ(logs.count("preferences: cannot create"), 2u);
+    rt.run(settle);
+    EXPECT_EQ(failures(), 2u);
     EXPECT_FALSE(rt.prefs().flush());  // an explicit flush still tries
-    EXPECT_EQ(logs.count("preferences: cannot create"), 3u);
+    EXPECT_EQ(logs.count("cannot create a temporary file to replace"), 3u);
     EXPECT_EQ(rt.prefs().getInt("a"), 2);
 }
 
-TEST(Preferences, RuntimeFlushesChangesAtTheEndOfTheFrame) {
+// A slider dragged for many frames writes nothing while it moves, and its last value once it has
+// settled, without a quit: what a kill after that point finds on disk. The quit writes a change
+// that had no time to settle.
+TEST(Preferences, ADragWritesItsLastValueOnceItSettlesAndTheQuitWritesWhatIsLeft) {
     testing_support::TestRuntime rt;
-    rt->prefs().setFloat("bus:/SFX", 0.5f);
+    const std::filesystem::path file = rt.dataDir.path() / "prefs.json";
+    for (int f = 1; f <= 200; ++f) {
+        rt->prefs().setFloat("bus:/Music", f / 200.0f);
+        rt.frames(1);
+    }
+    rt->fileWriter().flush();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing written while the slider moves";
+    rt.frames(Preferences::kSettleFrames);
+    rt->fileWriter().flush();
+    EXPECT_FLOAT_EQ(Preferences(file).getFloat("bus:/Music"), 1.0f);
+    EXPECT_EQ(rt->fileWriter().dropped(), 0u) << "one write, nothing to coalesce";
+
+    rt->prefs().setFloat("bus:/SFX", 0.25f);
     rt.frames(1);
-    Preferences again(rt.dataDir.path() / "prefs.json");
-    EXPECT_FLOAT_EQ(again.getFloat("bus:/SFX"), 0.5f);
+    rt->quit();
+    rt.frames(1);
+    EXPECT_FLOAT_EQ(Preferences(file).getFloat("bus:/SFX"), 0.25f);
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ namespace {
 
 const std::string kTable = "English,Chinese\r\nBACK,返回\r\nMove Down\\n\\nEnter The Tunnel,向下移动\\n\\n进入隧道\r\n";
 
+// The list on disk once the background writer has written what was handed to it.
 std::string untranslatedList(TestRuntime& rt) {
+    rt->fileWriter().flush();
     return readFile(rt->dataDirectory() / Translator::kUnTranslatedTermsListPath).value_or("<none>");
 }
 
@@ -187,7 +189,32 @@ TEST(Translate, AnUnwritableListIsAnErrorAndTheTextStillShows) {
     std::filesystem::create_directories(rt->dataDirectory() / Translator::kUnTranslatedTermsListPath);
     Translator& t = translatorWith(*rt, kTable);
     EXPECT_EQ(t.Translate("Credits", 0), "Credits");
+    rt->fileWriter().flush();
     EXPECT_TRUE(rt.logs.contains(LogLevel::Error, "Could not write untranslated term:"));
+}
+
+// A scene full of missing texts writes the list at most once a second, off the game thread;
+// the quit writes what is left.
+TEST(Translate, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
+    TestRuntime rt;
+    Translator& t = translatorWith(*rt, kTable);
+    t.Translate("Credits", 0);
+    EXPECT_EQ(untranslatedList(rt), "Credits\n") << "the first term at once";
+    std::string expected = "Credits\n";
+    for (int i = 0; i < 20; ++i) {
+        t.Translate("Term " + std::to_string(i), 0);
+        expected += "Term " + std::to_string(i) + "\n";
+        rt.frames(1);
+    }
+    EXPECT_EQ(untranslatedList(rt), "Credits\n") << "the rest waits for the second to pass";
+    rt.frames(45);  // past one second of real time at 60 frames a second
+    EXPECT_EQ(untranslatedList(rt), expected);
+    t.Translate("Last one", 0);
+    rt.frames(1);
+    EXPECT_EQ(untranslatedList(rt), expected) << "a second has not passed since the last write";
+    rt->quit();
+    rt.frames(1);
+    EXPECT_EQ(untranslatedList(rt), expected + "Last one\n");
 }
 
 TEST(Translate, SettingTheSameLanguageAgainWritesAndNotifiesAgain) {

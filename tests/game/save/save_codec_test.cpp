@@ -324,7 +324,7 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
     EXPECT_EQ(load(dir.path() / "gamesave.save").progress, 41);
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
-    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(files, 3u) << "the save, its copy and their integrity record";
 }
 
 TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/save/save_codec.h"
+#include "game/save/save_integrity.h"
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/kill_child.h"
 #include "tests/support/test_runtime.h"
@@ -32,6 +33,7 @@ TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
     testing_support::TempDir dir;
     std::mt19937 random(20261224);
     int lastProgress = 0;
+    float lastX = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         pid_t pid = testing_support::startReadyChild(child, dir.path());
@@ -43,14 +45,23 @@ TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
         ASSERT_GE(save.game->progress, lastProgress);
         // The child's first save on disk came from its own start, continuing the stored game.
         ASSERT_GT(save.game->progress, 0);
+        ASSERT_GE(save.game->playerPosition.x, lastX);
         lastProgress = save.game->progress;
+        lastX = save.game->playerPosition.x;
         SerializedGame copy;
         ASSERT_NO_THROW(copy = fromJson(save_test::slurp(dir.path() / kJsonCopyFileName)));
         ASSERT_LE(copy.progress, save.game->progress);
+        ASSERT_LE(copy.playerPosition.x, save.game->playerPosition.x);
+        // A kill between the integrity record and the two files leaves each matching a
+        // generation it names: nothing reads as damaged, and the newest, the binary, loads.
+        StoredSave stored = readStoredSave(dir.path());
+        ASSERT_TRUE(stored.damaged.empty()) << stored.summary;
+        ASSERT_EQ(stored.source, SaveSource::Binary) << stored.summary;
         ASSERT_FALSE(std::filesystem::exists(dir.path() / "gamesave.save.damaged"));
     }
-    EXPECT_GT(lastProgress, kKills) << "each run went on from the stored progress and saved more";
-    std::printf("%d kills, last progress %d\n", kKills, lastProgress);
+    EXPECT_EQ(lastProgress, 100);
+    EXPECT_GT(lastX, kKills * 0.01f) << "each run went on from the stored game and saved more";
+    std::printf("%d kills, last progress %d, the seed at x %.2f\n", kKills, lastProgress, lastX);
 }
 
 }  // namespace

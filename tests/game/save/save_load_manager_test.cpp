@@ -13,6 +13,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
 #include "game/save/plant_manager.h"
+#include "game/save/save_integrity.h"
 #include "game/save/save_load_manager.h"
 #include "game/save/saved_data.h"
 #include "game/save/triggers_manager.h"
@@ -228,8 +229,8 @@ TEST(SaveLoadManager, ADamagedBinaryIsSetAsideAndTheJsonCopyLoadsSoNothingIsLost
     EXPECT_TRUE(g.plants->isPlantUnlocked("lotus"));
     EXPECT_EQ(g.seed->object().position().x, 6);
     EXPECT_TRUE(g.rt.logs.contains("Game Loaded"));
-    EXPECT_EQ(g.rt.logs.count("set aside as gamesave.save.damaged"), 1u);
-    EXPECT_TRUE(g.rt.logs.contains("continuing from the copy in saveload.json"));
+    EXPECT_EQ(g.rt.logs.count("loaded saveload.json in place of the damaged gamesave.save"), 1u);
+    EXPECT_EQ(g.rt.logs.count("gamesave.save is kept as gamesave.save.damaged"), 1u);
     EXPECT_EQ(save_test::slurp(g.file(kDamagedSaveFileName)), damaged);
     EXPECT_EQ(g.storedProgress(), 55) << "the binary is made again from the copy";
     // A lower progress is still refused against what the copy held.
@@ -244,12 +245,80 @@ TEST(SaveLoadManager, BothFilesDamagedAreKeptAsideAndTheGamePlaysOnFromNothing) 
     ASSERT_EQ(engine::writeFileAtomic(g.file(kJsonCopyFileName), "{not json"), "");
     g.start();
     EXPECT_FALSE(g.rt.logs.contains("Game Loaded"));
-    EXPECT_TRUE(g.rt.logs.contains(engine::LogLevel::Error, "no usable copy either"));
+    EXPECT_TRUE(g.rt.logs.contains(engine::LogLevel::Error, "no intact save"));
     EXPECT_EQ(save_test::slurp(g.file(kDamagedSaveFileName)), "garbage");
     g.plants->addProgress(3);
     g.manager->saveGame();
     EXPECT_EQ(g.storedProgress(), 3);
     EXPECT_EQ(save_test::slurp(g.file(kDamagedSaveFileName)), "garbage") << "never overwritten";
+}
+
+// A binary that still decodes, as a different game (progress 100 read as 36), loses to the
+// intact copy, is kept aside under a numbered name beside an earlier damaged one, and the quit
+// save writes the game the player played over neither.
+TEST(SaveLoadManager, ABinaryThatDecodesAsAnotherGameLosesToTheCopyAndNothingGoodIsOverwritten) {
+    Game g;
+    SerializedGame played = recordWithProgress(100, 6);
+    played.version = 1;  // the manager's, so that the quit save writes the same bytes
+    g.store(played);
+    ASSERT_EQ(engine::writeFileAtomic(g.file(kDamagedSaveFileName), "an earlier damaged save"), "");
+    SerializedGame other = recordWithProgress(36, 6);
+    ASSERT_TRUE(writeSaveFile(g.file(kSaveFileName), other).ok()) << "decodes, but is not what was saved";
+    const std::string copyBefore = save_test::slurp(g.file(kJsonCopyFileName));
+    g.start();
+    EXPECT_EQ(g.plants->currentProgress(), 100);
+    EXPECT_EQ(g.rt.logs.count("loaded saveload.json in place of the damaged gamesave.save"), 1u);
+    EXPECT_EQ(g.rt.logs.count("does not match its integrity record"), 1u);
+    EXPECT_EQ(save_test::slurp(g.file(kDamagedSaveFileName)), "an earlier damaged save");
+    EXPECT_EQ(save_test::slurp(g.file("gamesave.save.damaged.1")), encodeSaveGame(other));
+    g.rt->quit();
+    g.rt.frames(1);
+    g.manager->flushSaves();
+    StoredSave after = readStoredSave(g.dir());
+    ASSERT_TRUE(after.game);
+    EXPECT_TRUE(after.damaged.empty()) << after.summary;
+    EXPECT_EQ(after.game->progress, 100);
+    EXPECT_EQ(save_test::slurp(g.file(kJsonCopyFileName)), copyBefore) << "the same game, written again";
+}
+
+// Range checks stand without an integrity record too (a save from before it existed).
+TEST(SaveLoadManager, AValueOutOfRangeIsDamageEvenWithoutAnIntegrityRecord) {
+    Game g;
+    g.store(recordWithProgress(40));
+    fs::remove(g.file(kIntegrityFileName));
+    ASSERT_TRUE(writeSaveFile(g.file(kSaveFileName), recordWithProgress(228)).ok());
+    g.start();
+    EXPECT_EQ(g.plants->currentProgress(), 40);
+    EXPECT_TRUE(g.rt.logs.contains(engine::LogLevel::Error, "progress 228 is outside 0-100"));
+}
+
+// A save path that is a link (a synced folder not mounted) is an unreadable save: set aside,
+// never replaced, and the copy beside it is what is loaded and kept.
+TEST(SaveLoadManager, ASaveThatIsALinkDanglingOrNotIsSetAsideAndTheCopyKept) {
+    for (bool dangling : {true, false}) {
+        SCOPED_TRACE(dangling ? "dangling" : "to a file");
+        Game g;
+        g.store(recordWithProgress(100));
+        const fs::path target = g.dir() / (dangling ? "not-mounted/gamesave.save" : "elsewhere.save");
+        if (!dangling) {
+            ASSERT_TRUE(writeSaveFile(target, recordWithProgress(100)).ok());
+        }
+        const std::string targetBytes = dangling ? "" : save_test::slurp(target);
+        fs::remove(g.file(kSaveFileName));
+        fs::create_symlink(target, g.file(kSaveFileName));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(g.file(kSaveFileName))));
+        g.start();
+        EXPECT_EQ(g.plants->currentProgress(), 100);
+        EXPECT_TRUE(g.rt.logs.contains(engine::LogLevel::Error, "is a symbolic link"));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(g.file(kDamagedSaveFileName))));
+        EXPECT_EQ(fs::read_symlink(g.file(kDamagedSaveFileName)), target);
+        if (!dangling) {
+            EXPECT_EQ(save_test::slurp(target), targetBytes) << "what the link points to is untouched";
+        }
+        g.manager->saveGame();
+        EXPECT_EQ(g.storedProgress(), 100);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(g.file(kSaveFileName))));
+    }
 }
 
 // A small tmpfs as the data directory: full, or remounted read-only. Needs the right to mount.

@@ -12,6 +12,7 @@
 
 #include "engine/core/file_io.h"
 #include "game/save/save_codec.h"
+#include "game/save/save_integrity.h"
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
 
@@ -99,6 +100,40 @@ TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
     EXPECT_NE(bad.err.find("no member"), std::string::npos) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "bad.save"));
     EXPECT_EQ(run("check " + quoted(save_test::fixture("wrong_root_base_class.save")), m_dir.path()).status, 1);
+}
+
+// Into a data directory the tool writes what the game believes: the save with its copy and
+// integrity record. check tells a save the integrity record does not vouch for, and a value
+// out of range.
+TEST_F(SeedlingSaveTool, AGameSaveIsWrittenWholeAndCheckHoldsItToItsIntegrityRecord) {
+    SerializedGame g;
+    g.progress = 100;
+    g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"moss", true}};
+    g.plantHinted = engine::OrderedMap<std::string, bool>{};
+    g.isTriggered = engine::OrderedMap<std::string, bool>{};
+    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)), "");
+    const std::filesystem::path save = m_dir.path() / kSaveFileName;
+    ASSERT_EQ(run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(save), m_dir.path()).status, 0);
+    StoredSave stored = readStoredSave(m_dir.path());
+    ASSERT_TRUE(stored.game) << stored.summary;
+    EXPECT_EQ(stored.source, SaveSource::Binary);
+    EXPECT_TRUE(stored.damaged.empty()) << stored.summary;
+    ToolRun c = run("check " + quoted(save), m_dir.path());
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("generation 1"), std::string::npos) << c.out;
+
+    SerializedGame other = g;
+    other.progress = 36;
+    ASSERT_TRUE(writeSaveFile(save, other).ok());
+    ToolRun mismatch = run("check " + quoted(save), m_dir.path());
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_NE(mismatch.err.find("does not match its integrity record"), std::string::npos) << mismatch.err;
+
+    other.progress = 228;
+    ASSERT_TRUE(writeSaveFile(m_dir.path() / "loose.save", other).ok());
+    ToolRun range = run("check " + quoted(m_dir.path() / "loose.save"), m_dir.path());
+    EXPECT_EQ(range.status, 1);
+    EXPECT_NE(range.err.find("progress 228 is outside 0-100"), std::string::npos) << range.err;
 }
 
 // A write killed half-way in an earlier run left its temporary file; the next write removes it,

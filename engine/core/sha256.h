@@ -1,0 +1,16 @@
+#pragma once
+// SHA-256 (FIPS 180-4), for telling a file that was written from one that merely decodes: the
+// save's integrity record keeps each file's digest.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+std::array<uint8_t, 32> sha256(std::string_view bytes);
+// The digest as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view bytes);
+
+}  // namespace engine

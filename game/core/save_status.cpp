@@ -1,0 +1,40 @@
+#include "game/core/save_status.h"
+
+std::function<void(const std::string&)> SaveStatus::reporter() const {
+    std::weak_ptr<State> weak = m_state;
+    return [weak](const std::string& error) {
+        std::shared_ptr<State> s = weak.lock();
+        if (!s) return;
+        std::lock_guard lock(s->mutex);
+        s->lastFailure = error;
+        if (!error.empty()) ++s->failures;
+    };
+}
+
+std::string SaveStatus::lastFailure() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->lastFailure;
+}
+
+uint64_t SaveStatus::failures() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->failures;
+}
+
+std::string saveFailureNotice(std::string_view error) {
+    // The C library's words for the errors a player can do something about.
+    struct Reason {
+        const char* cause;
+        const char* notice;
+    };
+    static constexpr Reason kReasons[] = {
+        {"No space left on device", "could not save: the disk is full"},
+        {"Disk quota exceeded", "could not save: the disk is full"},
+        {"Read-only file system", "could not save: the disk is read-only"},
+        {"Permission denied", "could not save: no permission to write the save"},
+        {"Operation not permitted", "could not save: no permission to write the save"},
+    };
+    for (const Reason& r : kReasons)
+        if (error.find(r.cause) != std::string_view::npos) return r.notice;
+    return "could not save: the save file could not be written";
+}

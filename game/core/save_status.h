@@ -1,0 +1,41 @@
+#pragma once
+// What became of the game's saves, for the player and the program to hear of: the save manager
+// reports each save written or failed (the failure from the writer's thread), the on-screen
+// notice shows each new failure once, and a headless run exits non-zero when its last save
+// failed. One per runtime (runtime().systemOrAdd<SaveStatus>()).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/core/runtime.h"
+
+class SaveStatus final : public engine::RuntimeSystem {
+public:
+    explicit SaveStatus(engine::Runtime&) : m_state(std::make_shared<State>()) {}
+
+    // What a save's end reports: empty for written, else the error. Safe from any thread, and
+    // after this system is gone (it then does nothing).
+    std::function<void(const std::string& error)> reporter() const;
+    void report(const std::string& error) const { reporter()(error); }
+
+    // The error of the last save that ended, empty when it was written or none was tried.
+    std::string lastFailure() const;
+    // Counts failures since the start: a notice shows each new one once.
+    uint64_t failures() const;
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        std::string lastFailure;
+        uint64_t failures = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// The player's words for a failed save, an English text the translation table holds: "could
+// not save: the disk is full" and the like, from the error a write gave.
+std::string saveFailureNotice(std::string_view error);

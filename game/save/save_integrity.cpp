@@ -1,0 +1,260 @@
+#include "game/save/save_integrity.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <system_error>
+
+#include "engine/core/file_io.h"
+#include "engine/core/sha256.h"
+#include "game/save/save_check.h"
+#include "game/save/save_codec.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "seedling save integrity 1";
+constexpr size_t kMaxIntegrityBytes = 4096;
+
+bool isHex64(std::string_view s) {
+    return s.size() == 64 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool parseU64(std::string_view s, uint64_t& out) {
+    if (s.empty() || s.size() > 19 || (s.size() > 1 && s[0] == '0')) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc{} && p == s.data() + s.size();
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t at = 0;
+    while (at <= line.size()) {
+        size_t sp = line.find(' ', at);
+        if (sp == std::string_view::npos) sp = line.size();
+        out.push_back(line.substr(at, sp - at));
+        at = sp + 1;
+    }
+    return out;
+}
+
+// One of the two save files as found on disk.
+struct FoundFile {
+    bool missing = false;
+    std::string bytes;
+    std::optional<SerializedGame> game;  // decoded and in range
+    std::string why;                     // why not, when there is a file
+};
+
+FoundFile readOne(const std::filesystem::path& path, bool binary) {
+    FoundFile f;
+    std::error_code ec;
+    auto st = std::filesystem::symlink_status(path, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found) {
+        f.missing = true;
+        return f;
+    }
+    // A link (a synced folder's, dangling or not) is not a save this game wrote.
+    if (st.type() == std::filesystem::file_type::symlink) {
+        f.why = "is a symbolic link, not a save file";
+        return f;
+    }
+    engine::FileRead read = engine::readFileChecked(path, kMaxSaveFileBytes);
+    if (!read) {
+        if (read.failure == engine::ReadFailure::Missing) {
+            f.missing = true;
+            return f;
+        }
+        f.why = read.error.substr(read.error.find(": ") == std::string::npos ? 0 : read.error.find(": ") + 2);
+        return f;
+    }
+    f.bytes = std::move(*read.bytes);
+    try {
+        SerializedGame g = binary ? decodeSaveGame(f.bytes) : fromJson(f.bytes);
+        if (std::string bad = checkSavedGame(g); !bad.empty()) {
+            f.why = "holds a value out of range (" + bad + ")";
+            return f;
+        }
+        f.game = std::move(g);
+    } catch (const std::exception& e) {
+        f.why = std::string("does not decode (") + e.what() + ")";
+    }
+    return f;
+}
+
+std::optional<IntegrityRecord> readIntegrity(const std::filesystem::path& dir, std::string& why) {
+    engine::FileRead read = engine::readFileChecked(dir / kIntegrityFileName, kMaxIntegrityBytes);
+    if (!read) {
+        why = read.failure == engine::ReadFailure::Missing ? "" : read.error;
+        return std::nullopt;
+    }
+    return parseIntegrity(*read.bytes, why);
+}
+
+IntegrityEntry entryFor(const char* file, uint64_t generation, std::string_view bytes) {
+    return {file, generation, bytes.size(), engine::sha256Hex(bytes)};
+}
+
+}  // namespace
+
+std::optional<uint64_t> IntegrityRecord::generationOf(std::string_view name, std::string_view bytes) const {
+    std::string hash;
+    for (const IntegrityEntry& e : entries) {
+        if (e.file != name || e.length != bytes.size()) continue;
+        if (hash.empty()) hash = engine::sha256Hex(bytes);
+        if (e.sha256 == hash) return e.generation;
+    }
+    return std::nullopt;
+}
+
+uint64_t IntegrityRecord::newestGeneration() const {
+    uint64_t g = 0;
+    for (const IntegrityEntry& e : entries) g = std::max(g, e.generation);
+    return g;
+}
+
+std::string formatIntegrity(const IntegrityRecord& record) {
+    std::string body(kHeader);
+    body += '\n';
+    for (const IntegrityEntry& e : record.entries)
+        body += e.file + ' ' + std::to_string(e.generation) + ' ' + std::to_string(e.length) + ' ' + e.sha256 + '\n';
+    return body + "end " + engine::sha256Hex(body) + '\n';
+}
+
+std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string& why) {
+    auto fail = [&](std::string w) {
+        why = std::string(kIntegrityFileName) + ": " + std::move(w);
+        return std::nullopt;
+    };
+    if (text.size() > kMaxIntegrityBytes) return fail("too large");
+    if (text.empty() || text.back() != '\n') return fail("cut short");
+    const size_t endAt = text.rfind("\nend ");
+    if (endAt == std::string_view::npos) return fail("has no end line");
+    const std::string_view body = text.substr(0, endAt + 1);
+    const std::string_view seal = text.substr(endAt + 5, text.size() - endAt - 6);
+    if (!isHex64(seal) || engine::sha256Hex(body) != seal) return fail("does not match its own digest");
+    IntegrityRecord r;
+    size_t at = 0;
+    bool first = true;
+    while (at < body.size()) {
+        size_t nl = body.find('\n', at);
+        std::string_view line = body.substr(at, nl - at);
+        at = nl + 1;
+        if (first) {
+            if (line != kHeader) return fail("is not an integrity record");
+            first = false;
+            continue;
+        }
+        std::vector<std::string_view> w = words(line);
+        IntegrityEntry e;
+        if (w.size() != 4 || (w[0] != kSaveFileName && w[0] != kJsonCopyFileName) || !parseU64(w[1], e.generation) ||
+            !parseU64(w[2], e.length) || !isHex64(w[3]))
+            return fail("has a malformed line");
+        e.file = std::string(w[0]);
+        e.sha256 = std::string(w[3]);
+        if (std::count_if(r.entries.begin(), r.entries.end(),
+                          [&](const IntegrityEntry& x) { return x.file == e.file; }) >= 2)
+            return fail("names a file more than twice");
+        r.entries.push_back(std::move(e));
+    }
+    if (first) return fail("is not an integrity record");
+    return r;
+}
+
+StoredSave readStoredSave(const std::filesystem::path& dir) {
+    StoredSave out;
+    std::string integrityWhy;
+    const std::optional<IntegrityRecord> integrity = readIntegrity(dir, integrityWhy);
+    FoundFile bin = readOne(dir / kSaveFileName, true);
+    FoundFile copy = readOne(dir / kJsonCopyFileName, false);
+    out.binaryMissing = bin.missing;
+
+    // Each file's standing: the generation it matches, or why it is damaged.
+    std::optional<uint64_t> binGen, copyGen;
+    if (integrity) {
+        if (bin.game) binGen = integrity->generationOf(kSaveFileName, bin.bytes);
+        if (copy.game) copyGen = integrity->generationOf(kJsonCopyFileName, copy.bytes);
+        // Neither matches, but both decode to the same game: a pair restored together (a
+        // backup of both files). One flipped bit cannot make the two agree.
+        bool pair = bin.game && copy.game && !binGen && !copyGen && *bin.game == *copy.game;
+        if (pair) binGen = copyGen = 0;
+        if (bin.game && !binGen) bin.why = "does not match its integrity record", bin.game.reset();
+        if (copy.game && !copyGen) copy.why = "does not match its integrity record", copy.game.reset();
+    }
+    if (!bin.missing && !bin.game) out.damaged.push_back({kSaveFileName, bin.why});
+    if (!copy.missing && !copy.game) out.damaged.push_back({kJsonCopyFileName, copy.why});
+
+    // Without an integrity record, a missing binary is no save (a cleared game leaves its copy).
+    // With one, the copy stands in for a binary that went missing after it was written.
+    bool useCopy = false;
+    if (bin.game && copy.game && integrity) useCopy = *copyGen > *binGen;
+    else if (!bin.game && copy.game) useCopy = !bin.missing || integrity.has_value();
+    std::string notes;
+    for (const StoredSave::Damage& d : out.damaged) notes += "; " + d.file + " " + d.why;
+    if (!integrity && !integrityWhy.empty()) notes += "; " + integrityWhy;
+    if (useCopy) {
+        out.game = std::move(copy.game);
+        out.source = SaveSource::Copy;
+        out.summary = std::string("save: loaded ") + kJsonCopyFileName +
+                      (bin.game      ? " (newer than " + std::string(kSaveFileName) + ")"
+                       : bin.missing ? " (" + std::string(kSaveFileName) + " is missing)"
+                                     : std::string(" in place of the damaged ") + kSaveFileName) +
+                      notes;
+    } else if (bin.game) {
+        if (copy.game && !integrity && !(*copy.game == *bin.game))
+            notes += std::string("; ") + kJsonCopyFileName + " differs and nothing tells which is newer";
+        out.game = std::move(bin.game);
+        out.source = SaveSource::Binary;
+        out.summary = std::string("save: loaded ") + kSaveFileName +
+                      (integrity ? " (intact, generation " + std::to_string(*binGen) + ")" : " (no integrity record)") +
+                      notes;
+    } else if (!out.damaged.empty()) {
+        out.summary = "save: no intact save" + notes;
+    }
+    return out;
+}
+
+std::vector<SaveFileBytes> makeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
+    std::string bin = encodeSaveGame(game);
+    std::string json = toJson(game);
+    std::string why;
+    const std::optional<IntegrityRecord> old = readIntegrity(dir, why);
+    IntegrityRecord next;
+    std::vector<IntegrityEntry> kept;
+    uint64_t newest = old ? old->newestGeneration() : 0;
+    // The files now on disk stay named until the new ones have replaced them: a write cut off
+    // between the three files leaves each matching a generation.
+    for (const char* name : {kSaveFileName, kJsonCopyFileName}) {
+        FoundFile f = readOne(dir / name, name == kSaveFileName);
+        if (!f.game) continue;
+        std::optional<uint64_t> g = old ? old->generationOf(name, f.bytes) : std::optional<uint64_t>(0);
+        if (g) kept.push_back(entryFor(name, *g, f.bytes));
+    }
+    const uint64_t generation = newest + 1;
+    next.entries.push_back(entryFor(kSaveFileName, generation, bin));
+    next.entries.push_back(entryFor(kJsonCopyFileName, generation, json));
+    for (IntegrityEntry& e : kept) next.entries.push_back(std::move(e));
+    std::vector<SaveFileBytes> files;
+    files.push_back({dir / kIntegrityFileName, formatIntegrity(next)});
+    files.push_back({dir / kSaveFileName, std::move(bin)});
+    files.push_back({dir / kJsonCopyFileName, std::move(json)});
+    return files;
+}
+
+bool hasStoredSave(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / kSaveFileName, ec))) return true;
+    return std::filesystem::is_regular_file(dir / kIntegrityFileName, ec) &&
+           std::filesystem::is_regular_file(dir / kJsonCopyFileName, ec);
+}
+
+std::string clearStoredSave(const std::filesystem::path& dir) {
+    std::string errors;
+    for (const char* name : {kSaveFileName, kIntegrityFileName}) {
+        std::error_code ec;
+        std::filesystem::remove(dir / name, ec);
+        if (ec)
+            errors += (errors.empty() ? "" : "; ") + ("cannot delete " + (dir / name).string() + ": " + ec.message());
+    }
+    return errors;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The integrity record "gamesave.integrity" kept beside the save and its JSON copy: the length
+// and SHA-256 of each file as it was written, so that a file that still decodes but is not what
+// the game wrote (a flipped bit, a truncation that happens to parse) is known to be damaged.
+// The two save files keep their formats; this file is new beside them.
+//
+// Text, one line each:
+//     seedling save integrity 1
+//     gamesave.save GENERATION LENGTH SHA256
+//     saveload.json GENERATION LENGTH SHA256
+//     ... (the previous generation of each file, while it may still be on disk)
+//     end SHA256-of-the-lines-above
+// A save is written as one group: this record first (naming the new generation and the files
+// still on disk), then "gamesave.save", then "saveload.json", each atomically. A crash or a full
+// disk between them leaves every file matching one of the generations named, and the newest
+// intact file is the one to load.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/save/serialized_game.h"
+
+inline constexpr const char* kIntegrityFileName = "gamesave.integrity";
+
+struct IntegrityEntry {
+    std::string file;  // kSaveFileName or kJsonCopyFileName
+    uint64_t generation = 0;
+    uint64_t length = 0;
+    std::string sha256;  // 64 lower-case hexadecimal digits
+    bool operator==(const IntegrityEntry&) const = default;
+};
+
+struct IntegrityRecord {
+    std::vector<IntegrityEntry> entries;  // at most two per file
+    // The generation of `bytes` as file `name`, when an entry matches it.
+    std::optional<uint64_t> generationOf(std::string_view name, std::string_view bytes) const;
+    uint64_t newestGeneration() const;
+};
+
+std::string formatIntegrity(const IntegrityRecord& record);
+// Nullopt, with `why`, for text that is not a whole, unaltered integrity record.
+std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string& why);
+
+// Which file a stored game came from.
+enum class SaveSource { None, Binary, Copy };
+
+// What the data directory holds, read whole and checked: the record to believe (the intact and
+// newest of the two files), the files found damaged (to be set aside, never written over
+// silently), and one line saying which was loaded and why.
+struct StoredSave {
+    std::optional<SerializedGame> game;
+    SaveSource source = SaveSource::None;
+    bool binaryMissing = false;  // "gamesave.save" does not exist (a link counts as existing)
+    struct Damage {
+        std::string file;
+        std::string why;
+    };
+    std::vector<Damage> damaged;
+    std::string summary;
+};
+
+// Reads "gamesave.save", "saveload.json" and the integrity record in `dir`. Never throws; sets
+// nothing aside (the caller does, for the files in `damaged`).
+StoredSave readStoredSave(const std::filesystem::path& dir);
+
+// Whether `dir` holds a game to continue: "gamesave.save" (a link too: loading sets it aside and
+// falls back on the copy), or a copy that an integrity record vouches for.
+bool hasStoredSave(const std::filesystem::path& dir);
+// Clears the stored game: removes "gamesave.save" and the integrity record, so the copy that
+// stays ("saveload.json" is never removed) cannot stand in for it. Empty, or the error.
+std::string clearStoredSave(const std::filesystem::path& dir);
+
+// The files of a save of `game` into `dir`, in the order to write them: the integrity record
+// (the new generation, and the files now on disk that are intact), the binary save, the copy.
+// Reads what is on disk; run it on the writer's thread. Throws SaveFormatError when `game`
+// cannot be saved.
+struct SaveFileBytes {
+    std::filesystem::path path;
+    std::string bytes;
+};
+std::vector<SaveFileBytes> makeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);

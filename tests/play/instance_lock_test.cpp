@@ -1,0 +1,117 @@
+// One instance per data directory: a second start on a directory in use says so and exits, or
+// with --no-save runs without writing anything there; neither removes the temporary files of
+// the instance that is running. Once it is gone the directory is free again and its start-up
+// clean-up removes what a killed write left.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/core/file_io.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "game/app/launcher.h"
+#include "tests/support/test_runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+game::LaunchOptions titleRun(const fs::path& dir) {
+    game::LaunchOptions o;
+    o.headless = true;
+    o.frames = 3;
+    o.scene = 1;
+    o.dataDir = dir.string();
+    return o;
+}
+
+}  // namespace
+
+TEST(InstanceLock, ASecondInstanceExitsOrRunsWithoutSavingAndLeavesTheFirstOnesFilesAlone) {
+    testing_support::TempDir dir;
+    int code = 0;
+    std::unique_ptr<game::Session> first = game::Session::start(titleRun(dir.path()), code);
+    ASSERT_TRUE(first) << code;
+    first->step();
+    first->runtime().fileWriter().flush();
+    // A write of the first instance in flight.
+    const fs::path inFlight = dir.path() / "gamesave.save.seedling-tmp-Ab12Cd";
+    std::ofstream(inFlight) << "half a save";
+    const std::set<std::string> before = filesIn(dir.path());
+
+    {
+        engine::LogCapture logs;
+        EXPECT_EQ(game::runSeedling(titleRun(dir.path())), game::kDataDirectoryInUseExitCode);
+        EXPECT_EQ(logs.count("data directory: another instance (process " + std::to_string(::getpid()) + ") is using"),
+                  1u);
+        EXPECT_TRUE(logs.contains("--no-save runs without saving"));
+    }
+    {
+        engine::LogCapture logs;
+        game::LaunchOptions o = titleRun(dir.path());
+        o.noSave = true;
+        EXPECT_EQ(game::runSeedling(o), 0);
+        EXPECT_TRUE(logs.contains(engine::LogLevel::Warning, "running without saving"));
+        EXPECT_FALSE(logs.contains("Game Saved"));
+    }
+    EXPECT_EQ(filesIn(dir.path()), before) << "nothing written, nothing removed";
+    EXPECT_TRUE(fs::exists(inFlight));
+
+    first->finish();
+    first.reset();
+    // Free again: the next start is the only instance, and what was left is stale.
+    engine::LogCapture logs;
+    EXPECT_EQ(game::runSeedling(titleRun(dir.path())), 0);
+    EXPECT_FALSE(fs::exists(inFlight));
+    EXPECT_TRUE(logs.contains("removed 1 temporary files"));
+}
+
+TEST(InstanceLock, TheLockGoesWithItsHolderAndItsFileStays) {
+    testing_support::TempDir dir;
+    std::string why;
+    {
+        auto lock = engine::DirectoryLock::acquire(dir.path(), why);
+        ASSERT_TRUE(lock) << why;
+        EXPECT_FALSE(engine::DirectoryLock::acquire(dir.path(), why));
+        EXPECT_NE(why.find("is using"), std::string::npos) << why;
+    }
+    // The lock file stays; the lock went with its holder.
+    EXPECT_TRUE(fs::exists(dir.path() / engine::DirectoryLock::kFileName));
+    EXPECT_TRUE(engine::DirectoryLock::acquire(dir.path(), why)) << why;
+}
+
+TEST(LaunchOptions, AnEmptyDataDirectoryIsRefused) {
+    engine::Result<game::LaunchOptions> empty = game::parseLaunchOptions({"--data-dir", ""});
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().find("--data-dir needs a directory"), std::string::npos) << empty.error();
+    engine::Result<game::LaunchOptions> noSave = game::parseLaunchOptions({"--data-dir", "d", "--no-save"});
+    ASSERT_TRUE(noSave);
+    EXPECT_TRUE(noSave->noSave);
+}
+
+// An output into a directory that does not exist fails the run before it starts; nothing is
+// made.
+TEST(LaunchOptions, AnOutputIntoAMissingDirectoryFailsTheRunAndMakesNoDirectory) {
+    testing_support::TempDir dir;
+    for (int which = 0; which < 3; ++which) {
+        game::LaunchOptions o = titleRun(dir.path() / "data");
+        const fs::path out = dir.path() / "missing" / "out";
+        (which == 0 ? o.recordFile : which == 1 ? o.audioOutFile : o.screenshotFile) = out.string();
+        engine::LogCapture logs;
+        EXPECT_NE(game::runSeedling(o), 0) << which;
+        EXPECT_TRUE(
+            logs.contains(engine::LogLevel::Error, "the directory " + out.parent_path().string() + " does not exist"));
+        EXPECT_FALSE(fs::exists(out.parent_path()));
+    }
+}
