@@ -402,13 +402,16 @@ void addChain(FixtureMaker& make, const BodyFrame& toBody, const ColliderShape& 
         while (v.size() > 1 && b2DistanceSquared(v.front(), v.back()) <= 4 * b2_linearSlop * b2_linearSlop)
             v.pop_back();
         if (v.size() < 3) return;
-        // Loops collide from outside: Box2D wants them counter-clockwise.
-        float area = 0;
-        for (size_t i = 0; i < v.size(); ++i) area += b2Cross(v[i], v[(i + 1) % v.size()]);
-        if (area < 0) std::reverse(v.begin(), v.end());
-        b2ChainShape chain;
-        chain.CreateLoop(v.data(), static_cast<int32>(v.size()));
-        make.add(chain);
+        // A Box2D loop holds only from the side its winding faces (counter-clockwise: from
+        // outside). A wall loop must hold on both sides (a tunnel keeps the seed in, a rock
+        // keeps it out), so the loop is made twice, once each way round; each keeps the
+        // chain's smooth passage over its own vertices.
+        for (int side = 0; side < 2; ++side) {
+            b2ChainShape chain;
+            chain.CreateLoop(v.data(), static_cast<int32>(v.size()));
+            make.add(chain);
+            std::reverse(v.begin(), v.end());
+        }
         return;
     }
     // Open lines collide from both sides: separate two-sided edges.

@@ -15,6 +15,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
@@ -439,3 +440,83 @@ TEST(GameScene, FromTheCliffTopTheSeedWalksToItsPlaceByTheLargeTree) {
 }
 
 }  // namespace
+
+namespace {
+
+bool insideOutline(const std::vector<Vec2>& poly, Vec2 p) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            in = !in;
+    return in;
+}
+
+}  // namespace
+
+// The tunnels' walls hold the seed in from every side: from each part of the underground,
+// held in any of eight directions for three seconds, and passing down and up each mouth with
+// the key held on, the seed never leaves the outline.
+TEST(GameScene, TheTunnelWallsHoldTheSeedInWhateverItIsSteeredAt) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    for (const char* hazard : {"World/Barren/Beetle", "World/Tunnels/Spider"})
+        s.rt->findPath(hazard)->getComponent<KilledByItToSpawn>()->trigger();
+    s.rt->findPath("World/Tunnels/DeepSpring")->setActive(false);
+    s.rt->findPath("World/Bird")->setActive(false);
+    s.rt.frames(2);
+    auto* walls = s.rt->findPath("World/Tunnels/Walls")->getComponent<EdgeCollider>();
+    ASSERT_NE(walls, nullptr);
+    const std::vector<Vec2> outline = walls->points();
+    auto checkInside = [&](const std::string& what, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            s.rt.frames(1);
+            const Vec2 at = s.seed->position().xy();
+            if (s.player->isUnderground && !insideOutline(outline, at)) {
+                ADD_FAILURE() << what << ": the seed left the tunnels at (" << at.x << ", " << at.y << ") after "
+                              << i + 1 << " frames";
+                return;
+            }
+        }
+    };
+    const Vec2 starts[] = {{80, -8}, {91, -8}, {77, -12}, {77, -16.5}, {99, -9.4}, {108, -8.2}, {111.8, -8.1}};
+    const std::vector<std::vector<const char*>> holds = {
+        {"Left"}, {"Right"}, {"Up"}, {"Down"}, {"Left", "Up"}, {"Left", "Down"}, {"Right", "Up"}, {"Right", "Down"}};
+    for (Vec2 start : starts)
+        for (const auto& keys : holds) {
+            s.place(start);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+            s.body->setGravityScale(0);
+            s.rt.frames(1);
+            std::string what = "from (" + std::to_string(start.x) + ", " + std::to_string(start.y) + ") holding";
+            for (const char* k : keys) {
+                what += std::string(" ") + k;
+                s.press(std::string("down ") + k);
+                s.rt.frames(1);
+            }
+            checkInside(what, 180);
+            for (const char* k : keys) {
+                s.press(std::string("up ") + k);
+                s.rt.frames(1);
+            }
+        }
+    // Down each mouth with the key held on, then up the exit with Up held on.
+    for (auto [mouth, at] : {std::pair{"MouthDown", Vec2{82.2f, 0.7f}}, std::pair{"MouthBack", Vec2{102.0f, 0.7f}}}) {
+        s.player->Respawn();
+        s.place(at);
+        s.rt.frames(20);
+        s.press("down Down");
+        checkInside(std::string("down ") + mouth + " holding Down", 180);
+        EXPECT_TRUE(s.player->isUnderground) << mouth;
+        s.press("up Down");
+        s.rt.frames(1);
+    }
+    s.place({111.8f, -8.1f});
+    s.rt.frames(2);
+    s.press("down Up");
+    checkInside("up MouthUp holding Up", 60);
+    EXPECT_FALSE(s.player->isUnderground);
+    s.press("up Up");
+    s.rt.frames(1);
+}

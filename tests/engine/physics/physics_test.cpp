@@ -2,6 +2,7 @@
 // layers, one-way platforms, move-to-position, continuous force, the overlap query, and
 // bodies following their objects in and out of the world.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -849,3 +850,42 @@ TEST_F(PhysicsTest, ABodyMovedBeforeAQueryKeepsItsShapesOnItself) {
 }
 
 }  // namespace
+
+// A closed edge loop is a wall on both of its sides: a body driven at it from inside stays
+// inside (a tunnel), one driven at it from outside stays out, whatever the loop's winding, the
+// direction and the speed.
+TEST(EdgeLoop, HoldsABodyOnTheSideItStartsFromAtAnySpeedAndWinding) {
+    const std::vector<Vec2> square{{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+    const Vec2 directions[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7071f, -0.7071f}};
+    for (bool clockwise : {false, true})
+        for (bool inside : {true, false})
+            for (float speed : {4.0f, 40.0f})
+                for (Vec2 dir : directions) {
+                    Playground p;
+                    std::vector<Vec2> points = square;
+                    if (clockwise) std::reverse(points.begin(), points.end());
+                    SceneObject* wall = p.object("Walls", {0, 0});
+                    wall->addComponent<RigidBody>()->setBodyType(BodyType::Static);
+                    auto* edges = wall->addComponent<EdgeCollider>();
+                    edges->setPoints(points);
+                    edges->setLoop(true);
+                    // Outside, the body starts beyond the wall opposite the one it is driven at.
+                    const Vec2 start = inside ? Vec2{0, 0} : dir * -8.0f;
+                    SceneObject* o = p.object("Seed", start);
+                    auto* rb = o->addComponent<RigidBody>();
+                    rb->setGravityScale(0);
+                    rb->setFixedRotation(true);
+                    rb->setBullet(true);
+                    o->addComponent<CircleCollider>()->setRadius(0.36f);
+                    for (int i = 0; i < 150; ++i) {
+                        rb->movePosition(o->position().xy() + dir * (speed * kStep));
+                        p.steps(1);
+                    }
+                    const Vec2 at = o->position().xy();
+                    const bool within = std::fabs(at.x) < 5 && std::fabs(at.y) < 5;
+                    EXPECT_EQ(within, inside)
+                        << (clockwise ? "clockwise" : "counter-clockwise") << " loop, from "
+                        << (inside ? "inside" : "outside") << ", speed " << speed << ", towards (" << dir.x << ", "
+                        << dir.y << "): ended at (" << at.x << ", " << at.y << ")";
+                }
+}
