@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <box2d/box2d.h>
 #include <nlohmann/json.hpp>
@@ -708,12 +710,27 @@ void PhysicsWorld::physicsStep(float dt) {
         body->SetLinearVelocity(v);
         body->SetAwake(true);
     }
+    // Held bodies: the solver may push them while it separates what overlaps them; they are
+    // put back where the step found them, so only teleports move them.
+    std::vector<std::pair<RigidBody*, b2Transform>> heldAt;
+    for (RigidBody* b : m_bodies)
+        if (b->m_held && b->m_body->GetType() != b2_staticBody) {
+            b->m_restoreVelocity = false;
+            b->m_body->SetLinearVelocity({0, 0});
+            b->m_body->SetAngularVelocity(0);
+            heldAt.emplace_back(b, b->m_body->GetTransform());
+        }
     m_world->Step(dt, 8, 3);
     for (RigidBody* b : m_bodies)
         if (b->m_restoreVelocity) {
             b->m_restoreVelocity = false;
             b->m_body->SetLinearVelocity(toB2(b->m_velocityBeforeMove));
         }
+    for (auto& [b, at] : heldAt) {
+        b->m_body->SetTransform(at.p, at.q.GetAngle());
+        b->m_body->SetLinearVelocity({0, 0});
+        b->m_body->SetAngularVelocity(0);
+    }
     writeTransforms();
     collectPairs();
     dispatch();

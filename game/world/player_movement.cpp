@@ -173,10 +173,13 @@ void PlayerMovement::Die(bool destoryPlayerCollider) {
         a->setTrigger("die");
         a->setBool("jump", false);
     }
+    // The hazard that killed it may still press on it (nothing else would stop a body
+    // without gravity): held, the dead seed stays where it died until it respawns.
     if (destoryPlayerCollider)
         if (RigidBody* body = rb.get()) {
             body->setVelocity({0, 0});
             body->setGravityScale(0);
+            body->setHeld(true);
         }
 }
 
@@ -263,6 +266,7 @@ void PlayerMovement::Respawn() {
     setColliderOn(collider, true);
     if (RigidBody* body = rb.get()) {
         body->setSimulated(true);
+        body->setHeld(false);
         body->setGravityScale(1);
         // A seed that died without stopping would carry its fall into the new life.
         body->setVelocity({0, 0});

@@ -520,3 +520,47 @@ TEST(GameScene, TheTunnelWallsHoldTheSeedInWhateverItIsSteeredAt) {
     s.press("up Up");
     s.rt.frames(1);
 }
+
+// A dead seed stays where it died, however the hazard that killed it still presses on it, for
+// as long as the narration waits for a tap; a late tap then goes on from the spawn point that
+// death opened.
+TEST(GameScene, ADeadSeedStaysWhereItDiedUntilItRespawns) {
+    struct Case {
+        const char* hazard;
+        Vec2 at;
+        bool underground;
+        const char* opens;
+    };
+    const Case cases[] = {
+        {"World/Wasp", {12.0f, 0.6f}, false, "SpawnMeadow"},
+        {"World/Barren/Beetle", {79.5f, 0.6f}, false, "SpawnBarren"},
+        {"World/Tunnels/Spider", {99.0f, -9.6f}, true, "SpawnFern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hazard);
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        s.place(c.at);
+        if (c.underground) {
+            s.body->setGravityScale(0);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+        }
+        ASSERT_TRUE(s.until([&] { return s.player->isDead; }, 60 * 8));
+        const Vec2 died = s.seed->position().xy();
+        for (int i = 0; i < 60 * 14; ++i) {
+            s.rt.frames(1);
+            const Vec2 at = s.seed->position().xy();
+            if ((at - died).length() > 0.02f) {
+                ADD_FAILURE() << "died at (" << died.x << ", " << died.y << "), drifted to (" << at.x << ", " << at.y
+                              << ") " << i + 1 << " frames later";
+                break;
+            }
+        }
+        s.player->GameoverRespawn();
+        EXPECT_FALSE(s.player->isDead);
+        const Vec3 spawn = s.rt->findPath(std::string("World/SpawnPoints/") + c.opens)->position();
+        EXPECT_NEAR(s.seed->position().x, spawn.x, 0.01f);
+        EXPECT_NEAR(s.seed->position().y, spawn.y, 0.01f);
+    }
+}

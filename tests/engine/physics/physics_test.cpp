@@ -889,3 +889,35 @@ TEST(EdgeLoop, HoldsABodyOnTheSideItStartsFromAtAnySpeedAndWinding) {
                         << dir.y << "): ended at (" << at.x << ", " << at.y << ")";
                 }
 }
+
+// A held body keeps its place though a kinematic body shoves into it, gravity pulls and a
+// move-to-position asks; areas still see it, and a teleport moves where it is held.
+TEST_F(PhysicsTest, AHeldBodyKeepsItsPlaceUntilTeleportedAndAreasStillSeeIt) {
+    SceneObject* o = object("Corpse", {0, 0});
+    RigidBody* rb = body(o, {0.5f, 0.5f});
+    SceneObject* pusher = object("Pusher", {-1, 0});
+    auto* kb = pusher->addComponent<RigidBody>();
+    kb->setBodyType(BodyType::Kinematic);
+    box(pusher, {1, 1});
+    SceneObject* area = object("Area", {0, 0});
+    box(area, {3, 3}, true);
+    auto* hits = area->addComponent<Hits>();
+    rb->setHeld(true);
+    for (int i = 0; i < 100; ++i) {
+        kb->movePosition(pusher->position().xy() + Vec2{0.05f, 0});
+        if (i == 50) rb->movePosition({3, 3});
+        steps(1);
+    }
+    EXPECT_NEAR(o->position().x, 0, 1e-4);
+    EXPECT_NEAR(o->position().y, 0, 1e-4);
+    EXPECT_EQ(hits->enter, 1);
+    EXPECT_EQ(hits->exit, 0);
+    o->setPosition({10, 10, 0});
+    steps(20);
+    EXPECT_NEAR(o->position().x, 10, 1e-4);
+    EXPECT_NEAR(o->position().y, 10, 1e-4);
+    EXPECT_EQ(hits->exit, 1);
+    rb->setHeld(false);
+    steps(20);
+    EXPECT_LT(o->position().y, 9.5f) << "let go, it falls";
+}
