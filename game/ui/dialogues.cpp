@@ -151,6 +151,13 @@ void Dialogues::hideGameOverText() {
     if (auto* image = imageToShowBefore.get()) image->setActive(false);
 }
 
+void Dialogues::endDeathNarration() {
+    for (engine::RoutineId id : m_pendingGameOver) stopRoutine(id);
+    m_pendingGameOver.clear();
+    if (gameoverText && gameoverText->object().parent() && gameoverText->object().parent()->activeSelf())
+        hideGameOverText();
+}
+
 void Dialogues::showSupportButton() {
     if (auto* p = supportPanel.get()) p->setActive(true);
 }

@@ -273,7 +273,10 @@ void PlayerMovement::Respawn() {
     }
     if (CharacterController2D* c = controller.get()) c->m_Velocity = {};
     jump = false;  // a request from the old life is not the new seed's
-    if (PlayerNarration* n = narration()) n->hideActionText();
+    if (PlayerNarration* n = narration()) {
+        n->endDeathNarration();
+        n->hideActionText();
+    }
     isSelectingSpawnPoint = false;
     if (VirtualCamera* cam = cineCam.get()) cam->setFollow(&object());
     setUnderground(false, 0);

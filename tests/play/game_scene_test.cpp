@@ -22,6 +22,7 @@
 #include "game/save/plant_manager.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_load_manager.h"
+#include "game/ui/dialogues.h"
 #include "game/world/character_controller_2d.h"
 #include "game/world/hazards.h"
 #include "game/world/player_movement.h"
@@ -562,5 +563,35 @@ TEST(GameScene, ADeadSeedStaysWhereItDiedUntilItRespawns) {
         const Vec3 spawn = s.rt->findPath(std::string("World/SpawnPoints/") + c.opens)->position();
         EXPECT_NEAR(s.seed->position().x, spawn.x, 0.01f);
         EXPECT_NEAR(s.seed->position().y, spawn.y, 0.01f);
+    }
+}
+
+// A respawn ends the death whatever its path (the settings panel's respawn calls suicide):
+// the narration scheduled for the death never shows over the new seed, the panel already up
+// goes, and the joystick and jump button come back.
+TEST(GameScene, ARespawnWhileDyingEndsTheDeathAndItsNarration) {
+    for (float after : {0.5f, 2.0f, 4.0f}) {
+        SCOPED_TRACE(after);
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        Dialogues* d = Dialogues::Instance();
+        ASSERT_TRUE(d && d->gameoverText && d->joystick && d->jumpButton);
+        s.place({12.0f, 0.6f});
+        ASSERT_TRUE(s.until([&] { return s.player->isDead; }, 60 * 8));
+        s.rt.seconds(after);
+        s.player->suicide();
+        s.rt.frames(1);
+        const Vec2 respawnedAt = s.seed->position().xy();
+        for (int i = 0; i < 60 * 5; ++i) {
+            s.rt.frames(1);
+            if (d->gameoverText->object().parent()->activeInHierarchy()) {
+                ADD_FAILURE() << "the death's narration is up over the living seed " << i + 1 << " frames on";
+                break;
+            }
+        }
+        EXPECT_FALSE(s.player->isDead);
+        EXPECT_TRUE(d->joystick->activeSelf());
+        EXPECT_TRUE(d->jumpButton->activeSelf());
+        EXPECT_LT((s.seed->position().xy() - respawnedAt).length(), 1.0f);
     }
 }

@@ -196,8 +196,8 @@ TEST(SeedDeath, ATapWhileAliveMovesTheSeedToTheNearestOpenPoint) {
     EventPool::Trigger("clickGameOver");
     EXPECT_NEAR(s.x(), 5, 1e-4f);
     EXPECT_FALSE(s.player->isDead || s.player->isSelectingSpawnPoint);
-    EXPECT_EQ(s.narration->calls,
-              (std::vector<std::string>{"hideGameOverText", "showActionText selectSpawn", "hideActionText"}));
+    EXPECT_EQ(s.narration->calls, (std::vector<std::string>{"hideGameOverText", "showActionText selectSpawn",
+                                                            "endDeathNarration", "hideActionText"}));
 }
 
 }  // namespace
