@@ -203,22 +203,25 @@ void PlayerMovement::suicide() {
     Respawn();
 }
 
-void PlayerMovement::prepareSpawnSelection() {
-    activePositions.clear();
-    currentSpawnPoint = 0;
+void PlayerMovement::prepareSpawnSelection() { activePositions = openSpawnPoints(currentSpawnPoint); }
+
+std::vector<Ref<SceneObject>> PlayerMovement::openSpawnPoints(int32_t& nearest) const {
+    std::vector<Ref<SceneObject>> open;
+    nearest = 0;
     float best = 100000000.0f;
     SceneObject* parent = spawnPositions.get();
-    if (!parent) return;
+    if (!parent) return open;
     const Vec3 here = object().position();
     for (auto& child : parent->children()) {
         if (!child->activeInHierarchy() || child->isDestroying()) continue;
-        activePositions.emplace_back(child.get());
+        open.emplace_back(child.get());
         float d = Vec3::distance(child->position(), here);
         if (d < best) {
             best = d;
-            currentSpawnPoint = static_cast<int32_t>(activePositions.size() - 1);
+            nearest = static_cast<int32_t>(open.size() - 1);
         }
     }
+    return open;
 }
 
 void PlayerMovement::SelectSpawnPoint() {
@@ -301,10 +304,19 @@ void PlayerMovement::Save(SerializedGame& save) {
     Vec3 position = object().position();
     bool underground = isUnderground;
     if (isDead) {
-        prepareSpawnSelection();
-        // A dead seed comes back at that spawn point, above ground: the record says so, so a
-        // load never gives a seed floating top-down in the open.
-        if (SceneObject* spawn = selectedSpawnPoint()) {
+        // A dead seed comes back at a spawn point, above ground: the record says so, so a
+        // load never gives a seed floating top-down in the open. While the player is
+        // choosing, that is the point shown (a save must not change the choice); else the
+        // one nearest to where it died.
+        SceneObject* spawn = nullptr;
+        if (isSelectingSpawnPoint) {
+            spawn = selectedSpawnPoint();
+        } else {
+            int32_t nearest = 0;
+            auto open = openSpawnPoints(nearest);
+            if (!open.empty()) spawn = open[static_cast<size_t>(nearest)].get();
+        }
+        if (spawn) {
             position = spawn->position();
             underground = false;
         }
@@ -316,12 +328,14 @@ void PlayerMovement::Save(SerializedGame& save) {
 
 void PlayerMovement::Load(SerializedGame& save) {
     object().setPosition(save.playerPosition.GetPos());
-    isUnderground = save.isPlayerUnderground;
+    // The whole way of moving comes from the record, both ways: a seed in the tunnels loading
+    // an above-ground record must get its gravity and walking colliders back.
+    setUnderground(save.isPlayerUnderground, save.isPlayerUnderground ? 0.96f : 0.0f);
     setTunnelColliders(isUnderground);
-    if (Animator* a = animator.get()) a->setBool("underground", isUnderground);
-    if (isUnderground) {
-        if (MusicManager* music = MusicManager::Instance()) music->SetParam("Underground", 0.96f);
-        if (RigidBody* body = rb.get()) body->setGravityScale(0);
+    if (RigidBody* body = rb.get()) {
+        // A dead seed stays still whatever the record says; it gets gravity when it respawns.
+        if (!(isDead && body->held())) body->setGravityScale(isUnderground ? 0.0f : 1.0f);
+        body->setVelocity({0, 0});
     }
     isTutorialHidden = save.isTutorialHidden;
     if (isTutorialHidden) {

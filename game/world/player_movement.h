@@ -105,6 +105,9 @@ public:
 private:
     void aliveFrame();
     void deadFrame();
+    // The open spawn points in child order, and in `nearest` the index of the one nearest to
+    // the seed (the earlier on a tie; 0 when none is nearer than 1e8).
+    std::vector<engine::Ref<engine::SceneObject>> openSpawnPoints(int32_t& nearest) const;
     // The selected spawn point, or nullptr when none is open.
     engine::SceneObject* selectedSpawnPoint() const;
     void setUnderground(bool on, float musicValue);
