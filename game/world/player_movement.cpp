@@ -1,5 +1,6 @@
 #include "game/world/player_movement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animator.h"
@@ -231,7 +232,26 @@ void PlayerMovement::SelectSpawnPoint() {
     }
     isSelectingSpawnPoint = true;
     prepareSpawnSelection();
+    takeTheView(true);
     updateCamera();
+}
+
+void PlayerMovement::takeTheView(bool selecting) {
+    VirtualCamera* cam = cineCam.get();
+    if (!cam) return;
+    if (selecting && !m_viewTaken) {
+        // A camera zone's rig (the cave's, the large tree's) would keep the view on the dead
+        // seed: while choosing, the seed's rig outranks every other.
+        int top = cam->priority;
+        for (VirtualCamera* other : runtime().findAll<VirtualCamera>(true))
+            if (other != cam) top = std::max(top, other->priority);
+        m_priorityBefore = cam->priority;
+        cam->priority = top + 1;
+        m_viewTaken = true;
+    } else if (!selecting && m_viewTaken) {
+        cam->priority = m_priorityBefore;
+        m_viewTaken = false;
+    }
 }
 
 void PlayerMovement::updateCamera() {
@@ -281,6 +301,7 @@ void PlayerMovement::Respawn() {
         n->hideActionText();
     }
     isSelectingSpawnPoint = false;
+    takeTheView(false);
     if (VirtualCamera* cam = cineCam.get()) cam->setFollow(&object());
     setUnderground(false, 0);
     setColliderOn(collider, true);

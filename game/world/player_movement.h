@@ -111,6 +111,10 @@ private:
     // The selected spawn point, or nullptr when none is open.
     engine::SceneObject* selectedSpawnPoint() const;
     void setUnderground(bool on, float musicValue);
+    // While choosing a spawn point the seed's rig is the live one, above any camera zone's.
+    void takeTheView(bool selecting);
     uint64_t m_deaths = 0;
+    bool m_viewTaken = false;
+    int m_priorityBefore = 0;
     bool m_subscribed = false;
 };

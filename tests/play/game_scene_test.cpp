@@ -17,6 +17,10 @@
 #include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/camera.h"
+#include "engine/render/offscreen_backend.h"
+#include "engine/render/renderer.h"
+#include "engine/render/virtual_camera.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/save/plant_manager.h"
@@ -593,5 +597,40 @@ TEST(GameScene, ARespawnWhileDyingEndsTheDeathAndItsNarration) {
         EXPECT_TRUE(d->joystick->activeSelf());
         EXPECT_TRUE(d->jumpButton->activeSelf());
         EXPECT_LT((s.seed->position().xy() - respawnedAt).length(), 1.0f);
+    }
+}
+
+// Choosing a spawn point shows the point being chosen, also when the dead seed lies in a
+// camera zone (the cave, the large tree): while selecting, the seed's own rig is the live one,
+// and after the respawn the zones have their say again.
+TEST(GameScene, SpawnSelectionIsSeenFromInsideACameraZone) {
+    for (Vec2 at : {Vec2{99.0f, -9.6f}, Vec2{140.0f, 7.6f}}) {
+        SCOPED_TRACE(at.x);
+        GameScene s(
+            [](GameScene& g) { g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>(160, 90)); });
+        ASSERT_TRUE(s.loaded && s.player);
+        s.rt->findPath("World/Tunnels/Spider")->setActive(false);
+        s.rt->findPath("World/Plateau/EndPlace")->setActive(false);
+        s.place(at);
+        if (at.y < 0) {
+            s.body->setGravityScale(0);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+        }
+        s.rt.frames(30);
+        auto* rig = s.rt->findObject("CameraRig")->getComponent<VirtualCamera>();
+        ASSERT_FALSE(rig->isLive()) << "the zone's camera is live";
+        tap(s, "Y");  // dies and chooses at once
+        ASSERT_TRUE(s.player->isSelectingSpawnPoint);
+        s.rt.seconds(3);
+        EXPECT_TRUE(rig->isLive());
+        SceneObject* chosen = s.player->activePositions.at(static_cast<size_t>(s.player->currentSpawnPoint)).get();
+        const Vec3 cam = Camera::main()->object().position();
+        EXPECT_NEAR(cam.x, chosen->position().x + rig->offset.x, 0.5f) << "the view is on the point being chosen";
+        tap(s, "Space");
+        ASSERT_FALSE(s.player->isDead);
+        s.place(at);
+        s.rt.frames(30);
+        EXPECT_FALSE(rig->isLive()) << "back in the zone, its camera has its say again";
     }
 }
