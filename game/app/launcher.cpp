@@ -46,7 +46,7 @@ std::string launchUsage() {
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --audio-out FILE    write the sound of the run to a WAV file\n"
            "  --fullscreen        start in full screen\n"
-           "  --language en|zh    take this as the system language (instead of the locale)\n"
+           "  --language en|zh    the language of this run (beats the locale and a stored choice)\n"
            "  --lenient           keep running past errors in scene files\n"
            "  --components        list the component types scene files can use, with their fields\n"
            "  --help, --version\n";
