@@ -22,6 +22,7 @@
 #include "game/localization/translator.h"
 #include "game/save/save_codec.h"
 #include "game/save/serialized_game.h"
+#include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
 #include "game/ui/settings_controller.h"
 #include "tests/support/test_runtime.h"
@@ -240,6 +241,21 @@ TEST(GameMenus, HidingTheInterfaceAndATapBringsItBack) {
     EXPECT_TRUE(g.at("HUD")->activeSelf());
     EXPECT_TRUE(g.rt->findPath("Controls")->activeSelf());
     EXPECT_FALSE(g.at("HideUILayer")->activeSelf());
+}
+
+// After the ending, the support button hides with the rest of the interface and comes back
+// with it.
+TEST(GameMenus, HidingTheInterfaceHidesTheSupportButtonOfTheEnding) {
+    GameMenus g;
+    Dialogues::Instance()->showGameOverText({"progressFull", "keepPlaying"}, nullptr);
+    SceneObject* support = g.rt->findPath("MainCanvas/SupportPanel");
+    ASSERT_TRUE(support->activeSelf());
+    g.button("HUD/SettingsButton").click();
+    g.button("SettingsPanel/Box/HideUI").click();
+    g.rt.frames(1);
+    EXPECT_FALSE(support->activeInHierarchy());
+    g.button("HideUILayer").click();
+    EXPECT_TRUE(support->activeInHierarchy());
 }
 
 TEST(GameMenus, BackToTheTitleFromThePausedGameSavesAndContinueShows) {
