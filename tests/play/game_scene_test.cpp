@@ -3,6 +3,7 @@
 // it names exists, and a seed that walks from the start dies at the first hazard and grows
 // its plant there. Each hazard kills a seed put before it, and grows what it names.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawable.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/virtual_camera.h"
@@ -634,3 +636,26 @@ TEST(GameScene, SpawnSelectionIsSeenFromInsideACameraZone) {
         EXPECT_FALSE(rig->isLive()) << "back in the zone, its camera has its say again";
     }
 }
+
+namespace {
+
+void sortingOrders(SceneObject& o, std::vector<int>& out) {
+    for (auto& c : o.components())
+        if (auto* d = dynamic_cast<Drawable*>(c.get())) out.push_back(d->sortingOrder);
+    for (auto& child : o.children()) sortingOrders(*child, out);
+}
+
+// The seed is drawn over the spawn mark it stands on: every part of every mark sorts below
+// every part of the seed (its face included).
+TEST(GameScene, TheSeedIsDrawnOverTheSpawnMarksItStandsOn) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    std::vector<int> seed, marks;
+    sortingOrders(*s.seed, seed);
+    sortingOrders(*s.rt->findPath("World/SpawnPoints"), marks);
+    ASSERT_FALSE(seed.empty());
+    ASSERT_FALSE(marks.empty());
+    EXPECT_LT(*std::max_element(marks.begin(), marks.end()), *std::min_element(seed.begin(), seed.end()));
+}
+
+}  // namespace
