@@ -11,9 +11,11 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_loader.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "game/audio/music_manager.h"
 #include "game/audio/saved_data.h"
@@ -241,6 +243,28 @@ TEST(GameMenus, HidingTheInterfaceAndATapBringsItBack) {
     EXPECT_TRUE(g.at("HUD")->activeSelf());
     EXPECT_TRUE(g.rt->findPath("Controls")->activeSelf());
     EXPECT_FALSE(g.at("HideUILayer")->activeSelf());
+}
+
+// The title's clouds drift in a band above the logo: at no point of their way does one pass
+// behind the white "Seedling" (the canvas is 75 design pixels to the metre at 16:9, its
+// centre on the camera's).
+TEST(TitleScene, TheCloudsDriftAboveTheLogo) {
+    TestRuntime rt;
+    ASSERT_TRUE(rt->loadSceneNow(0));
+    rt.frames(1);
+    auto* logo = rt->findPath("MainCanvas/Title")->getComponent<RectTransform>();
+    ASSERT_NE(logo, nullptr);
+    const float camera = rt->findObject("Main Camera")->position().y;
+    const float logoTop = camera + (logo->position.y + logo->size.y / 2) / 75.0f;
+    int puffs = 0;
+    for (auto& cloud : rt->findObject("Clouds")->children())
+        for (auto& puff : cloud->children())
+            if (auto* sprite = puff->getComponent<SpriteRenderer>()) {
+                ++puffs;
+                const float bottom = puff->position().y - sprite->size.y * puff->lossyScale().y / 2;
+                EXPECT_GT(bottom, logoTop) << cloud->name() << "/" << puff->name();
+            }
+    EXPECT_GT(puffs, 0);
 }
 
 // After the ending, the support button hides with the rest of the interface and comes back
