@@ -23,12 +23,14 @@
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/virtual_camera.h"
+#include "engine/ui/page_curl_book.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_load_manager.h"
 #include "game/ui/dialogues.h"
+#include "game/ui/plant_book.h"
 #include "game/world/character_controller_2d.h"
 #include "game/world/hazards.h"
 #include "game/world/player_movement.h"
@@ -656,6 +658,35 @@ TEST(GameScene, TheSeedIsDrawnOverTheSpawnMarksItStandsOn) {
     ASSERT_FALSE(seed.empty());
     ASSERT_FALSE(marks.empty());
     EXPECT_LT(*std::max_element(marks.begin(), marks.end()), *std::min_element(seed.begin(), seed.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// The plant book's pages follow the journey: its plants in the order in which the way meets
+// the hazards that grow them, and the book opens on a spread with a plant on both pages.
+TEST(GameScene, ThePlantBookFollowsTheJourneyAndOpensOnAFullSpread) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    std::vector<std::pair<float, std::string>> along;
+    for (KilledByItToSpawn* h : s.hazards())
+        if (!h->plantName.empty()) along.emplace_back(h->object().position().x, h->plantName);
+    std::sort(along.begin(), along.end());
+    std::vector<std::string> journey;
+    for (auto& [x, plant] : along) journey.push_back(plant);
+
+    auto* book = s.rt->findPath("GameMenus/BookLayer")->getComponentInChildren<PageCurlBook>(true);
+    ASSERT_NE(book, nullptr);
+    SceneObject* pages = s.rt->findPath("GameMenus/BookLayer/PlantBook/Book/RightPage/Plants");
+    ASSERT_NE(pages, nullptr);
+    std::vector<std::string> inBook;
+    for (auto& child : pages->children())
+        if (auto* page = child->getComponent<PlantOnePage>())
+            inBook.push_back(page->plantName.empty() ? child->name() : page->plantName);
+    EXPECT_EQ(inBook, journey);
+    EXPECT_EQ(book->page, 1) << "the left page (page - 1) is the first plant's";
+    EXPECT_EQ(book->pageCount, static_cast<int>(journey.size()));
 }
 
 }  // namespace
