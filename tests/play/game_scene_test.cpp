@@ -22,8 +22,11 @@
 #include "engine/render/drawable.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
+#include "engine/render/view.h"
 #include "engine/render/virtual_camera.h"
 #include "engine/ui/page_curl_book.h"
+#include "engine/ui/ui_layer.h"
+#include "engine/ui/widget.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/save/plant_manager.h"
@@ -687,6 +690,57 @@ TEST(GameScene, ThePlantBookFollowsTheJourneyAndOpensOnAFullSpread) {
     EXPECT_EQ(inBook, journey);
     EXPECT_EQ(book->page, 1) << "the left page (page - 1) is the first plant's";
     EXPECT_EQ(book->pageCount, static_cast<int>(journey.size()));
+}
+
+}  // namespace
+
+namespace {
+
+bool overlap(const RectF& a, const RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The action panel leaves in view what it talks about: the seed, the beetle before it, the
+// spawn point being chosen, and the Hide UI line; at 4:3, 16:9 and 21:9.
+TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorTheHideUiLine) {
+    for (int width : {1000, 1334, 1750}) {
+        SCOPED_TRACE(width);
+        GameScene s([&](GameScene& g) {
+            g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>(width, kDesignPixelsHigh));
+        });
+        ASSERT_TRUE(s.loaded && s.player);
+        s.place({77.5f, 0.7f});  // the barren patch's hint, the beetle east of it
+        s.rt.seconds(1.5f);
+        ASSERT_TRUE(s.rt->findPath("MainCanvas/ActionPanel")->activeSelf()) << "the barren patch's hint";
+        auto screenRectOf = [&](const char* path) {
+            UiLayer& ui = s.rt->systemOrAdd<UiLayer>();
+            ui.layout(static_cast<float>(width), kDesignHeight);
+            SceneObject* target = s.rt->findPath(path);
+            for (const UiNode& n : ui.nodes())
+                if (&n.widget->object() == target)
+                    return CanvasView::fit(static_cast<float>(width), kDesignHeight).toScreen(n.rect);
+            ADD_FAILURE() << path << " is not laid out";
+            return RectF{};
+        };
+        auto worldBox = [&](Vec2 at, float half) {
+            const auto v = Camera::main()->view(static_cast<float>(width), kDesignHeight);
+            const Vec2 a = v.toScreen(at - Vec2{half, half}), b = v.toScreen(at + Vec2{half, half});
+            return RectF{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        };
+        const RectF panel = screenRectOf("MainCanvas/ActionPanel");
+        EXPECT_FALSE(overlap(panel, worldBox(s.seed->position().xy(), 0.5f))) << "the seed";
+        EXPECT_FALSE(overlap(panel, worldBox(s.rt->findPath("World/Barren/Beetle")->position().xy(), 0.5f)))
+            << "the beetle";
+        tap(s, "Y");  // choosing: the panel says how
+        s.rt.seconds(2.5f);
+        SceneObject* chosen = s.player->activePositions.at(static_cast<size_t>(s.player->currentSpawnPoint)).get();
+        EXPECT_FALSE(overlap(screenRectOf("MainCanvas/ActionPanel"), worldBox(chosen->position().xy(), 0.5f)))
+            << "the point being chosen";
+        s.rt->findPath("GameMenus/HideUILayer")->setActive(true);
+        s.rt.frames(1);
+        EXPECT_FALSE(overlap(screenRectOf("MainCanvas/ActionPanel"), screenRectOf("GameMenus/HideUILayer/Hint")))
+            << "the line that says how to show the interface again";
+    }
 }
 
 }  // namespace
