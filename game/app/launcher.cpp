@@ -16,8 +16,10 @@
 #include "engine/content/scene_loader.h"
 #include "engine/core/data_dir.h"
 #include "engine/core/file_io.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
@@ -52,8 +54,9 @@ std::string launchUsage() {
            "  --help, --version\n";
 }
 
-std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, std::string& error) {
+engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args) {
     LaunchOptions o;
+    std::string error;  // set by value() below
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -73,42 +76,42 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--frames") {
             unsigned long long n = 0;
-            if (!value(v)) return std::nullopt;
+            if (!value(v)) return engine::Error{error};
             if (!parseNumber(v, n)) {
                 error = "--frames needs a whole number, got '" + v + "'";
-                return std::nullopt;
+                return engine::Error{error};
             }
             o.frames = n;
         } else if (a == "--scene") {
             unsigned long long n = 0;
-            if (!value(v)) return std::nullopt;
+            if (!value(v)) return engine::Error{error};
             if (!parseNumber(v, n) || n > 1000) {
                 error = "--scene needs a build index, got '" + v + "'";
-                return std::nullopt;
+                return engine::Error{error};
             }
             o.scene = static_cast<int>(n);
         } else if (a == "--assets") {
-            if (!value(o.assetsDir)) return std::nullopt;
+            if (!value(o.assetsDir)) return engine::Error{error};
         } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return std::nullopt;
+            if (!value(o.dataDir)) return engine::Error{error};
         } else if (a == "--replay") {
-            if (!value(o.replayFile)) return std::nullopt;
+            if (!value(o.replayFile)) return engine::Error{error};
         } else if (a == "--record") {
-            if (!value(o.recordFile)) return std::nullopt;
+            if (!value(o.recordFile)) return engine::Error{error};
         } else if (a == "--screenshot") {
-            if (!value(o.screenshotFile)) return std::nullopt;
+            if (!value(o.screenshotFile)) return engine::Error{error};
         } else if (a == "--audio-out") {
-            if (!value(o.audioOutFile)) return std::nullopt;
+            if (!value(o.audioOutFile)) return engine::Error{error};
         } else if (a == "--language") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v)) return engine::Error{error};
             if (v != "en" && v != "zh") {
                 error = "--language needs en or zh, got '" + v + "'";
-                return std::nullopt;
+                return engine::Error{error};
             }
             o.language = v;
         } else {
             error = "unknown option '" + a + "'";
-            return std::nullopt;
+            return engine::Error{error};
         }
     }
     return o;
@@ -175,6 +178,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     engine::Runtime& runtime = *s->m_runtime;
     engine::installSceneBuilder(runtime, *s->m_registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    game::installGameSystems(runtime);
     runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
 
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
@@ -195,6 +199,16 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
             return nullptr;
         }
     }
+    // Sounds are heard from the main camera: placed across its view and fading beyond it.
+    audio.setListenerSource([]() -> std::optional<engine::Listener> {
+        engine::Camera* camera = engine::Camera::main();
+        if (!camera) return std::nullopt;
+        engine::WorldView view = camera->view();
+        if (view.pixelsPerMetre <= 0) return std::nullopt;
+        return engine::Listener{
+            {view.center.x, view.center.y, 0},
+            {0.5f * view.pixels.w / view.pixelsPerMetre, 0.5f * view.pixels.h / view.pixelsPerMetre}};
+    });
     // Headless frames are counted, not timed: the banks are in before the first one, so the
     // title's Continue or New game switches scenes in the same frame on every run and a
     // replayed input meets the game where its recording did.
@@ -334,10 +348,9 @@ int runSeedling(const LaunchOptions& options) {
 
 int runSeedling(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    auto options = parseLaunchOptions(args, error);
+    engine::Result<LaunchOptions> options = parseLaunchOptions(args);
     if (!options) {
-        std::fprintf(stderr, "seedling: %s\n%s", error.c_str(), launchUsage().c_str());
+        std::fprintf(stderr, "seedling: %s\n%s", options.error().c_str(), launchUsage().c_str());
         return 64;
     }
     return runSeedling(*options);

@@ -1,13 +1,14 @@
 #include "game/audio/music_manager.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
-#include "game/audio/saved_data.h"
+#include "game/core/popups.h"
+#include "game/save/saved_data.h"
 #include "game/save/serialized_game.h"
-#include "game/ui/dialogues.h"
-#include "game/ui/popup_dialogue.h"
 
 std::string formatGeneral(float value) {
     char buffer[32];
@@ -27,7 +28,22 @@ void MusicManager::onStart() {
     object().setPersistent(true);
 }
 
+void MusicManager::duck(const std::string& who, bool on) {
+    auto it = std::find(m_duckers.begin(), m_duckers.end(), who);
+    if (on && it == m_duckers.end()) m_duckers.push_back(who);
+    else if (!on && it != m_duckers.end()) m_duckers.erase(it);
+}
+
+void MusicManager::applyVolume() { currentAmbience().setVolume(m_volume * m_duckGain); }
+
 void MusicManager::onFrame() {
+    // Real time: the book pauses the game, and the music must still step aside for it.
+    const float target = ducked() ? kDuckGain : 1.0f;
+    if (m_duckGain != target) {
+        const float step = (1.0f - kDuckGain) * runtime().clock().unscaledDeltaTime() / kDuckSeconds;
+        m_duckGain = target < m_duckGain ? std::max(target, m_duckGain - step) : std::min(target, m_duckGain + step);
+        applyVolume();
+    }
     if (!loaded) {
         engine::AudioSystem* audio = runtime().system<engine::AudioSystem>();
         if (audio && audio->isBankLoaded("Master")) loaded = true;
@@ -63,8 +79,8 @@ bool MusicManager::hasPreviousGame() { return saved_data::hasSavedData(runtime()
 void MusicManager::restartGame() {
     if (saved_data::hasSavedData(runtime())) {
         engine::Ref<MusicManager> self(this);
-        PopupDialogue::Instance()->createPopupDialogue(
-            Dialogues::getDialog("restart"),
+        askPopup(
+            runtime(), "restart",
             [self] {
                 MusicManager* me = self.get();
                 if (!me) return;
@@ -91,7 +107,8 @@ void MusicManager::startEvent(const std::string& eventName) {
     engine::log::info("start even " + eventName);
     ambiences[static_cast<size_t>(currentId)] = runtime().systemOrAdd<engine::AudioSystem>().createInstance(eventName);
     currentAmbience().start();
-    currentAmbience().setVolume(defaultVolumn);
+    m_volume = defaultVolumn;
+    applyVolume();
     currentEvent = eventName;
 }
 
@@ -106,9 +123,15 @@ void MusicManager::SetAmbienceParamter(float param, bool force) {
     currentAmbience().setParameter("Intensity", param);
 }
 
-void MusicManager::SetVolumn(float value) { currentAmbience().setVolume(value); }
+void MusicManager::SetVolumn(float value) {
+    m_volume = value;
+    applyVolume();
+}
 
-void MusicManager::resetVolumn() { currentAmbience().setVolume(defaultVolumn); }
+void MusicManager::resetVolumn() {
+    m_volume = defaultVolumn;
+    applyVolume();
+}
 
 void MusicManager::Save(SerializedGame& save) {
     SerializableObject::Save(save);

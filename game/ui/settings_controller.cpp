@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "engine/content/component_registry.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/dropdown.h"
 #include "game/audio/audio_manager.h"
-#include "game/audio/saved_data.h"
 #include "game/localization/translator.h"
+#include "game/save/saved_data.h"
 #include "game/ui/hide_ui_view.h"
 #include "game/ui/modal_pause.h"
 #include "game/world/player_movement.h"

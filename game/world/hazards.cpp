@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/audio/event_emitter.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
@@ -17,11 +18,6 @@
 #include "game/world/world_narration.h"
 
 using namespace engine;
-
-WorldNarration* worldNarration() {
-    Runtime* rt = Runtime::current();
-    return rt ? rt->findFirst<WorldNarration>() : nullptr;
-}
 
 void KilledByItToSpawn::onAreaEnter(Collider& other) {
     if (!useCollider) colliderPlayer(other);

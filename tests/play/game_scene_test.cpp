@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/preferences.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
@@ -18,11 +21,11 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "game/audio/music_manager.h"
-#include "game/audio/saved_data.h"
 #include "game/game_components.h"
 #include "game/localization/translate_text.h"
 #include "game/localization/translator.h"
 #include "game/save/save_codec.h"
+#include "game/save/saved_data.h"
 #include "game/save/serialized_game.h"
 #include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
@@ -38,7 +41,7 @@ namespace {
 void writeSave(const std::filesystem::path& dir) {
     SerializedGame game;
     game.progress = 25;
-    ASSERT_EQ(writeSaveFiles(dir, game), "");
+    ASSERT_TRUE(writeSaveFiles(dir, game).ok());
 }
 
 struct Title {
@@ -177,6 +180,7 @@ struct RuntimeOn {
         def.assetRoot = testing_support::realAssetRoot();
         runtime = std::make_unique<Runtime>(def);
         installSceneBuilder(*runtime, registry);
+        game::installGameSystems(*runtime);
     }
     ComponentRegistry registry;
     std::unique_ptr<Runtime> runtime;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "game/game_components.h"
 
@@ -23,7 +24,8 @@ TempDir::~TempDir() {
 std::filesystem::path testDataDir() { return SEEDLING_TEST_DATA; }
 std::filesystem::path realAssetRoot() { return SEEDLING_ASSET_DIR; }
 
-TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder) {
+TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder)
+    : ownedRegistry(std::make_unique<engine::ComponentRegistry>()), registry(*ownedRegistry) {
     engine::log::setEchoLevel(engine::LogLevel::Warning);
     game::registerAllComponents(registry);
     engine::RuntimeDef def;
@@ -31,6 +33,7 @@ TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder) {
     def.assetRoot = std::move(assetRoot);
     runtime = std::make_unique<engine::Runtime>(def);
     if (installBuilder) engine::installSceneBuilder(*runtime, registry);
+    game::installGameSystems(*runtime);
 }
 
 TestRuntime::~TestRuntime() { runtime.reset(); }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
+#include "engine/core/result.h"
 #include "engine/ui/font_library.h"
 #include "game/localization/translation_csv.h"
 #include "game/ui/dialogues.h"
@@ -72,13 +73,14 @@ TEST(ShippedTable, EveryLineEndsInCrLfAndEveryRowHasTheHeadersCells) {
     }
     size_t headerCells = 0;
     int rows = 0;
-    game::CsvReadResult r = game::readTranslationCsv(text, [&](game::CsvRow& row) {
+    engine::Result<int> r = game::readTranslationCsv(text, [&](game::CsvRow& row) {
         if (row.index == 0) headerCells = row.cells.size();
         EXPECT_EQ(row.cells.size(), headerCells) << "line " << row.line;
         EXPECT_EQ(row.line, row.index + 1) << "a row spans lines";
         ++rows;
     });
-    EXPECT_EQ(r.error, "");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, rows);
     EXPECT_EQ(headerCells, 2u);
     EXPECT_EQ(rows, crlf) << "one row per line";
 }

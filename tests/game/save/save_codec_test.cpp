@@ -28,6 +28,33 @@ using save_test::slurp;
 
 namespace {
 
+// The record a NAME.expected.json describes (floats as "0x..." bit patterns, lists or null).
+SerializedGame expectedRecord(const nlohmann::json& j) {
+    auto f = [](const nlohmann::json& v) {
+        return std::bit_cast<float>(static_cast<uint32_t>(std::stoul(v.get<std::string>(), nullptr, 16)));
+    };
+    auto dict = [](const nlohmann::json& d) {
+        SerializedDictionary<std::string, bool> out;
+        if (!d["Keys"].is_null()) out.Keys = d["Keys"].get<std::vector<std::string>>();
+        if (!d["Values"].is_null()) out.Values = d["Values"].get<std::vector<bool>>();
+        return out;
+    };
+    SerializedGame g;
+    g.progress = j["progress"].get<int32_t>();
+    g.playerPosition = {f(j["playerPosition"]["x"]), f(j["playerPosition"]["y"]), f(j["playerPosition"]["z"])};
+    g.isPlayerUnderground = j["isPlayerUnderground"].get<bool>();
+    g.plantUnlocked = dict(j["plantUnlocked"]);
+    g.plantHinted = dict(j["plantHinted"]);
+    g.isTriggered = dict(j["isTriggered"]);
+    g.isTutorialHidden = j["isTutorialHidden"].get<bool>();
+    g.musicParam = f(j["musicParam"]);
+    g.isGameFinished = j["isGameFinished"].get<bool>();
+    g.serializationTime = f(j["serializationTime"]);
+    g.version = j["version"].get<int32_t>();
+    g.isValid = j["isValid"].get<bool>();
+    return g;
+}
+
 // Every corner of the record: -0, the largest and the smallest floats, an absent list, a key
 // twice, more values than keys, empty and long and non-ASCII keys.
 SerializedGame trickyRecord() {
@@ -35,7 +62,7 @@ SerializedGame trickyRecord() {
     g.progress = std::numeric_limits<int32_t>::min();
     g.playerPosition = {-0.0f, FLT_MAX, std::numeric_limits<float>::denorm_min()};
     g.isPlayerUnderground = true;
-    g.plantUnlocked = OrderedMap<std::string, bool>{{"zinnia", true}, {"aster", false}, {"莲花", true}};
+    g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"zinnia", true}, {"aster", false}, {"莲花", true}};
     g.plantHinted.Keys = std::vector<std::string>{"a", "b", "a", "", std::string(200, 'x'), std::string(20000, 'y')};
     g.plantHinted.Values = std::vector<bool>{true, false, false, true, false, true, true, false};
     g.isTriggered.Keys = std::vector<std::string>{"only keys"};  // Values stays absent
@@ -64,14 +91,15 @@ TEST(SaveCodec, ReferenceFixturesDecodeToTheirGeneratorsValues) {
         SaveReadResult r = readSaveFile(fixture(std::string(name) + ".save"));
         ASSERT_TRUE(r.ok()) << r.error;
         auto expected = nlohmann::json::parse(slurp(fixture(std::string(name) + ".expected.json")));
-        expectSameRecord(*r.game, save_test::expectedRecord(expected));
+        expectSameRecord(*r.game, expectedRecord(expected));
     }
     // Spot checks of what the fixtures are for, so a wrong generator cannot hide a fault.
     SerializedGame spare = load(fixture("spare_capacity.save"));
     EXPECT_EQ(spare.plantUnlocked.Keys->size(), 3u);  // _items holds 16 slots
     EXPECT_EQ(spare.plantHinted.Values->size(), 5u);  // 8 slots, stale values beyond _size
     SerializedGame shared = load(fixture("shared_strings.save"));
-    EXPECT_EQ(shared.plantUnlocked.getDictionary(), (OrderedMap<std::string, bool>{{"lotus", false}, {"moss", true}}));
+    EXPECT_EQ(shared.plantUnlocked.getDictionary(),
+              (engine::OrderedMap<std::string, bool>{{"lotus", false}, {"moss", true}}));
     EXPECT_EQ(shared.isTriggered.Keys, (std::vector<std::string>{"moss", "lotus"}));
     SerializedGame chinese = load(fixture("chinese.save"));
     EXPECT_EQ((*chinese.plantUnlocked.Keys)[2], "蘑菇🍄");
@@ -121,9 +149,9 @@ TEST(SaveCodec, RecordRoundTripsKeepAllTwelveFieldsExactly) {
 TEST(SaveCodec, TheShortcutForOurOwnFormDecodesAsTheGeneralReaderDoes) {
     SerializedGame small;
     small.progress = 7;
-    small.plantUnlocked = OrderedMap<std::string, bool>{{"moss", true}, {"莲花", false}};
-    small.plantHinted = OrderedMap<std::string, bool>{{"moss", false}};
-    small.isTriggered = OrderedMap<std::string, bool>{{"gate", true}};
+    small.plantUnlocked = engine::OrderedMap<std::string, bool>{{"moss", true}, {"莲花", false}};
+    small.plantHinted = engine::OrderedMap<std::string, bool>{{"moss", false}};
+    small.isTriggered = engine::OrderedMap<std::string, bool>{{"gate", true}};
     const std::string file = encodeSaveGame(small);
     expectSameRecord(decodeSaveGameThroughGraph(file), decodeSaveGame(file));
     expectSameRecord(decodeSaveGameThroughGraph(encodeSaveGame(trickyRecord())), trickyRecord());
@@ -188,7 +216,7 @@ TEST(SaveJson, PrettyPrintedInDeclarationOrderWithShortestFloats) {
     SerializedGame g;
     g.progress = 3;
     g.playerPosition = {0.1f, -0.0f, 1e-45f};
-    g.plantUnlocked = OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
+    g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
     g.isTriggered.Keys = std::vector<std::string>{"a\"b"};
     g.isTriggered.Values = std::vector<bool>{};
     g.musicParam = FLT_MAX;
@@ -282,7 +310,7 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
     testing_support::TempDir dir;
     SerializedGame g = trickyRecord();
     g.serializationTime = 0;
-    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    ASSERT_TRUE(writeSaveFiles(dir.path(), g).ok());
     SaveReadResult r = readSaveFile(dir.path() / "gamesave.save");
     ASSERT_TRUE(r.ok()) << r.error;
     expectSameRecord(*r.game, g);
@@ -292,7 +320,7 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
 
     // Saving again replaces the file and leaves no temporary files behind.
     g.progress = 41;
-    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    ASSERT_TRUE(writeSaveFiles(dir.path(), g).ok());
     EXPECT_EQ(load(dir.path() / "gamesave.save").progress, 41);
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
@@ -315,14 +343,14 @@ TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {
     // A save that cannot be written leaves the old file and writes no JSON copy.
     testing_support::TempDir other;
     std::filesystem::create_directory(other.path() / "gamesave.save");
-    EXPECT_NE(writeSaveFiles(other.path(), SerializedGame{}), "");
+    EXPECT_FALSE(writeSaveFiles(other.path(), SerializedGame{}).ok());
     EXPECT_FALSE(std::filesystem::exists(other.path() / "saveload.json"));
     std::filesystem::remove(other.path() / "gamesave.save");
 
-    ASSERT_EQ(writeSaveFile(other.path() / "gamesave.save", trickyRecord()), "");
+    ASSERT_TRUE(writeSaveFile(other.path() / "gamesave.save", trickyRecord()).ok());
     std::filesystem::create_directory(other.path() / "saveload.json");  // JSON copy cannot replace a directory
     SerializedGame newer;
     newer.progress = 99;
-    EXPECT_NE(writeSaveFiles(other.path(), newer), "");
+    EXPECT_FALSE(writeSaveFiles(other.path(), newer).ok());
     EXPECT_EQ(load(other.path() / "gamesave.save").progress, 99);  // binary first, as the order says
 }

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_clock.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/page_curl_book.h"
-#include "game/audio/saved_data.h"
+#include "game/ads/support_ad_offer.h"
 #include "game/localization/translator.h"
+#include "game/save/saved_data.h"
 #include "game/ui/hide_ui_view.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/modal_pause.h"

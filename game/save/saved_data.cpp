@@ -1,9 +1,10 @@
-#include "game/audio/saved_data.h"
+#include "game/save/saved_data.h"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/save/save_codec.h"
@@ -19,7 +20,7 @@ bool hasSavedData(engine::Runtime& runtime) {
     if (runtime.dataDirectory().empty()) return false;
     runtime.fileWriter().flush();  // a save still on its way counts
     std::error_code ec;
-    return std::filesystem::is_regular_file(saveFile(runtime), ec);
+    return std::filesystem::exists(saveFile(runtime), ec);
 }
 
 void clearSavedData(engine::Runtime& runtime) {
@@ -27,7 +28,7 @@ void clearSavedData(engine::Runtime& runtime) {
     runtime.fileWriter().flush();  // a save still on its way would bring the file back
     std::error_code ec;
     std::filesystem::remove(saveFile(runtime), ec);
-    if (ec) engine::log::error("could not remove the saved game: " + ec.message());
+    if (ec) engine::log::error("cannot delete " + saveFile(runtime).string() + ": " + ec.message());
 }
 
 void saveGame(engine::Runtime& runtime) {
