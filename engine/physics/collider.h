@@ -148,7 +148,8 @@ private:
 };
 
 // A line of edges through the points (terrain); `loop` closes it. Edges are one-sided for
-// nothing: bodies collide from either side. Never a dynamic body's only shape.
+// nothing: bodies collide from either side, so a closed loop holds what is inside it in as
+// firmly as it keeps what is outside out. Never a dynamic body's only shape.
 class EdgeCollider : public Collider {
 public:
     // Its scene-file fields, with their ranges and names (physics_components.cpp).

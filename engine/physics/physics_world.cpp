@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <box2d/box2d.h>
 #include <nlohmann/json.hpp>
@@ -403,13 +405,16 @@ void addChain(FixtureMaker& make, const BodyFrame& toBody, const ColliderShape& 
         while (v.size() > 1 && b2DistanceSquared(v.front(), v.back()) <= 4 * b2_linearSlop * b2_linearSlop)
             v.pop_back();
         if (v.size() < 3) return;
-        // Loops collide from outside: Box2D wants them counter-clockwise.
-        float area = 0;
-        for (size_t i = 0; i < v.size(); ++i) area += b2Cross(v[i], v[(i + 1) % v.size()]);
-        if (area < 0) std::reverse(v.begin(), v.end());
-        b2ChainShape chain;
-        chain.CreateLoop(v.data(), static_cast<int32>(v.size()));
-        make.add(chain);
+        // A Box2D loop holds only from the side its winding faces (counter-clockwise: from
+        // outside). A wall loop must hold on both sides (a tunnel keeps the seed in, a rock
+        // keeps it out), so the loop is made twice, once each way round; each keeps the
+        // chain's smooth passage over its own vertices.
+        for (int side = 0; side < 2; ++side) {
+            b2ChainShape chain;
+            chain.CreateLoop(v.data(), static_cast<int32>(v.size()));
+            make.add(chain);
+            std::reverse(v.begin(), v.end());
+        }
         return;
     }
     // Open lines collide from both sides: separate two-sided edges.
@@ -744,12 +749,27 @@ void PhysicsWorld::physicsStep(float dt) {
         b->m_previousRotation = b->m_body->GetAngle() / kDegToRad;
         b->m_stepped = false;
     }
+    // Held bodies: the solver may push them while it separates what overlaps them; they are
+    // put back where the step found them, so only teleports move them.
+    std::vector<std::pair<RigidBody*, b2Transform>> heldAt;
+    for (RigidBody* b : m_bodies)
+        if (b->m_held && b->m_body->GetType() != b2_staticBody) {
+            b->m_restoreVelocity = false;
+            b->m_body->SetLinearVelocity({0, 0});
+            b->m_body->SetAngularVelocity(0);
+            heldAt.emplace_back(b, b->m_body->GetTransform());
+        }
     m_world->Step(dt, 8, 3);
     for (RigidBody* b : m_bodies)
         if (b->m_restoreVelocity) {
             b->m_restoreVelocity = false;
             b->m_body->SetLinearVelocity(toB2(b->m_velocityBeforeMove));
         }
+    for (auto& [b, at] : heldAt) {
+        b->m_body->SetTransform(at.p, at.q.GetAngle());
+        b->m_body->SetLinearVelocity({0, 0});
+        b->m_body->SetAngularVelocity(0);
+    }
     writeTransforms();
     collectPairs();
     dispatch();

@@ -116,6 +116,11 @@ void RigidBody::setPosition(Vec2 p) {
     m_hasMove = false;
 }
 
+void RigidBody::setHeld(bool on) {
+    m_held = on;
+    if (on && m_body) m_body->SetLinearVelocity({0, 0});
+}
+
 void RigidBody::movePosition(Vec2 target) {
     m_hasMove = true;
     m_moveTarget = target;

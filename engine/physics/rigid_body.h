@@ -77,6 +77,12 @@ public:
     // Wakes the body (a body at rest sleeps and ignores a slowly moving neighbour otherwise).
     void wakeUp();
 
+    // A held body keeps its place through every step: contacts, gravity, its velocity and
+    // move-to-position do not carry it, yet it still touches and is touched (areas go on
+    // seeing it). Teleporting it (setPosition, or moving its object) moves where it is held.
+    bool held() const { return m_held; }
+    void setHeld(bool on);
+
     // Whether the body is in the world now (enabled, active, not destroyed).
     bool inWorld() const { return m_body != nullptr; }
 
@@ -96,6 +102,7 @@ private:
     bool m_fixedRotation = false;
     bool m_bullet = false;
     bool m_simulated = true;
+    bool m_held = false;
 
     PhysicsWorld* m_world = nullptr;
     b2Body* m_body = nullptr;

@@ -130,7 +130,8 @@ void PageCurlBook::onStart() {
 
 bool PageCurlBook::beginDrag(PageSide side, Vec2 at) {
     if (busy()) return false;
-    if (side == PageSide::Right ? page >= pageCount : page < 1) return false;
+    // Only to a spread that has a page: the next one's left (p + 1), the previous one's right (p - 2).
+    if (side == PageSide::Right ? page + 1 >= pageCount : page < 2) return false;
     m_side = side;
     m_state = State::Dragging;
     m_complete = false;

@@ -7,9 +7,9 @@
 // carries a PageContent (or holds one inside it), and the control asks it for a page index at fixed moments:
 //
 //   refresh (start, refresh(), after a turn completes or falls back):  left p - 1, right p
-//   a right turn starts (only while p < pageCount):  right image p + 2 (revealed underneath),
+//   a right turn starts (only while p + 1 < pageCount): right image p + 2 (revealed underneath),
 //                                                    leaf front p, leaf back p + 1
-//   a left turn starts (only while p >= 1):          left image p - 3 (revealed underneath),
+//   a left turn starts (only while p >= 2):          left image p - 3 (revealed underneath),
 //                                                    leaf front p - 1, leaf back p - 2
 //
 // Before each call the image gets the plain background of its side (the look of the

@@ -95,6 +95,18 @@ void AdsManager::ShowAdFor(engine::SceneObject* listener, bool china) {
     showGlobalAd(listener);
 }
 
+IAdsShowListener* AdsManager::showListenerOf(engine::SceneObject* listener) {
+    if (!listener) return nullptr;
+    for (auto& c : listener->components())
+        if (auto* l = dynamic_cast<IAdsShowListener*>(c.get()); l && !c->isDestroying()) return l;
+    return nullptr;
+}
+
+void AdsManager::refuseShow(engine::SceneObject* listener, const std::string& placementId) {
+    if (IAdsShowListener* l = showListenerOf(listener))
+        l->OnAdsShowFailure(placementId, AdsShowError::ALREADY_SHOWING, "an advertisement is already on its way");
+}
+
 void AdsManager::showGlobalAd(engine::SceneObject* listener) {
     IAdsShowListener* found = nullptr;
     engine::Component* owner = nullptr;
@@ -118,6 +130,10 @@ void AdsManager::ShowAd(engine::Ref<engine::Component> owner, IAdsShowListener* 
     engine::log::info("will show ad in ovra");
     if (m_globalPending) {
         engine::log::warning("an advertisement is already on its way; this show request is ignored");
+        // Answered all the same: the caller must not wait for an end that never comes.
+        if (owner)
+            showListener->OnAdsShowFailure(_unitId, AdsShowError::ALREADY_SHOWING,
+                                           "an advertisement is already on its way");
         return;
     }
     auto* n = network();

@@ -11,7 +11,8 @@
 //
 // Every show request is answered: a network that cannot be initialised reports
 // NOT_INITIALIZED to the listener; a listener destroyed before the answer is not called; a
-// second request while one is on its way is refused with a log line.
+// second request while one is on its way is refused with a log line and answered at once with
+// ALREADY_SHOWING (on either path).
 
 #include <memory>
 #include <string>
@@ -60,6 +61,11 @@ public:
     void OnInitializationFailed(AdsInitializationError error, const std::string& message) override;
     void OnAdsAdLoaded(const std::string& placementId) override;
     void OnAdsFailedToLoad(const std::string& placementId, AdsLoadError error, const std::string& message) override;
+
+    // The first live IAdsShowListener among `listener`'s components, or nullptr.
+    static IAdsShowListener* showListenerOf(engine::SceneObject* listener);
+    // Answers a show request refused because another is on its way.
+    static void refuseShow(engine::SceneObject* listener, const std::string& placementId);
 
     // A global show is on its way (shown or waiting for its answer).
     bool globalShowPending() const { return m_globalPending; }

@@ -126,6 +126,7 @@ void ChinaAdsManager::LoadRewardAd() {
 void ChinaAdsManager::ShowRewardAd(engine::SceneObject* listener) {
     if (showPending()) {
         engine::log::warning("a rewarded video is already on its way; this show request is ignored");
+        AdsManager::refuseShow(listener, rewardCodeId);
         return;
     }
     if (rewardAd) {

@@ -56,7 +56,7 @@ std::string launchUsage() {
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --audio-out FILE    write the sound of the run to a WAV file\n"
            "  --fullscreen        start in full screen\n"
-           "  --language en|zh    take this as the system language (instead of the locale)\n"
+           "  --language en|zh    the language of this run (beats the locale and a stored choice)\n"
            "  --lenient           keep running past errors in scene files\n"
            "  --renderer auto|gpu|software\n"
            "                      how a window draws: auto takes a real GPU when there is one and\n"

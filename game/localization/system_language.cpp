@@ -38,6 +38,11 @@ void setSystemLanguageOverride(std::optional<std::string> language) {
     g_override = std::move(language);
 }
 
+bool systemLanguageOverridden() {
+    std::lock_guard lock(g_overrideLock);
+    return g_override.has_value();
+}
+
 bool isEnglishLanguage(std::string_view language) { return language == "en"; }
 bool isChineseLanguage(std::string_view language) { return language == "zh"; }
 

@@ -13,8 +13,11 @@ namespace game {
 std::string languageOfLocale(std::string_view locale);
 // The system language as languageOfLocale gives it.
 std::string systemLanguage();
-// Set once by the program from its command line (--language en|zh); beats the environment.
+// Set once by the program from its command line (--language en|zh); beats the environment,
+// and for that run also the player's stored choice (a flag beats stored settings).
 void setSystemLanguageOverride(std::optional<std::string> language);
+// Whether the command line chose the language of this run.
+bool systemLanguageOverridden();
 
 bool isEnglishLanguage(std::string_view language);
 // Chinese, Simplified or Traditional ("zh", "zh_CN", "zh_TW", "zh-Hant" all give "zh").

@@ -27,6 +27,9 @@ void TranslationLoader::Load(Callback callback) {
             return;
         }
         text = res.loadText(kResourceName);
+        // The table's own line below does not say which file: this one does.
+        if (text && text->empty())
+            engine::log::error("translation: " + file->string() + " is empty; every text stays English");
     }
     AfterDownload(text);
 }

@@ -60,7 +60,9 @@ Translator::Translator() {
 void Translator::onCreate() {
     std::optional<int> stored;
     auto& prefs = runtime().prefs();
-    if (prefs.hasKey(kDisplayLanguageKey)) {
+    // A language given on the command line holds for this run; the stored choice stays
+    // stored for the next.
+    if (prefs.hasKey(kDisplayLanguageKey) && !game::systemLanguageOverridden()) {
         int v = prefs.getInt(kDisplayLanguageKey, -2);
         if (v >= kEnglishIndex && v < 64) stored = v;
         else engine::log::warning("displayLanguage " + std::to_string(v) + " is not a language; choosing anew");

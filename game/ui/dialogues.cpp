@@ -9,6 +9,7 @@
 #include "game/core/event_pool.h"
 #include "game/localization/translator.h"
 #include "game/save/triggers_manager.h"
+#include "game/ui/hide_ui_view.h"
 #include "game/ui/popup_dialogue.h"
 
 namespace {
@@ -146,9 +147,18 @@ void Dialogues::hideGameOverText() {
     if (gameoverText && gameoverText->getText().find(kEndFragmentEnglish) != std::string::npos)
         AudioManager::Instance()->playEndMessage();
     hideText(gameoverText.get());
+    // The support button belongs to the ending's panel: it goes with it.
+    if (auto* p = supportPanel.get()) p->setActive(false);
     if (auto* j = joystick.get()) j->setActive(true);
     if (auto* j = jumpButton.get()) j->setActive(true);
     if (auto* image = imageToShowBefore.get()) image->setActive(false);
+}
+
+void Dialogues::endDeathNarration() {
+    for (engine::RoutineId id : m_pendingGameOver) stopRoutine(id);
+    m_pendingGameOver.clear();
+    if (gameoverText && gameoverText->object().parent() && gameoverText->object().parent()->activeSelf())
+        hideGameOverText();
 }
 
 void Dialogues::showSupportButton() {
@@ -157,6 +167,13 @@ void Dialogues::showSupportButton() {
 
 void Dialogues::onStart() {
     if (auto* b = gameOverButton.get()) b->onClick.add([] { EventPool::Trigger("clickGameOver"); });
+    // Hide UI hides the support button too (the overlays wait inactive until called up).
+    if (engine::SceneObject* support = supportPanel.get())
+        for (HideUIView* overlay : runtime().findAll<HideUIView>(true)) {
+            bool listed = false;
+            for (auto& o : overlay->objectsToHide) listed = listed || o.get() == support;
+            if (!listed) overlay->objectsToHide.emplace_back(support);
+        }
     if (auto* b = supportButton.get()) {
         engine::Ref<Dialogues> self(this);
         b->onClick.add([self] {

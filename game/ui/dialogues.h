@@ -55,6 +55,7 @@ public:
     engine::Routine showGameOverTextWithTimeDelay(std::vector<std::string> dialogTitle,
                                                   engine::Ref<engine::SceneObject> imageToShow, float delayTime);
     void hideGameOverText() override;
+    void endDeathNarration() override;
     void showSupportButton();
     // The game-over support button: prepares the advertisement and asks "supportDialog".
     void onSupportButton();
@@ -69,8 +70,8 @@ public:
     void OnAdsShowFailure(const std::string& placementId, AdsShowError error, const std::string& message) override;
     // The delayed panel of a death, run on this component so that it outlives the hazard.
     void scheduleGameOverText(std::vector<std::string> keys, engine::SceneObject* image, float delaySeconds) override {
-        startRoutine(
-            showGameOverTextWithTimeDelay(std::move(keys), engine::Ref<engine::SceneObject>(image), delaySeconds));
+        m_pendingGameOver.push_back(startRoutine(
+            showGameOverTextWithTimeDelay(std::move(keys), engine::Ref<engine::SceneObject>(image), delaySeconds)));
     }
 
 protected:
@@ -82,4 +83,5 @@ private:
     void logNarration(const std::string& text);
     engine::Ref<engine::SceneObject> imageToShowBefore;
     SupportOffer support;  // the offer made here, running from the confirmation to its end
+    std::vector<engine::RoutineId> m_pendingGameOver;  // deaths' panels not shown yet
 };

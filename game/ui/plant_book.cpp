@@ -81,6 +81,11 @@ void PlantOnePage::OnAdsShowComplete(const std::string& placementId, AdsShowComp
 }
 
 void PlantOnePage::OnAdsShowFailure(const std::string&, AdsShowError error, const std::string& message) {
+    // A request refused because one is already on its way: that one's reward still counts.
+    if (error == AdsShowError::ALREADY_SHOWING) {
+        engine::log::warning("Ovra Ads Show refused: " + message);
+        return;
+    }
     isActive = false;
     engine::log::error(std::string("Ovra Ads Show Failed: ") + engine::nameOf(error) + " - " + message);
 }

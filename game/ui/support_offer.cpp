@@ -35,6 +35,11 @@ void SupportOffer::OnAdsShowComplete(const std::string& placementId, AdsShowComp
 }
 
 void SupportOffer::OnAdsShowFailure(const std::string&, AdsShowError error, const std::string& message) {
+    // A request refused because one is already on its way: that one is still running.
+    if (error == AdsShowError::ALREADY_SHOWING) {
+        engine::log::warning("Ovra Ads Show refused: " + message);
+        return;
+    }
     isActive = false;
     engine::log::error(std::string("Ovra Ads Show Failed: ") + engine::nameOf(error) + " - " + message);
 }

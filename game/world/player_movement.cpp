@@ -1,5 +1,6 @@
 #include "game/world/player_movement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animator.h"
@@ -174,10 +175,13 @@ void PlayerMovement::Die(bool destoryPlayerCollider) {
         a->setTrigger("die");
         a->setBool("jump", false);
     }
+    // The hazard that killed it may still press on it (nothing else would stop a body
+    // without gravity): held, the dead seed stays where it died until it respawns.
     if (destoryPlayerCollider)
         if (RigidBody* body = rb.get()) {
             body->setVelocity({0, 0});
             body->setGravityScale(0);
+            body->setHeld(true);
         }
 }
 
@@ -201,22 +205,25 @@ void PlayerMovement::suicide() {
     Respawn();
 }
 
-void PlayerMovement::prepareSpawnSelection() {
-    activePositions.clear();
-    currentSpawnPoint = 0;
+void PlayerMovement::prepareSpawnSelection() { activePositions = openSpawnPoints(currentSpawnPoint); }
+
+std::vector<Ref<SceneObject>> PlayerMovement::openSpawnPoints(int32_t& nearest) const {
+    std::vector<Ref<SceneObject>> open;
+    nearest = 0;
     float best = 100000000.0f;
     SceneObject* parent = spawnPositions.get();
-    if (!parent) return;
+    if (!parent) return open;
     const Vec3 here = object().position();
     for (auto& child : parent->children()) {
         if (!child->activeInHierarchy() || child->isDestroying()) continue;
-        activePositions.emplace_back(child.get());
+        open.emplace_back(child.get());
         float d = Vec3::distance(child->position(), here);
         if (d < best) {
             best = d;
-            currentSpawnPoint = static_cast<int32_t>(activePositions.size() - 1);
+            nearest = static_cast<int32_t>(open.size() - 1);
         }
     }
+    return open;
 }
 
 void PlayerMovement::SelectSpawnPoint() {
@@ -226,7 +233,26 @@ void PlayerMovement::SelectSpawnPoint() {
     }
     isSelectingSpawnPoint = true;
     prepareSpawnSelection();
+    takeTheView(true);
     updateCamera();
+}
+
+void PlayerMovement::takeTheView(bool selecting) {
+    VirtualCamera* cam = cineCam.get();
+    if (!cam) return;
+    if (selecting && !m_viewTaken) {
+        // A camera zone's rig (the cave's, the large tree's) would keep the view on the dead
+        // seed: while choosing, the seed's rig outranks every other.
+        int top = cam->priority;
+        for (VirtualCamera* other : runtime().findAll<VirtualCamera>(true))
+            if (other != cam) top = std::max(top, other->priority);
+        m_priorityBefore = cam->priority;
+        cam->priority = top + 1;
+        m_viewTaken = true;
+    } else if (!selecting && m_viewTaken) {
+        cam->priority = m_priorityBefore;
+        m_viewTaken = false;
+    }
 }
 
 void PlayerMovement::updateCamera() {
@@ -264,14 +290,19 @@ void PlayerMovement::Respawn() {
     setColliderOn(collider, true);
     if (RigidBody* body = rb.get()) {
         body->setSimulated(true);
+        body->setHeld(false);
         body->setGravityScale(1);
         // A seed that died without stopping would carry its fall into the new life.
         body->setVelocity({0, 0});
     }
     if (CharacterController2D* c = controller.get()) c->m_Velocity = {};
     jump = false;  // a request from the old life is not the new seed's
-    if (PlayerNarration* n = narration()) n->hideActionText();
+    if (PlayerNarration* n = narration()) {
+        n->endDeathNarration();
+        n->hideActionText();
+    }
     isSelectingSpawnPoint = false;
+    takeTheView(false);
     if (VirtualCamera* cam = cineCam.get()) cam->setFollow(&object());
     setUnderground(false, 0);
     setColliderOn(collider, true);
@@ -295,10 +326,19 @@ void PlayerMovement::Save(SerializedGame& save) {
     Vec3 position = object().position();
     bool underground = isUnderground;
     if (isDead) {
-        prepareSpawnSelection();
-        // A dead seed comes back at that spawn point, above ground: the record says so, so a
-        // load never gives a seed floating top-down in the open.
-        if (SceneObject* spawn = selectedSpawnPoint()) {
+        // A dead seed comes back at a spawn point, above ground: the record says so, so a
+        // load never gives a seed floating top-down in the open. While the player is
+        // choosing, that is the point shown (a save must not change the choice); else the
+        // one nearest to where it died.
+        SceneObject* spawn = nullptr;
+        if (isSelectingSpawnPoint) {
+            spawn = selectedSpawnPoint();
+        } else {
+            int32_t nearest = 0;
+            auto open = openSpawnPoints(nearest);
+            if (!open.empty()) spawn = open[static_cast<size_t>(nearest)].get();
+        }
+        if (spawn) {
             position = spawn->position();
             underground = false;
         }
@@ -310,12 +350,14 @@ void PlayerMovement::Save(SerializedGame& save) {
 
 void PlayerMovement::Load(SerializedGame& save) {
     object().setPosition(save.playerPosition.GetPos());
-    isUnderground = save.isPlayerUnderground;
+    // The whole way of moving comes from the record, both ways: a seed in the tunnels loading
+    // an above-ground record must get its gravity and walking colliders back.
+    setUnderground(save.isPlayerUnderground, save.isPlayerUnderground ? 0.96f : 0.0f);
     setTunnelColliders(isUnderground);
-    if (Animator* a = animator.get()) a->setBool("underground", isUnderground);
-    if (isUnderground) {
-        if (MusicManager* music = MusicManager::Instance()) music->SetParam("Underground", 0.96f);
-        if (RigidBody* body = rb.get()) body->setGravityScale(0);
+    if (RigidBody* body = rb.get()) {
+        // A dead seed stays still whatever the record says; it gets gravity when it respawns.
+        if (!(isDead && body->held())) body->setGravityScale(isUnderground ? 0.0f : 1.0f);
+        body->setVelocity({0, 0});
     }
     isTutorialHidden = save.isTutorialHidden;
     if (isTutorialHidden) {

@@ -105,9 +105,16 @@ public:
 private:
     void aliveFrame();
     void deadFrame();
+    // The open spawn points in child order, and in `nearest` the index of the one nearest to
+    // the seed (the earlier on a tie; 0 when none is nearer than 1e8).
+    std::vector<engine::Ref<engine::SceneObject>> openSpawnPoints(int32_t& nearest) const;
     // The selected spawn point, or nullptr when none is open.
     engine::SceneObject* selectedSpawnPoint() const;
     void setUnderground(bool on, float musicValue);
+    // While choosing a spawn point the seed's rig is the live one, above any camera zone's.
+    void takeTheView(bool selecting);
     uint64_t m_deaths = 0;
+    bool m_viewTaken = false;
+    int m_priorityBefore = 0;
     bool m_subscribed = false;
 };

@@ -3,6 +3,7 @@
 // it names exists, and a seed that walks from the start dies at the first hazard and grows
 // its plant there. Each hazard kills a seed put before it, and grows what it names.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -16,12 +17,24 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/camera.h"
+#include "engine/render/drawable.h"
+#include "engine/render/offscreen_backend.h"
+#include "engine/render/renderer.h"
+#include "engine/render/view.h"
+#include "engine/render/virtual_camera.h"
+#include "engine/ui/page_curl_book.h"
+#include "engine/ui/ui_layer.h"
+#include "engine/ui/widget.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_load_manager.h"
+#include "game/ui/dialogues.h"
+#include "game/ui/plant_book.h"
 #include "game/world/character_controller_2d.h"
 #include "game/world/hazards.h"
 #include "game/world/player_movement.h"
@@ -437,6 +450,298 @@ TEST(GameScene, FromTheCliffTopTheSeedWalksToItsPlaceByTheLargeTree) {
     walkRight(s, 140.0f, {});
     EXPECT_TRUE(s.player->isDead);
     EXPECT_NEAR(s.seed->position().x, 132.4f, 0.6f);
+}
+
+}  // namespace
+
+namespace {
+
+bool insideOutline(const std::vector<Vec2>& poly, Vec2 p) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            in = !in;
+    return in;
+}
+
+}  // namespace
+
+// The tunnels' walls hold the seed in from every side: from each part of the underground,
+// held in any of eight directions for three seconds, and passing down and up each mouth with
+// the key held on, the seed never leaves the outline.
+TEST(GameScene, TheTunnelWallsHoldTheSeedInWhateverItIsSteeredAt) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    for (const char* hazard : {"World/Barren/Beetle", "World/Tunnels/Spider"})
+        s.rt->findPath(hazard)->getComponent<KilledByItToSpawn>()->trigger();
+    s.rt->findPath("World/Tunnels/DeepSpring")->setActive(false);
+    s.rt->findPath("World/Bird")->setActive(false);
+    s.rt.frames(2);
+    auto* walls = s.rt->findPath("World/Tunnels/Walls")->getComponent<EdgeCollider>();
+    ASSERT_NE(walls, nullptr);
+    const std::vector<Vec2> outline = walls->points();
+    auto checkInside = [&](const std::string& what, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            s.rt.frames(1);
+            const Vec2 at = s.seed->position().xy();
+            if (s.player->isUnderground && !insideOutline(outline, at)) {
+                ADD_FAILURE() << what << ": the seed left the tunnels at (" << at.x << ", " << at.y << ") after "
+                              << i + 1 << " frames";
+                return;
+            }
+        }
+    };
+    const Vec2 starts[] = {{80, -8}, {91, -8}, {77, -12}, {77, -16.5}, {99, -9.4}, {108, -8.2}, {111.8, -8.1}};
+    const std::vector<std::vector<const char*>> holds = {
+        {"Left"}, {"Right"}, {"Up"}, {"Down"}, {"Left", "Up"}, {"Left", "Down"}, {"Right", "Up"}, {"Right", "Down"}};
+    for (Vec2 start : starts)
+        for (const auto& keys : holds) {
+            s.place(start);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+            s.body->setGravityScale(0);
+            s.rt.frames(1);
+            std::string what = "from (" + std::to_string(start.x) + ", " + std::to_string(start.y) + ") holding";
+            for (const char* k : keys) {
+                what += std::string(" ") + k;
+                s.press(std::string("down ") + k);
+                s.rt.frames(1);
+            }
+            checkInside(what, 180);
+            for (const char* k : keys) {
+                s.press(std::string("up ") + k);
+                s.rt.frames(1);
+            }
+        }
+    // Down each mouth with the key held on, then up the exit with Up held on.
+    for (auto [mouth, at] : {std::pair{"MouthDown", Vec2{82.2f, 0.7f}}, std::pair{"MouthBack", Vec2{102.0f, 0.7f}}}) {
+        s.player->Respawn();
+        s.place(at);
+        s.rt.frames(20);
+        s.press("down Down");
+        checkInside(std::string("down ") + mouth + " holding Down", 180);
+        EXPECT_TRUE(s.player->isUnderground) << mouth;
+        s.press("up Down");
+        s.rt.frames(1);
+    }
+    s.place({111.8f, -8.1f});
+    s.rt.frames(2);
+    s.press("down Up");
+    checkInside("up MouthUp holding Up", 60);
+    EXPECT_FALSE(s.player->isUnderground);
+    s.press("up Up");
+    s.rt.frames(1);
+}
+
+// A dead seed stays where it died, however the hazard that killed it still presses on it, for
+// as long as the narration waits for a tap; a late tap then goes on from the spawn point that
+// death opened.
+TEST(GameScene, ADeadSeedStaysWhereItDiedUntilItRespawns) {
+    struct Case {
+        const char* hazard;
+        Vec2 at;
+        bool underground;
+        const char* opens;
+    };
+    const Case cases[] = {
+        {"World/Wasp", {12.0f, 0.6f}, false, "SpawnMeadow"},
+        {"World/Barren/Beetle", {79.5f, 0.6f}, false, "SpawnBarren"},
+        {"World/Tunnels/Spider", {99.0f, -9.6f}, true, "SpawnFern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hazard);
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        s.place(c.at);
+        if (c.underground) {
+            s.body->setGravityScale(0);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+        }
+        ASSERT_TRUE(s.until([&] { return s.player->isDead; }, 60 * 8));
+        const Vec2 died = s.seed->position().xy();
+        for (int i = 0; i < 60 * 14; ++i) {
+            s.rt.frames(1);
+            const Vec2 at = s.seed->position().xy();
+            if ((at - died).length() > 0.02f) {
+                ADD_FAILURE() << "died at (" << died.x << ", " << died.y << "), drifted to (" << at.x << ", " << at.y
+                              << ") " << i + 1 << " frames later";
+                break;
+            }
+        }
+        s.player->GameoverRespawn();
+        EXPECT_FALSE(s.player->isDead);
+        const Vec3 spawn = s.rt->findPath(std::string("World/SpawnPoints/") + c.opens)->position();
+        EXPECT_NEAR(s.seed->position().x, spawn.x, 0.01f);
+        EXPECT_NEAR(s.seed->position().y, spawn.y, 0.01f);
+    }
+}
+
+// A respawn ends the death whatever its path (the settings panel's respawn calls suicide):
+// the narration scheduled for the death never shows over the new seed, the panel already up
+// goes, and the joystick and jump button come back.
+TEST(GameScene, ARespawnWhileDyingEndsTheDeathAndItsNarration) {
+    for (float after : {0.5f, 2.0f, 4.0f}) {
+        SCOPED_TRACE(after);
+        GameScene s;
+        ASSERT_TRUE(s.loaded && s.player);
+        Dialogues* d = Dialogues::Instance();
+        ASSERT_TRUE(d && d->gameoverText && d->joystick && d->jumpButton);
+        s.place({12.0f, 0.6f});
+        ASSERT_TRUE(s.until([&] { return s.player->isDead; }, 60 * 8));
+        s.rt.seconds(after);
+        s.player->suicide();
+        s.rt.frames(1);
+        const Vec2 respawnedAt = s.seed->position().xy();
+        for (int i = 0; i < 60 * 5; ++i) {
+            s.rt.frames(1);
+            if (d->gameoverText->object().parent()->activeInHierarchy()) {
+                ADD_FAILURE() << "the death's narration is up over the living seed " << i + 1 << " frames on";
+                break;
+            }
+        }
+        EXPECT_FALSE(s.player->isDead);
+        EXPECT_TRUE(d->joystick->activeSelf());
+        EXPECT_TRUE(d->jumpButton->activeSelf());
+        EXPECT_LT((s.seed->position().xy() - respawnedAt).length(), 1.0f);
+    }
+}
+
+// Choosing a spawn point shows the point being chosen, also when the dead seed lies in a
+// camera zone (the cave, the large tree): while selecting, the seed's own rig is the live one,
+// and after the respawn the zones have their say again.
+TEST(GameScene, SpawnSelectionIsSeenFromInsideACameraZone) {
+    for (Vec2 at : {Vec2{99.0f, -9.6f}, Vec2{140.0f, 7.6f}}) {
+        SCOPED_TRACE(at.x);
+        GameScene s(
+            [](GameScene& g) { g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>(160, 90)); });
+        ASSERT_TRUE(s.loaded && s.player);
+        s.rt->findPath("World/Tunnels/Spider")->setActive(false);
+        s.rt->findPath("World/Plateau/EndPlace")->setActive(false);
+        s.place(at);
+        if (at.y < 0) {
+            s.body->setGravityScale(0);
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+        }
+        s.rt.frames(30);
+        auto* rig = s.rt->findObject("CameraRig")->getComponent<VirtualCamera>();
+        ASSERT_FALSE(rig->isLive()) << "the zone's camera is live";
+        tap(s, "Y");  // dies and chooses at once
+        ASSERT_TRUE(s.player->isSelectingSpawnPoint);
+        s.rt.seconds(3);
+        EXPECT_TRUE(rig->isLive());
+        SceneObject* chosen = s.player->activePositions.at(static_cast<size_t>(s.player->currentSpawnPoint)).get();
+        const Vec3 cam = Camera::main()->object().position();
+        EXPECT_NEAR(cam.x, chosen->position().x + rig->offset.x, 0.5f) << "the view is on the point being chosen";
+        tap(s, "Space");
+        ASSERT_FALSE(s.player->isDead);
+        s.place(at);
+        s.rt.frames(30);
+        EXPECT_FALSE(rig->isLive()) << "back in the zone, its camera has its say again";
+    }
+}
+
+namespace {
+
+void sortingOrders(SceneObject& o, std::vector<int>& out) {
+    for (auto& c : o.components())
+        if (auto* d = dynamic_cast<Drawable*>(c.get())) out.push_back(d->sortingOrder);
+    for (auto& child : o.children()) sortingOrders(*child, out);
+}
+
+// The seed is drawn over the spawn mark it stands on: every part of every mark sorts below
+// every part of the seed (its face included).
+TEST(GameScene, TheSeedIsDrawnOverTheSpawnMarksItStandsOn) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    std::vector<int> seed, marks;
+    sortingOrders(*s.seed, seed);
+    sortingOrders(*s.rt->findPath("World/SpawnPoints"), marks);
+    ASSERT_FALSE(seed.empty());
+    ASSERT_FALSE(marks.empty());
+    EXPECT_LT(*std::max_element(marks.begin(), marks.end()), *std::min_element(seed.begin(), seed.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// The plant book's pages follow the journey: its plants in the order in which the way meets
+// the hazards that grow them, and the book opens on a spread with a plant on both pages.
+TEST(GameScene, ThePlantBookFollowsTheJourneyAndOpensOnAFullSpread) {
+    GameScene s;
+    ASSERT_TRUE(s.loaded && s.player);
+    std::vector<std::pair<float, std::string>> along;
+    for (KilledByItToSpawn* h : s.hazards())
+        if (!h->plantName.empty()) along.emplace_back(h->object().position().x, h->plantName);
+    std::sort(along.begin(), along.end());
+    std::vector<std::string> journey;
+    for (auto& [x, plant] : along) journey.push_back(plant);
+
+    auto* book = s.rt->findPath("GameMenus/BookLayer")->getComponentInChildren<PageCurlBook>(true);
+    ASSERT_NE(book, nullptr);
+    SceneObject* pages = s.rt->findPath("GameMenus/BookLayer/PlantBook/Book/RightPage/Plants");
+    ASSERT_NE(pages, nullptr);
+    std::vector<std::string> inBook;
+    for (auto& child : pages->children())
+        if (auto* page = child->getComponent<PlantOnePage>())
+            inBook.push_back(page->plantName.empty() ? child->name() : page->plantName);
+    EXPECT_EQ(inBook, journey);
+    EXPECT_EQ(book->page, 1) << "the left page (page - 1) is the first plant's";
+    EXPECT_EQ(book->pageCount, static_cast<int>(journey.size()));
+}
+
+}  // namespace
+
+namespace {
+
+bool overlap(const RectF& a, const RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The action panel leaves in view what it talks about: the seed, the beetle before it, the
+// spawn point being chosen, and the Hide UI line; at 4:3, 16:9 and 21:9.
+TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorTheHideUiLine) {
+    for (int width : {1000, 1334, 1750}) {
+        SCOPED_TRACE(width);
+        GameScene s([&](GameScene& g) {
+            g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>(width, kDesignPixelsHigh));
+        });
+        ASSERT_TRUE(s.loaded && s.player);
+        s.place({77.5f, 0.7f});  // the barren patch's hint, the beetle east of it
+        s.rt.seconds(1.5f);
+        ASSERT_TRUE(s.rt->findPath("MainCanvas/ActionPanel")->activeSelf()) << "the barren patch's hint";
+        auto screenRectOf = [&](const char* path) {
+            UiLayer& ui = s.rt->systemOrAdd<UiLayer>();
+            ui.layout(static_cast<float>(width), kDesignHeight);
+            SceneObject* target = s.rt->findPath(path);
+            for (const UiNode& n : ui.nodes())
+                if (&n.widget->object() == target)
+                    return CanvasView::fit(static_cast<float>(width), kDesignHeight).toScreen(n.rect);
+            ADD_FAILURE() << path << " is not laid out";
+            return RectF{};
+        };
+        auto worldBox = [&](Vec2 at, float half) {
+            const auto v = Camera::main()->view(static_cast<float>(width), kDesignHeight);
+            const Vec2 a = v.toScreen(at - Vec2{half, half}), b = v.toScreen(at + Vec2{half, half});
+            return RectF{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+        };
+        const RectF panel = screenRectOf("MainCanvas/ActionPanel");
+        EXPECT_FALSE(overlap(panel, worldBox(s.seed->position().xy(), 0.5f))) << "the seed";
+        EXPECT_FALSE(overlap(panel, worldBox(s.rt->findPath("World/Barren/Beetle")->position().xy(), 0.5f)))
+            << "the beetle";
+        tap(s, "Y");  // choosing: the panel says how
+        s.rt.seconds(2.5f);
+        SceneObject* chosen = s.player->activePositions.at(static_cast<size_t>(s.player->currentSpawnPoint)).get();
+        EXPECT_FALSE(overlap(screenRectOf("MainCanvas/ActionPanel"), worldBox(chosen->position().xy(), 0.5f)))
+            << "the point being chosen";
+        s.rt->findPath("GameMenus/HideUILayer")->setActive(true);
+        s.rt.frames(1);
+        EXPECT_FALSE(overlap(screenRectOf("MainCanvas/ActionPanel"), screenRectOf("GameMenus/HideUILayer/Hint")))
+            << "the line that says how to show the interface again";
+    }
 }
 
 }  // namespace

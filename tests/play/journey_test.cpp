@@ -51,9 +51,9 @@ const std::vector<std::vector<std::string>>& expectedNarration() {
         {"killedByHoe", "spawnWheat", "increaseProgress", "toRestart"},
         {"selectSpawn"},
         {"hintForRoot"},  // the barren patch, before the beetle
-        {"fertilize"},    // its hint once the root has grown
         {"killedByInsect", "spawnRoot", "increaseProgress", "toRestart"},
         {"selectSpawn"},
+        {"fertilize"},  // its hint once the root has grown, where the new seed starts
         {"toUnderground"},
         {"killedByWater", "dieUnderground", "toRestart"},  // the deep spring grows nothing
         {"selectSpawn"},

@@ -52,6 +52,7 @@ public:
     void hideGameOverText() override { record("hideGameOverText"); }
     void showActionText(const std::string& key) override { record("showActionText " + key); }
     void hideActionText() override { record("hideActionText"); }
+    void endDeathNarration() override { record("endDeathNarration"); }
 
     size_t count(const std::string& what) const {
         size_t n = 0;

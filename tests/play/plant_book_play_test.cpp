@@ -95,20 +95,21 @@ TEST(PlantBookPlay, TurnEveryPageThenWatchAnAdvertisementForALockedPlantsHint) {
     };
     runTo(opened);
     ASSERT_TRUE(s.layer->activeInHierarchy()) << "the HUD's book button opened the book";
-    EXPECT_EQ(s.book->page, 0);
-    EXPECT_TRUE(s.shown(s.page("RightPage", "Grass")));
+    EXPECT_EQ(s.book->page, 1);
+    EXPECT_TRUE(s.shown(s.page("LeftPage", "Grass")));
+    EXPECT_TRUE(s.shown(s.page("RightPage", "Blossom")));
 
-    const int pages[] = {2, 4, 6, 8, 6, 8};
+    const int pages[] = {3, 5, 7, 7, 5, 7};  // a fourth turn right finds no spread beyond the last
     for (int i = 0; i < 6; ++i) {
         runTo(turned[i]);
         EXPECT_EQ(s.book->page, pages[i]) << "after drag " << i;
         EXPECT_FALSE(s.book->busy());
     }
-    EXPECT_EQ(crossings, 6) << "each drag crossed the spine once";
-    PlantOnePage* wheat = s.page("LeftPage", "Wheat");
-    ASSERT_TRUE(s.shown(wheat));
-    EXPECT_TRUE(s.shown(wheat->plantHintButton.get()));
-    EXPECT_FALSE(s.shown(wheat->plantHintLabel.get()));
+    EXPECT_EQ(crossings, 5) << "each drag that turned crossed the spine once";
+    PlantOnePage* vine = s.page("LeftPage", "CliffVine");
+    ASSERT_TRUE(s.shown(vine));
+    EXPECT_TRUE(s.shown(vine->plantHintButton.get()));
+    EXPECT_FALSE(s.shown(vine->plantHintLabel.get()));
 
     runTo(asked);
     ASSERT_NE(PopupDialogue::Instance()->lastPopup(), nullptr) << "the hint button asks first";
@@ -125,10 +126,10 @@ TEST(PlantBookPlay, TurnEveryPageThenWatchAnAdvertisementForALockedPlantsHint) {
 
     runTo(done);
     EXPECT_EQ(s.rt->findPath("TestAdvertisement"), nullptr) << "closed by its Close button";
-    EXPECT_TRUE(s.plants->isPlantHinted("Wheat"));
-    EXPECT_TRUE(s.shown(wheat->plantHintLabel.get())) << "the page shows its hint";
-    EXPECT_FALSE(s.shown(wheat->plantHintButton.get()));
-    EXPECT_EQ(wheat->plantHintLabel->getText(), "Something sharp swings where people work the soil.");
+    EXPECT_TRUE(s.plants->isPlantHinted("CliffVine"));
+    EXPECT_TRUE(s.shown(vine->plantHintLabel.get())) << "the page shows its hint";
+    EXPECT_FALSE(s.shown(vine->plantHintButton.get()));
+    EXPECT_EQ(vine->plantHintLabel->getText(), "Something with wings might carry a seed up high.");
     EXPECT_FALSE(s.plants->isPlantHinted("Lotus")) << "only the plant asked for";
 }
 
@@ -156,17 +157,20 @@ TEST(PlantBookPlay, TheOpenBookHoldsTheGameWhileItsKeysTurnThePages) {
     s.rt.frames(1);
     EXPECT_EQ(s.rt->clock().timeScale(), 0.0f);
     float x = seed->position().x;
+    EXPECT_EQ(s.book->page, 1) << "open on the first two plants";
+    holdKey(Key::Left, 40);
+    EXPECT_EQ(s.book->page, 1) << "nothing before the first spread";
     holdKey(Key::Right, 40);
-    EXPECT_EQ(s.book->page, 2) << "Right turned a page";
+    EXPECT_EQ(s.book->page, 3) << "Right turned a page";
     holdKey(Key::Right, 40);
     holdKey(Key::Left, 40);
-    EXPECT_EQ(s.book->page, 2) << "and Left turned it back";
+    EXPECT_EQ(s.book->page, 3) << "and Left turned it back";
     EXPECT_EQ(seed->position().x, x) << "the seed under the book did not walk";
 
     // A locked plant's hint: the question, YES, the advertisement watched and closed.
-    s.book->page = 8;
+    s.book->page = 3;
     s.book->refresh();
-    PlantOnePage* wheat = s.page("LeftPage", "Wheat");
+    PlantOnePage* wheat = s.page("RightPage", "Wheat");
     ASSERT_TRUE(s.shown(wheat));
     wheat->clickHintButton();
     s.rt.frames(2);
@@ -190,7 +194,7 @@ TEST(PlantBookPlay, TheOpenBookHoldsTheGameWhileItsKeysTurnThePages) {
     EXPECT_EQ(s.rt->system<ModalPause>()->openCount(), 0u);
     holdKey(Key::Right, 30);
     EXPECT_GT(seed->position().x, x + 0.5f) << "closed, the seed walks again";
-    EXPECT_EQ(s.book->page, 8) << "a hidden book takes no keys";
+    EXPECT_EQ(s.book->page, 3) << "a hidden book takes no keys";
 }
 
 // However the book goes away, it does not leave the game stopped; a popup still open over

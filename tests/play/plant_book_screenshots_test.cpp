@@ -43,21 +43,21 @@ TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughAT
     s.rt.frames(2);
 
     PixelBuffer first = testing_support::saveScreenshot(*s.renderer, "plant_book_unlocked");
-    EXPECT_TRUE(s.shown(s.page("RightPage", "Grass")));
-    EXPECT_FALSE(s.shown(s.page("LeftPage", "Grass"))) << "no page left of the first";
+    EXPECT_TRUE(s.shown(s.page("LeftPage", "Grass"))) << "the book opens on the first plant";
+    EXPECT_TRUE(s.shown(s.page("RightPage", "Blossom")));
 
     s.book->page = 2;
     s.book->refresh();
     s.rt.frames(1);
     PixelBuffer hintedAndLocked = testing_support::saveScreenshot(*s.renderer, "plant_book_hinted_and_locked");
     PlantOnePage* blossom = s.page("LeftPage", "Blossom");
-    PlantOnePage* flower = s.page("RightPage", "Flower");
-    ASSERT_TRUE(s.shown(blossom) && s.shown(flower));
+    PlantOnePage* lotus = s.page("RightPage", "Lotus");
+    ASSERT_TRUE(s.shown(blossom) && s.shown(lotus));
     EXPECT_TRUE(s.shown(blossom->plantHintLabel.get()));
     EXPECT_FALSE(s.shown(blossom->plantHintButton.get()));
-    EXPECT_TRUE(s.shown(flower->plantHintButton.get()));
+    EXPECT_TRUE(s.shown(lotus->plantHintButton.get()));
 
-    s.book->page = 4;
+    s.book->page = 5;
     s.book->refresh();
     s.rt.frames(1);
     PixelBuffer unlocked = testing_support::saveScreenshot(*s.renderer, "plant_book_unlocked_spread");
@@ -71,14 +71,14 @@ TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughAT
             blackOnLocked += dark(at(hintedAndLocked, {kRightPageX + dx, kPictureY + dy})) ? 1 : 0;
             blackOnUnlocked += dark(at(unlocked, {kRightPageX + dx, kPictureY + dy})) ? 1 : 0;
         }
-    EXPECT_GT(blackOnLocked, 60) << "the locked flower is a silhouette";
+    EXPECT_GT(blackOnLocked, 60) << "the locked lotus is a silhouette";
     EXPECT_EQ(blackOnUnlocked, 0) << "the grown fern shows its colours";
 
-    // Half-way through a turn from the spread 1 | 2 to 3 | 4: the leaf's edge at 760, its fold
-    // at 986; beyond the fold the fern (4) is uncovered, the leaf's back (3, the roots) lies
-    // folded over the middle, and the flower (2) still shows next to the spine.
-    s.plants->showPlantHint("Flower");
-    s.book->page = 2;
+    // Half-way through a turn from the spread 2 | 3 to 4 | 5: the leaf's edge at 760, its fold
+    // at 986; beyond the fold the fern (5) is uncovered, the leaf's back (4, the roots) lies
+    // folded over the middle, and the wheat (3) still shows next to the spine.
+    s.plants->showPlantHint("Wheat");
+    s.book->page = 3;
     s.book->refresh();
     ASSERT_TRUE(s.book->beginDrag(PageSide::Right, {1205, 90}));
     s.book->dragTo({760, 260});
@@ -86,7 +86,7 @@ TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughAT
     PixelBuffer turning = testing_support::saveScreenshot(*s.renderer, "plant_book_turn_half_way");
     EXPECT_TRUE(s.book->dragging());
     EXPECT_TRUE(s.shown(s.page("RightPage", "Fern")));
-    EXPECT_TRUE(s.shown(s.page("LeafFront", "Flower")));
+    EXPECT_TRUE(s.shown(s.page("LeafFront", "Wheat")));
     EXPECT_TRUE(s.shown(s.page("LeafBack", "Root")));
     int fernGreen = 0, rootSoil = 0;
     for (float x = 995; x <= 1070; x += 5)  // beyond the fold: the fern underneath
@@ -138,20 +138,20 @@ TEST(PlantBookScreenshots, OpenOnUnlockedHintedAndLockedPagesAndHalfWayThroughAT
         s.book->dragTo(pose.from);
         s.book->release();
         s.rt.frames(40);
-        EXPECT_EQ(s.book->page, 2) << pose.name << ": the leaf fell back";
+        EXPECT_EQ(s.book->page, 3) << pose.name << ": the leaf fell back";
     }
 
     Translator::Instance()->SetDisplayLanguage(Translator::kChineseIndex);
-    s.book->page = 4;
+    s.book->page = 5;
     s.book->refresh();
     s.rt.frames(30);
     testing_support::saveScreenshot(*s.renderer, "plant_book_chinese");
 
     // Every plant grown: each spread in its colours, for a person to look the pictures over.
     Translator::Instance()->SetDisplayLanguage(Translator::kEnglishIndex);
-    for (const char* plant : {"Grass", "Blossom", "Flower", "Root", "Fern", "CliffVine", "Lotus", "Wheat"})
+    for (const char* plant : {"Grass", "Blossom", "Lotus", "Wheat", "Root", "Fern", "CliffVine", "Flower"})
         s.plants->unlockPlant(plant);
-    for (int spread = 0; spread <= 8; spread += 2) {
+    for (int spread = 1; spread <= 7; spread += 2) {
         s.book->page = spread;
         s.book->refresh();
         s.rt.frames(1);

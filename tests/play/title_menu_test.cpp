@@ -14,9 +14,11 @@
 #include "engine/content/scene_loader.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/preferences.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "game/audio/music_manager.h"
 #include "game/game_components.h"
@@ -25,6 +27,7 @@
 #include "game/save/save_codec.h"
 #include "game/save/saved_data.h"
 #include "game/save/serialized_game.h"
+#include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
 #include "game/ui/settings_controller.h"
 #include "tests/support/test_runtime.h"
@@ -244,6 +247,43 @@ TEST(GameMenus, HidingTheInterfaceAndATapBringsItBack) {
     EXPECT_TRUE(g.at("HUD")->activeSelf());
     EXPECT_TRUE(g.rt->findPath("Controls")->activeSelf());
     EXPECT_FALSE(g.at("HideUILayer")->activeSelf());
+}
+
+// The title's clouds drift in a band above the logo: at no point of their way does one pass
+// behind the white "Seedling" (the canvas is 75 design pixels to the metre at 16:9, its
+// centre on the camera's).
+TEST(TitleScene, TheCloudsDriftAboveTheLogo) {
+    TestRuntime rt;
+    ASSERT_TRUE(rt->loadSceneNow(0));
+    rt.frames(1);
+    auto* logo = rt->findPath("MainCanvas/Title")->getComponent<RectTransform>();
+    ASSERT_NE(logo, nullptr);
+    const float camera = rt->findObject("Main Camera")->position().y;
+    const float logoTop = camera + (logo->position.y + logo->size.y / 2) / 75.0f;
+    int puffs = 0;
+    for (auto& cloud : rt->findObject("Clouds")->children())
+        for (auto& puff : cloud->children())
+            if (auto* sprite = puff->getComponent<SpriteRenderer>()) {
+                ++puffs;
+                const float bottom = puff->position().y - sprite->size.y * puff->lossyScale().y / 2;
+                EXPECT_GT(bottom, logoTop) << cloud->name() << "/" << puff->name();
+            }
+    EXPECT_GT(puffs, 0);
+}
+
+// After the ending, the support button hides with the rest of the interface and comes back
+// with it.
+TEST(GameMenus, HidingTheInterfaceHidesTheSupportButtonOfTheEnding) {
+    GameMenus g;
+    Dialogues::Instance()->showGameOverText({"progressFull", "keepPlaying"}, nullptr);
+    SceneObject* support = g.rt->findPath("MainCanvas/SupportPanel");
+    ASSERT_TRUE(support->activeSelf());
+    g.button("HUD/SettingsButton").click();
+    g.button("SettingsPanel/Box/HideUI").click();
+    g.rt.frames(1);
+    EXPECT_FALSE(support->activeInHierarchy());
+    g.button("HideUILayer").click();
+    EXPECT_TRUE(support->activeInHierarchy());
 }
 
 TEST(GameMenus, BackToTheTitleFromThePausedGameSavesAndContinueShows) {

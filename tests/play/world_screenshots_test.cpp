@@ -137,6 +137,26 @@ TEST(WorldScreenshots, TheCaveWithItsFern) {
     EXPECT_TRUE(w.near(px, {104.7f, -9.3f}, greenish)) << "the fern";
 }
 
+// Choosing where to come back after a death in the cave: the view leaves the cave's still
+// camera for the point being chosen.
+TEST(WorldScreenshots, ChoosingASpawnPointFromTheCave) {
+    World w;
+    w.rt->findPath("World/Tunnels/Spider")->setActive(false);
+    w.stand({99.0f, -9.6f});
+    auto* player = w.seed->getComponent<PlayerMovement>();
+    player->Die(true);
+    player->FullyDie();
+    player->SelectSpawnPoint();
+    w.rt.seconds(2.5f);
+    PixelBuffer px = w.shoot("world_cave_selecting");
+    SceneObject* chosen = player->activePositions.at(static_cast<size_t>(player->currentSpawnPoint)).get();
+    Vec2 p = Camera::main()
+                 ->view(static_cast<float>(px.width), static_cast<float>(px.height))
+                 .toScreen(chosen->position().xy());
+    EXPECT_TRUE(p.x > 0 && p.x < px.width && p.y > 0 && p.y < px.height)
+        << "the point being chosen is on screen (at " << p.x << ", " << p.y << ")";
+}
+
 TEST(WorldScreenshots, TheLargeTreeAndTheEnd) {
     World w;
     w.stand({131.0f, 7.6f});

@@ -2,6 +2,7 @@
 // layers, one-way platforms, move-to-position, continuous force, the overlap query, and
 // bodies following their objects in and out of the world.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -889,4 +890,75 @@ TEST_F(PhysicsTest, DrawingSeesAMovingBodyBetweenItsLastTwoStepsAndLogicSeesTheS
     o->setPosition({-20, 0, 0});
     rt.frames(1);
     EXPECT_NEAR(shown->xs.back(), -20.0f, 0.07f);
+}
+
+// A closed edge loop is a wall on both of its sides: a body driven at it from inside stays
+// inside (a tunnel), one driven at it from outside stays out, whatever the loop's winding, the
+// direction and the speed.
+TEST(EdgeLoop, HoldsABodyOnTheSideItStartsFromAtAnySpeedAndWinding) {
+    const std::vector<Vec2> square{{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+    const Vec2 directions[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7071f, -0.7071f}};
+    for (bool clockwise : {false, true})
+        for (bool inside : {true, false})
+            for (float speed : {4.0f, 40.0f})
+                for (Vec2 dir : directions) {
+                    Playground p;
+                    std::vector<Vec2> points = square;
+                    if (clockwise) std::reverse(points.begin(), points.end());
+                    SceneObject* wall = p.object("Walls", {0, 0});
+                    wall->addComponent<RigidBody>()->setBodyType(BodyType::Static);
+                    auto* edges = wall->addComponent<EdgeCollider>();
+                    edges->setPoints(points);
+                    edges->setLoop(true);
+                    // Outside, the body starts beyond the wall opposite the one it is driven at.
+                    const Vec2 start = inside ? Vec2{0, 0} : dir * -8.0f;
+                    SceneObject* o = p.object("Seed", start);
+                    auto* rb = o->addComponent<RigidBody>();
+                    rb->setGravityScale(0);
+                    rb->setFixedRotation(true);
+                    rb->setBullet(true);
+                    o->addComponent<CircleCollider>()->setRadius(0.36f);
+                    for (int i = 0; i < 150; ++i) {
+                        rb->movePosition(o->position().xy() + dir * (speed * kStep));
+                        p.steps(1);
+                    }
+                    const Vec2 at = o->position().xy();
+                    const bool within = std::fabs(at.x) < 5 && std::fabs(at.y) < 5;
+                    EXPECT_EQ(within, inside)
+                        << (clockwise ? "clockwise" : "counter-clockwise") << " loop, from "
+                        << (inside ? "inside" : "outside") << ", speed " << speed << ", towards (" << dir.x << ", "
+                        << dir.y << "): ended at (" << at.x << ", " << at.y << ")";
+                }
+}
+
+// A held body keeps its place though a kinematic body shoves into it, gravity pulls and a
+// move-to-position asks; areas still see it, and a teleport moves where it is held.
+TEST_F(PhysicsTest, AHeldBodyKeepsItsPlaceUntilTeleportedAndAreasStillSeeIt) {
+    SceneObject* o = object("Corpse", {0, 0});
+    RigidBody* rb = body(o, {0.5f, 0.5f});
+    SceneObject* pusher = object("Pusher", {-1, 0});
+    auto* kb = pusher->addComponent<RigidBody>();
+    kb->setBodyType(BodyType::Kinematic);
+    box(pusher, {1, 1});
+    SceneObject* area = object("Area", {0, 0});
+    box(area, {3, 3}, true);
+    auto* hits = area->addComponent<Hits>();
+    rb->setHeld(true);
+    for (int i = 0; i < 100; ++i) {
+        kb->movePosition(pusher->position().xy() + Vec2{0.05f, 0});
+        if (i == 50) rb->movePosition({3, 3});
+        steps(1);
+    }
+    EXPECT_NEAR(o->position().x, 0, 1e-4);
+    EXPECT_NEAR(o->position().y, 0, 1e-4);
+    EXPECT_EQ(hits->enter, 1);
+    EXPECT_EQ(hits->exit, 0);
+    o->setPosition({10, 10, 0});
+    steps(20);
+    EXPECT_NEAR(o->position().x, 10, 1e-4);
+    EXPECT_NEAR(o->position().y, 10, 1e-4);
+    EXPECT_EQ(hits->exit, 1);
+    rb->setHeld(false);
+    steps(20);
+    EXPECT_LT(o->position().y, 9.5f) << "let go, it falls";
 }

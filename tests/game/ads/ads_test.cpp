@@ -254,9 +254,11 @@ TEST(GlobalAds, ADestroyedListenerIsNotCalledAndASecondRequestIsRefused) {
     ads->ShowAdFor(f.listenerObject, false);
     EXPECT_TRUE(f.rt.logs.contains("already on its way"));
     EXPECT_EQ(f.network->globalShows(), 1);
+    EXPECT_EQ(endsSeen, 1) << "the refused request is answered at once";
+    EXPECT_EQ(f.listener->failure, AdsShowError::ALREADY_SHOWING);
     f.rt->destroy(f.listenerObject);
     f.rt.seconds(20);
-    EXPECT_EQ(endsSeen, 0) << "the listener went before the answer";
+    EXPECT_EQ(endsSeen, 1) << "the listener went before the answer to the first";
     EXPECT_FALSE(ads->globalShowPending()) << "the broker still hears the end";
     auto* bare = f.rt->createObject("NoListener");
     ads->showGlobalAd(bare);
@@ -317,6 +319,8 @@ TEST(ChinaAds, SkippedVideoGrantsNothingAndASecondRequestWhilePendingIsRefused) 
     AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     EXPECT_TRUE(f.rt.logs.contains("a rewarded video is already on its way"));
+    EXPECT_EQ(f.listener->ends, 1) << "the refused request is answered at once";
+    EXPECT_EQ(f.listener->failure, AdsShowError::ALREADY_SHOWING);
     f.rt.seconds(20);
     EXPECT_EQ(f.network->playbacks(), 1);
     EXPECT_TRUE(f.rt.logs.contains("rewardVideoAd skip  on main thread: True"));

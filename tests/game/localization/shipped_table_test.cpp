@@ -3,6 +3,7 @@
 // Chinese without a missing text.
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
+#include "engine/core/result.h"
 #include "engine/ui/font_library.h"
+#include "game/localization/translation_csv.h"
 #include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
 #include "tests/game/localization/localization_fixture.h"
@@ -46,6 +49,40 @@ std::string trimmed(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// The shipped file read strictly, as the table's own rule reads it (a row ends at CR LF): one
+// kind of line end throughout, the last line ended too, and every row a key and its
+// translation. A table that mixes line ends (an editor that wrote LF into part of it) fails
+// here rather than reading one way on one machine and another on the next.
+TEST(ShippedTable, EveryLineEndsInCrLfAndEveryRowHasTheHeadersCells) {
+    std::optional<std::string> file = readFile(testing_support::realAssetRoot() / "resources" / "translation.csv");
+    ASSERT_TRUE(file && !file->empty());
+    const std::string& text = *file;
+    ASSERT_TRUE(text.ends_with("\r\n")) << "the last line is ended";
+    int line = 1, crlf = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a CR alone ends line " << line;
+            ++crlf;
+            ++line;
+            ++i;
+        } else if (text[i] == '\n') {
+            FAIL() << "an LF alone ends line " << line;
+        }
+    }
+    size_t headerCells = 0;
+    int rows = 0;
+    engine::Result<int> r = game::readTranslationCsv(text, [&](game::CsvRow& row) {
+        if (row.index == 0) headerCells = row.cells.size();
+        EXPECT_EQ(row.cells.size(), headerCells) << "line " << row.line;
+        EXPECT_EQ(row.line, row.index + 1) << "a row spans lines";
+        ++rows;
+    });
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, rows);
+    EXPECT_EQ(headerCells, 2u);
+    EXPECT_EQ(rows, crlf) << "one row per line";
 }
 
 TEST(ShippedTable, EveryCatalogueTextHasANaturalChineseRow) {

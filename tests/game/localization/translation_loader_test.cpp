@@ -125,18 +125,20 @@ TEST(TranslationTable, HeaderCellsNameTheLanguagesInOrder) {
     EXPECT_EQ(t.GetDisplayLanguage(), "Français");
 }
 
-// Files a player or a translator might leave in place of the table: each is one clear error,
-// and the game plays on showing the English keys.
+// Files a player or a translator might leave in place of the table: each is one clear error
+// (an empty one also names the file, beside the table's own line), and the game plays on
+// showing the English keys.
 TEST(TranslationTable, ADamagedEmptyOrForeignFileIsOneErrorAndEnglishIsShown) {
     struct BadFile {
         const char* name;
         std::string bytes;
         const char* error;
+        const char* naming = nullptr;  // a second line, naming the file
     };
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("English,Chinese\r\nBACK,x\r\n")) utf16 += std::string{c, '\0'};
     const BadFile files[] = {
-        {"empty", "", "Was not able to download data or retrieve stale data."},
+        {"empty", "", "Was not able to download data or retrieve stale data.", "translation.csv is empty"},
         {"UTF-16", utf16, "the text is UTF-16, not UTF-8"},
         {"GBK (not UTF-8)", "English,Chinese\r\nBACK,\xB7\xB5\xBB\xD8\r\n", "the text is not UTF-8 (line 2)"},
         {"binary garbage", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "not UTF-8"},
@@ -152,8 +154,12 @@ TEST(TranslationTable, ADamagedEmptyOrForeignFileIsOneErrorAndEnglishIsShown) {
         Translator& t = translatorWith(*rt);
         t.SetDisplayLanguage(Translator::kChineseIndex);
         std::vector<std::string> errs = errors(rt.logs);
-        ASSERT_EQ(errs.size(), 1u);
-        EXPECT_NE(errs[0].find(f.error), std::string::npos) << errs[0];
+        ASSERT_EQ(errs.size(), f.naming ? 2u : 1u);
+        EXPECT_NE(errs.back().find(f.error), std::string::npos) << errs.back();
+        if (f.naming) {
+            EXPECT_NE(errs[0].find(f.naming), std::string::npos) << errs[0];
+            EXPECT_NE(errs[0].find((assets.path() / "resources").string()), std::string::npos) << errs[0];
+        }
         EXPECT_FALSE(rt.logs.contains("loaded translation"));
         EXPECT_EQ(Dialogues::getDialog("toRestart"), "\nTap to respawn.");
         EXPECT_EQ(Dialogues::getDialog("BACK"), "BACK");

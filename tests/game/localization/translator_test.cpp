@@ -2,6 +2,7 @@
 // changes; the region flag; the translated label components.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,32 @@ TEST(StartLanguage, APlayersChoiceSurvivesARestart) {
     run([](Runtime& rt) {
         translatorWith(rt);
         EXPECT_EQ(Translator::Instance()->currentLanguageIndex, Translator::kEnglishIndex);
+        EXPECT_EQ(rt.prefs().getInt("displayLanguage", 5), -1);
+    });
+}
+
+// A language given on the command line holds for that run, over a stored choice, and leaves
+// the stored choice for the runs after it.
+TEST(StartLanguage, TheCommandLineChoiceBeatsAStoredOneForThatRunOnly) {
+    LocaleEnv env("en_US.UTF-8");
+    TempDir data;
+    auto run = [&](std::optional<std::string> flag, auto body) {
+        game::setSystemLanguageOverride(flag);
+        RuntimeDef def;
+        def.dataDirectory = data.path();
+        def.assetRoot = testing_support::realAssetRoot();
+        Runtime rt(def);
+        body(rt);
+        game::setSystemLanguageOverride(std::nullopt);
+    };
+    run(std::nullopt, [](Runtime& rt) { translatorWith(rt).SetDisplayLanguage(Translator::kEnglishIndex); });
+    run(std::string("zh"), [](Runtime& rt) {
+        translatorWith(rt);
+        EXPECT_EQ(Translator::Instance()->currentLanguageIndex, Translator::kChineseIndex) << "--language zh";
+    });
+    run(std::nullopt, [](Runtime& rt) {
+        translatorWith(rt);
+        EXPECT_EQ(Translator::Instance()->currentLanguageIndex, Translator::kEnglishIndex) << "the stored choice";
         EXPECT_EQ(rt.prefs().getInt("displayLanguage", 5), -1);
     });
 }

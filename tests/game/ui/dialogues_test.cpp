@@ -124,7 +124,7 @@ TEST(NarrationPanels, TheEndingShowsTheSupportPanelInBothLanguages) {
         EXPECT_TRUE(g.panel("SupportPanel")->activeSelf());
         EXPECT_TRUE(TriggersManager::Instance()->isGameFinished);
         g.dialogues->hideGameOverText();
-        g.panel("SupportPanel")->setActive(false);
+        EXPECT_FALSE(g.panel("SupportPanel")->activeSelf()) << "it goes with the game-over panel it belongs to";
         g.dialogues->showGameOverText("killedByHoe");
         EXPECT_TRUE(g.panel("SupportPanel")->activeSelf());
     }

@@ -104,7 +104,7 @@ TEST(NarrationScreenshots, ActionPanelAndAPopupOverTheGame) {
         s.dialogues->showActionText("selectSpawn");
         PixelBuffer action = s.shoot(language < 0 ? "action_en" : "action_zh");
         EXPECT_GE(s.linesOf(s.actionLabel()), 2);
-        EXPECT_LT(darkness(action, 400, 600), 0.2f);  // the light panel at the bottom, over the ground
+        EXPECT_LT(darkness(action, 400, 200), 0.2f);  // the light panel near the top, clear of the seed
         s.dialogues->hideActionText();
         PopupDialogue::Instance()->createPopupDialogue(
             Dialogues::getDialog("supportDialog"), [] {}, "YES");

@@ -183,6 +183,9 @@ TEST(PlantOnePage, OnlyAWatchedRewardedAdAskedForHereGivesTheHint) {
     EXPECT_TRUE(s.rt.logs.contains("Ovra Ads  show click."));
 
     ask();
+    // A second request refused while the first is on its way leaves the first's reward.
+    fern->OnAdsShowFailure(unit, AdsShowError::ALREADY_SHOWING, "an advertisement is already on its way");
+    EXPECT_TRUE(fern->hintRunning());
     fern->OnAdsShowComplete(unit, AdsShowCompletionState::COMPLETED);
     EXPECT_TRUE(s.rt.logs.contains("Ovra Ads Rewarded Ad Completed"));
     EXPECT_TRUE(s.plants->isPlantHinted("Fern"));

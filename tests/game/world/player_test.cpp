@@ -227,8 +227,68 @@ TEST(SeedDeath, ATapWhileAliveMovesTheSeedToTheNearestOpenPoint) {
     EventPool::Trigger("clickGameOver");
     EXPECT_NEAR(s.x(), 5, 1e-4f);
     EXPECT_FALSE(s.player->isDead || s.player->isSelectingSpawnPoint);
-    EXPECT_EQ(s.narration->calls,
-              (std::vector<std::string>{"hideGameOverText", "showActionText selectSpawn", "hideActionText"}));
+    EXPECT_EQ(s.narration->calls, (std::vector<std::string>{"hideGameOverText", "showActionText selectSpawn",
+                                                            "endDeathNarration", "hideActionText"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A save while the player is choosing (the S key, the app pausing) keeps the choice shown:
+// the record holds that point, and the seed comes back there.
+TEST(SeedDeath, ASaveDuringSelectionKeepsThePointShown) {
+    SeedScene s;
+    s.seed->setPosition({4, 0.4f, 0});
+    s.settle();
+    s.rt->input().pressKey(Key::Y);  // dies and starts choosing at SpawnB, the nearest
+    s.rt.frames(1);
+    s.rt->input().releaseKey(Key::Y);
+    s.rt.frames(1);
+    ASSERT_TRUE(s.player->isSelectingSpawnPoint);
+    s.rt->input().pressKey(Key::Right);
+    s.rt.frames(1);
+    s.rt->input().releaseKey(Key::Right);
+    s.rt.frames(1);
+    ASSERT_EQ(s.player->activePositions.at(static_cast<size_t>(s.player->currentSpawnPoint)).get(), s.spawn("SpawnC"));
+    SerializedGame saved;
+    s.player->Save(saved);
+    EXPECT_EQ(saved.playerPosition, SerializedVector(s.spawn("SpawnC")->position()));
+    s.rt->input().pressKey(Key::Space);
+    s.rt.frames(1);
+    EXPECT_FALSE(s.player->isDead);
+    EXPECT_NEAR(s.x(), 20, 1e-3f) << "the point shown is the point kept";
+}
+
+// A load sets the whole way of moving from the record, both ways: an above-ground record
+// loaded into a seed in the tunnels gives it gravity, its walking colliders and the music
+// above ground again.
+TEST(SeedPlayer, ALoadSetsTheUndergroundStateFromTheRecordBothWays) {
+    SeedScene s;
+    MusicManager::Instance();
+    s.rt.frames(1);
+    SerializedGame under;
+    under.playerPosition = Vec3{17, 3, 0};
+    under.isPlayerUnderground = true;
+    SerializedGame above;
+    above.playerPosition = Vec3{5, 3, 0};
+    above.isPlayerUnderground = false;
+    auto underground = [&] {
+        MusicManager* music = MusicManager::CachedInstance();
+        return music->ambiences[static_cast<size_t>(music->currentId)].parameter("Underground").value_or(-1);
+    };
+    s.player->Load(under);
+    s.rt.seconds(1);
+    ASSERT_TRUE(s.player->isUnderground);
+    ASSERT_EQ(s.body->gravityScale(), 0);
+    s.player->Load(above);
+    s.rt.seconds(1);
+    EXPECT_FALSE(s.player->isUnderground);
+    EXPECT_EQ(s.body->gravityScale(), 1);
+    EXPECT_TRUE(s.player->collider->enabled() && s.player->colliderChild->enabled());
+    EXPECT_FALSE(s.player->colliderTopdown->enabled());
+    EXPECT_EQ(underground(), 0.0f);
+    EXPECT_LT(s.y(), 1.0f) << "it falls to the ground rather than floating at y 3";
 }
 
 }  // namespace

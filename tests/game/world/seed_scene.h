@@ -47,6 +47,7 @@ public:
     void hideGameOverText() override { calls.push_back("hideGameOverText"); }
     void showActionText(const std::string& key) override { calls.push_back("showActionText " + key); }
     void hideActionText() override { calls.push_back("hideActionText"); }
+    void endDeathNarration() override { calls.push_back("endDeathNarration"); }
     std::vector<std::string> calls;
 };
 

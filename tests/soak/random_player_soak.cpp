@@ -1,0 +1,46 @@
+// The random player's soak, run by hand: random-player-soak [--seed S] [--frames N]
+// (defaults: a seed from the clock, 1,000,000 frames). Prints the seed first, then progress
+// every 100,000 frames, and the first broken rule with its frame; exits 1 on one.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/random_player.h"
+
+int main(int argc, char** argv) {
+    uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    uint64_t frames = 1000000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--frames") frames = std::strtoull(argv[i + 1], nullptr, 10);
+        else {
+            std::fprintf(stderr, "usage: random-player-soak [--seed S] [--frames N]\n");
+            return 2;
+        }
+    }
+    std::printf("random player: seed %llu, %llu frames\n", static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(frames));
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    testing_support::RandomPlayer player(seed);
+    for (uint64_t done = 0; done < frames;) {
+        const uint64_t chunk = std::min<uint64_t>(100000, frames - done);
+        if (auto broken = player.play(chunk)) {
+            std::printf("%s\n", broken->c_str());
+            return 1;
+        }
+        done += chunk;
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%llu frames, %.0f s, %d deaths, %d returns to the title, progress %d\n",
+                    static_cast<unsigned long long>(done), s, player.deaths(), player.returnsToTitle(),
+                    player.maxProgress());
+        std::fflush(stdout);
+    }
+    std::printf("random player: seed %llu held every rule for %llu frames\n", static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(frames));
+    return 0;
+}
