@@ -236,6 +236,7 @@ private:
     std::mt19937 m_random;
     std::vector<std::unique_ptr<SceneObject>> m_roots;
     std::vector<std::unique_ptr<RuntimeSystem>> m_systems;
+    void forEachSystem(const std::function<void(RuntimeSystem&)>& fn);
     SceneBuilder m_sceneBuilder;
 
     int m_buildDepth = 0;

@@ -35,18 +35,54 @@ Key keyFromSdl(int k) {
     }
 }
 
-Key keyFromGamepadButton(int button) {
+PadButton padButtonFromSdl(int button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: return Key::Space;  // jump
-        case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_BACK:
-        case SDL_CONTROLLER_BUTTON_START: return Key::Escape;  // menu
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
-        default: return Key::Unknown;
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return PadButton::Guide;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DPadRight;
+        default: return PadButton::Count;
     }
+}
+
+bool GamepadFeed::handle(Input& in, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) setAxis(in, 0, gamepadAxisValue(e.caxis.value));
+            // Screen y grows downwards; "Vertical" is up-positive.
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) setAxis(in, 1, -gamepadAxisValue(e.caxis.value));
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (PadButton b = padButtonFromSdl(e.cbutton.button); b != PadButton::Count) in.pressPad(b);
+            return true;
+        case SDL_CONTROLLERBUTTONUP:
+            if (PadButton b = padButtonFromSdl(e.cbutton.button); b != PadButton::Count) in.releasePad(b);
+            return true;
+        default: return false;
+    }
+}
+
+void GamepadFeed::release(Input& in) {
+    setAxis(in, 0, 0);
+    setAxis(in, 1, 0);
+}
+
+void GamepadFeed::setAxis(Input& in, int axis, float value) {
+    float& last = m_axes[static_cast<size_t>(axis)];
+    if (value == last) return;
+    last = value;
+    in.setAxis(axis == 0 ? "Horizontal" : "Vertical", value);
 }
 
 float gamepadAxisValue(int raw) {
@@ -55,6 +91,16 @@ float gamepadAxisValue(int raw) {
     // Sixteenths: a resting hand's jitter must not flood the input queue and recordings.
     return std::clamp(std::round(v * 16.0f) / 16.0f, -1.0f, 1.0f);
 }
+
+namespace {
+// F11, or the keys the game has bound to its "full screen" action.
+bool isFullScreenKey(const Input& in, Key k) {
+    if (k == Key::Unknown) return false;
+    const ActionBinding* b = in.binding("full screen");
+    if (!b) return k == Key::F11;
+    return std::find(b->keys.begin(), b->keys.end(), k) != b->keys.end();
+}
+}  // namespace
 
 bool SdlWindow::displayAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -118,7 +164,7 @@ void SdlWindow::handle(const SDL_Event& e) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             // F11 or Alt+Enter: the desktop's usual full-screen switch.
-            if (e.key.keysym.sym == SDLK_F11 ||
+            if (isFullScreenKey(in, keyFromSdl(e.key.keysym.sym)) ||
                 ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
                  (e.key.keysym.mod & KMOD_ALT))) {
                 setFullscreen(!fullscreen());
@@ -164,34 +210,18 @@ void SdlWindow::handle(const SDL_Event& e) {
                 SDL_GameControllerClose(it->second);
                 m_pads.erase(it);
                 // A pad pulled mid-walk must not keep walking.
-                setPadAxis("Horizontal", 0);
-                setPadAxis("Vertical", 0);
+                m_pad.release(in);
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) setPadAxis("Horizontal", gamepadAxisValue(e.caxis.value));
-            // Screen y grows downwards; "Vertical" is up-positive.
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) setPadAxis("Vertical", -gamepadAxisValue(e.caxis.value));
-            break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (Key k = keyFromGamepadButton(e.cbutton.button); k != Key::Unknown) in.pressKey(k);
-            break;
-        case SDL_CONTROLLERBUTTONUP:
-            if (Key k = keyFromGamepadButton(e.cbutton.button); k != Key::Unknown) in.releaseKey(k);
-            break;
+        case SDL_CONTROLLERBUTTONUP: m_pad.handle(in, e); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
             break;
         default: break;
     }
-}
-
-void SdlWindow::setPadAxis(const char* axis, float value) {
-    float& last = m_padAxes[axis[0] == 'H' ? 0 : 1];
-    if (value == last) return;
-    last = value;
-    m_runtime.input().setAxis(axis, value);
 }
 
 Resolution2D SdlWindow::outputSize() const {

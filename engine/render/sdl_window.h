@@ -22,11 +22,24 @@ namespace engine {
 
 // SDL key code to our key; Key::Unknown for keys the game does not use.
 Key keyFromSdl(int sdlKeycode);
-// A gamepad button as the key it stands for (A jumps, B/Back/Start open the menu, the D-pad
-// moves); Key::Unknown otherwise.
-Key keyFromGamepadButton(int sdlButton);
+// An SDL game-controller button as our pad button; PadButton::Count for one we do not know.
+PadButton padButtonFromSdl(int sdlButton);
 // A stick reading (-32768..32767) as an axis value in -1..1, with a dead zone.
 float gamepadAxisValue(int raw);
+
+// Turns SDL's game-controller events (buttons, the left stick) into input events; the window
+// feeds it, and tests feed it SDL events of their own. Axis values are queued on change only.
+class GamepadFeed {
+public:
+    // True when `e` was a controller button or axis event.
+    bool handle(Input& in, const SDL_Event& e);
+    // A pad went away: the stick reads zero again.
+    void release(Input& in);
+
+private:
+    void setAxis(Input& in, int axis, float value);
+    std::array<float, 2> m_axes{};
+};
 
 struct WindowDef {
     std::string title = "Seedling";
@@ -68,13 +81,12 @@ public:
 
 private:
     void handle(const SDL_Event& e);
-    void setPadAxis(const char* axis, float value);  // "Horizontal" or "Vertical", on change only
     Runtime& m_runtime;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     bool m_gamepads = false;
     std::map<int, SDL_GameController*> m_pads;  // by joystick instance id
-    std::array<float, 2> m_padAxes{};
+    GamepadFeed m_pad;
 };
 
 }  // namespace engine

@@ -52,6 +52,9 @@ public:
     Color hoverTint{0.92f, 0.92f, 0.92f, 1};
     Color pressedTint{0.75f, 0.75f, 0.75f, 1};
     Color disabledTint{0.6f, 0.6f, 0.6f, 0.6f};
+    // Reached by the arrow keys and the D-pad (see UiLayer); off for controls that only a
+    // finger uses in play (the jump button, the HUD), which the arrows must not steal from.
+    bool navigable = true;
 
     bool hovered() const { return m_hovered; }
     bool pressed() const { return m_pressed; }

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/audio/saved_data.h"
+#include "game/core/controls.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_writer.h"
 #include "game/save/triggers_manager.h"
@@ -192,8 +193,8 @@ void SaveLoadManager::onStart() {
 
 void SaveLoadManager::onFrame() {
     Input& in = runtime().input();
-    if (in.keyDown(Key::S)) saveGame();
-    if (in.keyDown(Key::L)) LoadGame();
+    if (controls::down(in, "save")) saveGame();
+    if (controls::down(in, "load")) LoadGame();
 }
 
 void SaveLoadManager::onAppPause(bool /*paused*/) {

@@ -1,5 +1,6 @@
 #include "game/world/character_controller_2d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -59,6 +60,8 @@ void CharacterController2D::onPhysicsStep() {
         m_Grounded = true;
         break;  // one landing and one footstep, however many ground colliders touch
     }
+    m_airTime = m_Grounded ? 0 : m_airTime + dt;
+    m_sinceJump += dt;
     if (m_Grounded && !wasGrounded) {
         OnLandEvent.emit();
         playFootstep();
@@ -104,10 +107,36 @@ void CharacterController2D::Move(float move, bool crouch, bool jump) {
         if (move > 0 && !m_FacingRight) Flip();
         else if (move < 0 && m_FacingRight) Flip();
     }
-    if (m_Grounded && jump) {
+    const float dt = runtime().clock().fixedDeltaTime();
+    if (jump) m_buffered = jumpBufferTime;
+    // The ground test may still find ground a step or two after a jump: no second start.
+    const bool settled = m_sinceJump > 0.15f;
+    const bool coyote = coyoteTime > 0 && m_airTime <= coyoteTime && settled;
+    const bool buffered = m_buffered > 0 && settled;
+    if ((m_Grounded || coyote) && (jump || buffered)) {
         if (AudioManager* audio = AudioManager::Instance()) audio->playJump();
         if (Animator* a = animator.get()) a->setBool("jump", true);
+        if (coyote && !m_Grounded) {
+            // Past the edge the seed is already falling: the jump starts from level flight.
+            Vec2 v = body->velocity();
+            if (v.y < 0) body->setVelocity({v.x, 0});
+        }
         body->addForce({0, m_JumpForce});
+        m_buffered = 0;
+        m_sinceJump = 0;
+        m_airTime = coyoteTime + 1;  // one coyote jump per fall
+        m_rising = true;
+        return;
+    }
+    m_buffered = std::max(0.0f, m_buffered - dt);
+    if (m_rising) {
+        Vec2 v = body->velocity();
+        if (v.y <= 0) {
+            m_rising = false;
+        } else if (!m_jumpHeld && jumpCutFactor < 1) {
+            body->setVelocity({v.x, v.y * jumpCutFactor});
+            m_rising = false;
+        }
     }
 }
 

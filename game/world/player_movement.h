@@ -103,6 +103,7 @@ public:
     void GameoverRespawn();
 
 private:
+    bool m_buttonJump = false;  // the last jump came from the on-screen button
     void aliveFrame();
     void deadFrame();
     // The selected spawn point, or nullptr when none is open.

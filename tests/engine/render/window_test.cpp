@@ -98,7 +98,7 @@ TEST_F(WindowFixture, SdlEventsFeedTheInputAndTheRuntime) {
     EXPECT_TRUE(rt->quitRequested());
 }
 
-TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsStandForKeys) {
+TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsArrivePadButtons) {
     auto axis = [&](Uint8 which, Sint16 value) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERAXISMOTION;
@@ -118,14 +118,19 @@ TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsStandForKeys) {
     rt.frames(1);
     EXPECT_EQ(rt->input().axisRaw("Horizontal"), 1);
     EXPECT_EQ(rt->input().axisRaw("Vertical"), 1);
-    EXPECT_TRUE(rt->input().keyDown(Key::Space));
+    EXPECT_TRUE(rt->input().padDown(PadButton::A));
+    EXPECT_FALSE(rt->input().keyDown(Key::Space)) << "a pad button is not a key";
+    EXPECT_EQ(rt->input().lastDevice(), InputDevice::Gamepad);
+    EXPECT_TRUE(rt->input().navDown(NavDirection::Right)) << "the stick crossing half way steps a menu";
 
     axis(SDL_CONTROLLER_AXIS_LEFTX, -3000);  // inside the dead zone: at rest
     button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A);
     button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     rt.frames(1);
-    EXPECT_FALSE(rt->input().key(Key::Space));
+    EXPECT_FALSE(rt->input().pad(PadButton::A));
+    EXPECT_TRUE(rt->input().padUp(PadButton::A));
     EXPECT_EQ(rt->input().axisRaw("Horizontal"), -1) << "the D-pad walks like the arrow keys";
+    EXPECT_TRUE(rt->input().navDown(NavDirection::Left));
     button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     rt.frames(1);
     EXPECT_EQ(rt->input().axisRaw("Horizontal"), 0);
@@ -151,8 +156,9 @@ TEST(GamepadMapping, StickReadingsAndButtons) {
     EXPECT_EQ(gamepadAxisValue(-32768), -1);
     EXPECT_FLOAT_EQ(gamepadAxisValue(16384), 0.5f);
     EXPECT_EQ(gamepadAxisValue(16384), gamepadAxisValue(16500)) << "jitter gives the same value";
-    EXPECT_EQ(keyFromGamepadButton(SDL_CONTROLLER_BUTTON_START), Key::Escape);
-    EXPECT_EQ(keyFromGamepadButton(SDL_CONTROLLER_BUTTON_X), Key::Unknown);
+    EXPECT_EQ(padButtonFromSdl(SDL_CONTROLLER_BUTTON_START), PadButton::Start);
+    EXPECT_EQ(padButtonFromSdl(SDL_CONTROLLER_BUTTON_DPAD_LEFT), PadButton::DPadLeft);
+    EXPECT_EQ(padButtonFromSdl(SDL_CONTROLLER_BUTTON_INVALID), PadButton::Count);
 }
 
 }  // namespace
