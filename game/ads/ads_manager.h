@@ -4,11 +4,10 @@
 // China manager serves it (and falls back to the global network), otherwise the global
 // network shows the rewarded placement and reports to the object's IAdsShowListener.
 //
-// The region flag `isChina` is a class-wide constant: reading it needs no broker and creates
-// none. The build setting SEEDLING_IS_CHINA (CMake option SEEDLING_REGION_CHINA, on by
-// default) makes a build for other regions; nothing changes the flag while the game runs.
-// Code that decides by the flag takes its value as an argument where it can, so tests cover
-// both (ShowAdFor).
+// The region flag `isChina` is class-wide: reading it needs no broker and creates none. It is
+// the game's region (game/core/region.h) under the broker's name; nothing changes it while the
+// game runs. Code that decides by the flag takes its value as an argument where it can, so
+// tests cover both (ShowAdFor, LoadFor).
 //
 // Every show request is answered: a network that cannot be initialised reports
 // NOT_INITIALIZED to the listener; a listener destroyed before the answer is not called; a
@@ -19,11 +18,8 @@
 
 #include "engine/core/ref.h"
 #include "engine/platform/global_ad_network.h"
+#include "game/core/region.h"
 #include "game/core/singleton.h"
-
-#ifndef SEEDLING_IS_CHINA
-#define SEEDLING_IS_CHINA 1
-#endif
 
 namespace engine {
 class SceneObject;
@@ -51,7 +47,7 @@ public:
     std::string _androidInterstitial = "Interstitial_Android";
     std::string _interstitialId;
     bool testMode = true;
-    static constexpr bool isChina = SEEDLING_IS_CHINA != 0;
+    static inline const bool& isChina = game::regionIsChina;
 
     void Load();
     void ShowAd(engine::SceneObject* listener);

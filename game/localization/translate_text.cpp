@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/label.h"
-#include "game/ads/ads_manager.h"
+#include "game/core/region.h"
 #include "game/localization/translator.h"
 
 namespace {
@@ -97,4 +97,4 @@ void LocalizationActive::applyRegion(bool isChina) {
     if (!isChina) object().setActive(false);
 }
 
-void LocalizationActive::onStart() { applyRegion(AdsManager::isChina); }
+void LocalizationActive::onStart() { applyRegion(game::regionIsChina); }

@@ -6,7 +6,7 @@
 
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
-#include "game/ads/ads_manager.h"
+#include "game/core/region.h"
 #include "game/localization/system_language.h"
 
 namespace {
@@ -61,7 +61,7 @@ void Translator::onCreate() {
         if (v >= kEnglishIndex && v < 64) stored = v;
         else engine::log::warning("displayLanguage " + std::to_string(v) + " is not a language; choosing anew");
     }
-    currentLanguageIndex = chooseStartLanguage(AdsManager::isChina, game::systemLanguage(), stored);
+    currentLanguageIndex = chooseStartLanguage(game::regionIsChina, game::systemLanguage(), stored);
     if (termData) tableLoaded();  // a loader created first has filled it already
 }
 

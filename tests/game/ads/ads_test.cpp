@@ -259,10 +259,12 @@ TEST(GlobalAds, ADestroyedListenerIsNotCalledAndASecondRequestIsRefused) {
     EXPECT_FALSE(ads->globalShowPending()) << "the broker still hears the end";
     auto* bare = f.rt->createObject("NoListener");
     ads->showGlobalAd(bare);
-    EXPECT_TRUE(f.rt.logs.contains(engine::LogLevel::Error, "listener does not support ads in china True"));
+    // The message carries the build's flag, whichever path the request took.
+    EXPECT_TRUE(f.rt.logs.contains(engine::LogLevel::Error, std::string("listener does not support ads in china ") +
+                                                                AdsManager::flagText(AdsManager::isChina)));
 }
 
-// ---- the mainland-China path
+// ---- the mainland-China path (reached through ShowAdFor, so that both regions' builds test it)
 
 struct ChinaFixture : AdsFixture {
     explicit ChinaFixture(AdScript script = {}, bool withPlants = true) : AdsFixture(script) {
@@ -286,7 +288,7 @@ TEST(ChinaAds, AVerifiedRewardHintsTheRequestedPlantOnceAndASupportRewardHintsNo
     EXPECT_FALSE(f.network->lastConfig().canUsePhoneState);
 
     f.china->plantName = "Lotus";
-    AdsManager::Instance()->ShowAd(f.listenerObject);
+    AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     EXPECT_TRUE(f.rt.logs.contains("is in china"));
     f.rt.seconds(20);
     EXPECT_TRUE(f.plants->isPlantHinted("Lotus"));
@@ -299,7 +301,7 @@ TEST(ChinaAds, AVerifiedRewardHintsTheRequestedPlantOnceAndASupportRewardHintsNo
 
     f.china->plantName = "Rose";   // a hint request that was never confirmed
     f.china->forgetHintRequest();  // the support offer's show
-    AdsManager::Instance()->ShowAd(f.listenerObject);
+    AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     f.rt.seconds(20);
     EXPECT_FALSE(f.plants->isPlantHinted("Rose"));
     EXPECT_EQ(f.counter->count, 2) << "the pages still refresh";
@@ -311,8 +313,8 @@ TEST(ChinaAds, SkippedVideoGrantsNothingAndASecondRequestWhilePendingIsRefused) 
     ChinaFixture f(script);
     f.rt.seconds(1);
     f.china->plantName = "Lotus";
-    AdsManager::Instance()->ShowAd(f.listenerObject);
-    AdsManager::Instance()->ShowAd(f.listenerObject);
+    AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
+    AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     EXPECT_TRUE(f.rt.logs.contains("a rewarded video is already on its way"));
     f.rt.seconds(20);
     EXPECT_EQ(f.network->playbacks(), 1);
@@ -329,7 +331,7 @@ TEST(ChinaAds, NoFillFallsBackToTheGlobalNetworkAfterFourRealSecondsAlsoWhilePau
     f.rt.seconds(1);
     EXPECT_TRUE(f.rt.logs.contains(engine::LogLevel::Error, "OnRewardError: no fill  on main thread: True"));
     f.rt->clock().setTimeScale(0);  // a modal popup holds the game
-    AdsManager::Instance()->ShowAd(f.listenerObject);
+    AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     f.realSeconds(3.9f);
     EXPECT_FALSE(f.rt.logs.contains("请先加载广告"));
     f.realSeconds(0.3f);
@@ -346,7 +348,7 @@ TEST(ChinaAds, AVideoLoadingAfterTheRequestShowsAtTheNextHalfSecondCheck) {
     f.rt.seconds(1);  // the start load found nothing
     f.network->script().fill = true;
     f.network->script().loadDelay = 1.2f;
-    AdsManager::Instance()->ShowAd(f.listenerObject);
+    AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     f.realSeconds(1.45f);
     EXPECT_EQ(f.network->playbacks(), 0);
     f.realSeconds(0.1f);
@@ -361,11 +363,31 @@ TEST(ChinaAds, ARewardOutsideTheGameSceneMakesNoPlantRegistryAndWorksFromTheNetw
     ChinaFixture f(script, /*withPlants=*/false);
     f.threadedFrames(60);
     f.china->plantName = "Lotus";
-    AdsManager::Instance()->ShowAd(f.listenerObject);
+    AdsManager::Instance()->ShowAdFor(f.listenerObject, true);
     f.threadedFrames(1200);
     ChinaAdsManager::callbackOnMainThread = true;
     EXPECT_TRUE(f.rt.logs.contains("rewardVideoAd verify:True amount:1 name:hint on main thread: False"));
     EXPECT_EQ(f.rt->findFirst<PlantManager>(), nullptr);
     EXPECT_EQ(f.counter->count, 1) << "the reward's game work ran on the game thread";
     EXPECT_EQ(f.network->playbacks(), 1);
+}
+
+// ---- the build's region
+
+// ShowAd and Load take the path of the build's region (the tests above pass the region).
+TEST(RegionPath, ShowAdAndLoadFollowTheBuildsRegion) {
+    ChinaFixture f;
+    auto* ads = AdsManager::Instance();  // its creation preloads both placements on either path
+    f.rt.seconds(1);
+    const size_t preloads = f.rt.logs.count("Loaded Ad: Rewarded_Android");
+    ASSERT_GT(preloads, 0u);
+    ads->Load();
+    f.rt.seconds(1);
+    EXPECT_EQ(f.rt.logs.count("Loaded Ad: Rewarded_Android"), preloads + (AdsManager::isChina ? 0 : 1))
+        << "only the global path preloads the rewarded placement again";
+    ads->ShowAd(f.listenerObject);
+    EXPECT_EQ(f.rt.logs.contains("is in china"), AdsManager::isChina);
+    EXPECT_EQ(f.rt.logs.contains("is not in china"), !AdsManager::isChina);
+    f.rt.seconds(20);
+    EXPECT_EQ(f.network->globalShows(), AdsManager::isChina ? 0 : 1);
 }

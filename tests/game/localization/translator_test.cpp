@@ -9,9 +9,11 @@
 #include "engine/core/file_io.h"
 #include "engine/ui/label.h"
 #include "game/ads/ads_manager.h"
+#include "game/core/region.h"
 #include "game/localization/system_language.h"
 #include "game/localization/translate_text.h"
 #include "tests/game/localization/localization_fixture.h"
+#include "tests/region/expected_region.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -28,13 +30,11 @@ std::string untranslatedList(TestRuntime& rt) {
     return readFile(rt->dataDirectory() / Translator::kUnTranslatedTermsListPath).value_or("<none>");
 }
 
-TEST(RegionFlag, IsTheBuildSettingAndReadingItMakesNoObject) {
+TEST(RegionFlag, IsTheRegionTheProgramWasLinkedForAndReadingItMakesNoObject) {
     TestRuntime rt;
     size_t before = rt->roots().size();
-    EXPECT_EQ(AdsManager::isChina, SEEDLING_IS_CHINA != 0);
-#if SEEDLING_IS_CHINA
-    EXPECT_TRUE(AdsManager::isChina);  // this build is the mainland-China one
-#endif
+    EXPECT_EQ(AdsManager::isChina, testing_support::kLinkedForChina);
+    EXPECT_EQ(&AdsManager::isChina, &game::regionIsChina) << "the broker's name reads the game's region";
     EXPECT_EQ(rt->roots().size(), before);
 }
 
