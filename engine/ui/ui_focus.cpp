@@ -134,8 +134,13 @@ void UiLayer::navigate(const Input& in) {
             float along = to.x * axis.x + to.y * axis.y;
             if (along <= 1) continue;
             float across = std::fabs(to.x * axis.y - to.y * axis.x);
-            // Straight ahead wins over nearer but far to the side.
-            float score = along + 2.5f * across;
+            // A widget in line (its span across the move overlaps this one's) wins over any
+            // that is only nearer: Left from the last of a row of buttons stays in the row.
+            const RectF& a = node->rect;
+            const RectF& b = n->rect;
+            const bool inLine =
+                axis.x != 0 ? (b.y < a.y + a.h && a.y < b.y + b.h) : (b.x < a.x + a.w && a.x < b.x + b.w);
+            float score = (inLine ? 0.0f : 1e6f) + along + 2.5f * across;
             if (score < bestScore) {
                 bestScore = score;
                 best = s;

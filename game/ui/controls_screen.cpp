@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
@@ -13,12 +14,15 @@
 #include "game/core/controls.h"
 #include "game/localization/translate_text.h"
 #include "game/localization/translator.h"
+#include "game/ui/device_prompts.h"
 #include "game/ui/modal_pause.h"
 
 using namespace engine;
 
 void ControlsScreen::fields(Fields<ControlsScreen>& f) {
-    f.field("list", &ControlsScreen::list).field("message", &ControlsScreen::message);
+    f.field("list", &ControlsScreen::list)
+        .field("message", &ControlsScreen::message)
+        .field("touchSetting", &ControlsScreen::touchSetting);
 }
 
 namespace {
@@ -57,6 +61,14 @@ void ControlsScreen::build() {
     Runtime& rt = runtime();
     controls::ensure(rt.input());
     Ref<ControlsScreen> self(this);
+    if (Dropdown* d = touchSetting.get()) {
+        d->clearOptions();
+        d->addOptions({translated("Automatic"), translated("Always"), translated("Never")});
+        d->setValueWithoutNotify(rt.prefs().getInt(OnScreenControls::kSettingKey, OnScreenControls::Automatic));
+        d->onValueChanged.add([self](int mode) {
+            if (ControlsScreen* me = self.get()) me->runtime().prefs().setInt(OnScreenControls::kSettingKey, mode);
+        });
+    }
     int row = 0;
     for (const controls::Action& a : controls::actions()) {
         SceneObject* r = rt.createObject(a.id, parent);

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Button;
+class Dropdown;
 class Label;
 class SceneObject;
 }  // namespace engine
@@ -29,6 +30,7 @@ public:
     static void fields(engine::Fields<ControlsScreen>& f);
     engine::Ref<engine::SceneObject> list;
     engine::Ref<engine::Label> message;
+    engine::Ref<engine::Dropdown> touchSetting;  // the on-screen controls: automatic, always, never
 
     // Shows the screen (over whatever opened it; that one stays as it was) and holds game time.
     void open();

@@ -5,6 +5,7 @@
 #include "engine/ui/dropdown.h"
 #include "game/ui/back_out.h"
 #include "game/ui/controls_screen.h"
+#include "game/ui/device_prompts.h"
 #include "game/ui/hide_ui_view.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/pause_menu.h"
@@ -37,6 +38,8 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
         .operation("open", &ControlsScreen::open)
         .operation("close", &ControlsScreen::close)
         .operation("resetToDefaults", &ControlsScreen::resetToDefaults);
+    registry.add<OnScreenControls>("OnScreenControls");
+    registry.add<DevicePrompts>("DevicePrompts");
     registry.add<BackOut>("BackOut").operation("askQuit", &BackOut::askQuit);
     registry.add<HideUIView>("HideUIView").operation("show", &HideUIView::show).operation("hide", &HideUIView::hide);
 }

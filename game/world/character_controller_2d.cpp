@@ -116,8 +116,10 @@ void CharacterController2D::Move(float move, bool crouch, bool jump) {
     if ((m_Grounded || coyote) && (jump || buffered)) {
         if (AudioManager* audio = AudioManager::Instance()) audio->playJump();
         if (Animator* a = animator.get()) a->setBool("jump", true);
-        if (coyote && !m_Grounded) {
-            // Past the edge the seed is already falling: the jump starts from level flight.
+        if (!(jump && m_Grounded) || jumpBufferTime > 0) {
+            // Past an edge, or in the last steps of a landing (the ground test reaches below
+            // the feet), the seed still falls: a forgiving jump starts from level flight, as
+            // one from the ground does. The plain jump keeps losing that speed.
             Vec2 v = body->velocity();
             if (v.y < 0) body->setVelocity({v.x, 0});
         }

@@ -62,6 +62,7 @@ void PlayerMovement::onStart() {
     if (!cineCam) cineCam = runtime().findFirst<VirtualCamera>();
     if (!spawnPositions) spawnPositions = runtime().findObject("SpawnPoints");
     if (!variableJoystick) variableJoystick = runtime().findFirst<Joystick>();
+    if (!tutorialPanel) tutorialPanel = runtime().findObject("ControlsHint");
 }
 
 void PlayerMovement::onDestroy() {
@@ -129,6 +130,8 @@ void PlayerMovement::aliveFrame() {
     if (controls::down(in, "jump")) {
         jump = true;
         m_buttonJump = false;
+        // The controls hint names the keys and the pad too: their jumps close it as the button's do.
+        hideTutorial(1);
     }
     if (CharacterController2D* c = controller.get()) c->setJumpHeld(m_buttonJump || controls::held(in, "jump"));
 }

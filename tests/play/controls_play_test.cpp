@@ -367,7 +367,7 @@ TEST(ControlsPlay, ABindingIsChangedStoredKeptAcrossARestartAndReset) {
     for (int i = 0; i < 3; ++i) p.key(Key::Down);
     p.key(Key::Return);
     ASSERT_TRUE(p.shown("GameMenus/ControlsScreen"));
-    for (int i = 0; i < 14; ++i) p.key(Key::Down);
+    for (int i = 0; i < 20 && p.focused() != "Reset" && p.focused() != "Back"; ++i) p.key(Key::Down);
     if (p.focused() == "Back") p.key(Key::Left);
     EXPECT_EQ(p.focused(), "Reset");
     p.key(Key::Return);
