@@ -102,6 +102,67 @@ bool isFullScreenKey(const Input& in, Key k) {
 }
 }  // namespace
 
+WindowPlacement fitPlacement(WindowPlacement saved, const std::vector<DisplayBounds>& displays) {
+    if (saved.width < 320 || saved.height < 180) {
+        saved.width = kDesignPixelsWide;
+        saved.height = kDesignPixelsHigh;
+    }
+    if (displays.empty()) return saved;
+    const long cx = static_cast<long>(saved.x) + saved.width / 2, cy = static_cast<long>(saved.y) + saved.height / 2;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        const DisplayBounds& d = displays[i];
+        if (cx >= d.x && cx < static_cast<long>(d.x) + d.width && cy >= d.y && cy < static_cast<long>(d.y) + d.height &&
+            saved.width <= d.width && saved.height <= d.height) {
+            saved.display = static_cast<int>(i);
+            return saved;
+        }
+    }
+    const size_t i = saved.display >= 0 && static_cast<size_t>(saved.display) < displays.size()
+                         ? static_cast<size_t>(saved.display)
+                         : 0;
+    const DisplayBounds& d = displays[i];
+    WindowPlacement out = saved;
+    out.display = static_cast<int>(i);
+    out.width = std::min(saved.width, d.width);
+    out.height = std::min(saved.height, d.height);
+    out.x = d.x + (d.width - out.width) / 2;
+    out.y = d.y + (d.height - out.height) / 2;
+    return out;
+}
+
+std::vector<DisplayBounds> SdlWindow::displays() {
+    std::vector<DisplayBounds> out;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+WindowPlacement SdlWindow::placement() const {
+    WindowPlacement p = m_windowed;
+    if (!m_window) return p;
+    p.fullscreen = fullscreen();
+    if (!p.fullscreen) {
+        SDL_GetWindowPosition(m_window, &p.x, &p.y);
+        SDL_GetWindowSize(m_window, &p.width, &p.height);
+    }
+    p.display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+    return p;
+}
+
+void SdlWindow::place(const WindowPlacement& wanted) {
+    if (!m_window) return;
+    const WindowPlacement p = fitPlacement(wanted, displays());
+    if (fullscreen()) setFullscreen(false);
+    SDL_SetWindowSize(m_window, p.width, p.height);
+    SDL_SetWindowPosition(m_window, p.x, p.y);
+    m_windowed = p;
+    m_windowed.fullscreen = false;
+    if (p.fullscreen) setFullscreen(true);
+}
+
 bool SdlWindow::displayAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
@@ -125,6 +186,9 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
         return;
     }
     SDL_SetWindowMinimumSize(m_window, 320, 180);
+    SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+    m_windowed.width = def.width;
+    m_windowed.height = def.height;
     // Gamepads are optional: without the subsystem the keyboard and pointer still play.
     // Pads already plugged in arrive as device-added events too.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) m_gamepads = true;
@@ -217,6 +281,12 @@ void SdlWindow::handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: m_pad.handle(in, e); break;
         case SDL_WINDOWEVENT:
+            // The windowed rectangle to remember, not the full screen's.
+            if ((e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+                !fullscreen() && !(SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) {
+                SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+                SDL_GetWindowSize(m_window, &m_windowed.width, &m_windowed.height);
+            }
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
             break;

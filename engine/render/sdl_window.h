@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/input.h"
 #include "engine/core/runtime.h"
@@ -41,6 +42,26 @@ private:
     std::array<float, 2> m_axes{};
 };
 
+// Where a window stands on the desktop: its windowed rectangle (screen coordinates), the
+// display it is on and whether it is in full screen.
+struct WindowPlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int display = 0;
+    bool fullscreen = false;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+// A display's bounds in screen coordinates.
+struct DisplayBounds {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The placement to open with, from a saved one and the displays there are now: kept when its
+// centre lies on a display (and no larger than that display); else centred on the saved
+// display when it still exists (the first otherwise), at the saved size clamped to it. A size
+// under the window's minimum gets the design size.
+WindowPlacement fitPlacement(WindowPlacement saved, const std::vector<DisplayBounds>& displays);
+
 struct WindowDef {
     std::string title = "Seedling";
     int width = kDesignPixelsWide;
@@ -73,6 +94,12 @@ public:
     std::vector<Resolution2D> supportedResolutions() const override;
     void setSleepTimeout(int seconds) override;
 
+    // The windowed rectangle (kept while in full screen), the display and the full-screen state.
+    WindowPlacement placement() const;
+    // Moves and sizes the window (fitted to the displays there are now), then full screen.
+    void place(const WindowPlacement& p);
+    static std::vector<DisplayBounds> displays();
+
     // The display's refresh rate in Hz (60 when it does not say): the pace for frames.
     int refreshRate() const;
 
@@ -87,6 +114,7 @@ private:
     bool m_gamepads = false;
     std::map<int, SDL_GameController*> m_pads;  // by joystick instance id
     GamepadFeed m_pad;
+    WindowPlacement m_windowed;  // the last rectangle the window had out of full screen
 };
 
 }  // namespace engine

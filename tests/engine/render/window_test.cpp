@@ -162,3 +162,31 @@ TEST(GamepadMapping, StickReadingsAndButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved window comes back where it was while that place is on a display; a place off every
+// display now (a monitor unplugged) comes back centred, on its display when it still exists.
+TEST(WindowPlacementFit, KeptOnADisplayElseCentred) {
+    const std::vector<DisplayBounds> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* what;
+        WindowPlacement saved;
+        std::vector<DisplayBounds> displays;
+        WindowPlacement expected;
+    };
+    const Case cases[] = {
+        {"on the first display", {100, 80, 1334, 750, 0, false}, two, {100, 80, 1334, 750, 0, false}},
+        {"on the second display", {2000, 100, 1000, 600, 1, true}, two, {2000, 100, 1000, 600, 1, true}},
+        {"its display is gone",
+         {2000, 100, 1000, 600, 1, false},
+         {{0, 0, 1920, 1080}},
+         {460, 240, 1000, 600, 0, false}},
+        {"far off every display", {-9000, 40000, 800, 450, 1, false}, two, {2160, 287, 800, 450, 1, false}},
+        {"larger than its display", {0, 0, 2560, 1440, 0, false}, two, {0, 0, 1920, 1080, 0, false}},
+        {"a size too small to use", {10, 10, 0, 0, 0, false}, two, {10, 10, 1334, 750, 0, false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fitPlacement(c.saved, c.displays), c.expected) << c.what;
+}
+
+}  // namespace
