@@ -224,6 +224,7 @@ void UiLayer::draw(Painter& painter, float sw, float sh) {
             clipping = false;
         }
         UiDrawContext ctx{painter, *m_text, view};
+        ctx.textScale = textScale;
         if (n.over) n.widget->drawOverChildren(ctx, n.rect);
         else n.widget->drawWidget(ctx, n.rect);
     }
@@ -231,6 +232,7 @@ void UiLayer::draw(Painter& painter, float sw, float sh) {
     for (auto& n : m_nodes)
         if (auto* d = dynamic_cast<Dropdown*>(n.widget); d && d->expanded) {
             UiDrawContext ctx{painter, *m_text, m_views[static_cast<size_t>(n.canvas)]};
+            ctx.textScale = textScale;
             d->drawList(ctx, n.rect);
         }
     drawFocus(painter);

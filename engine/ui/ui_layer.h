@@ -80,6 +80,9 @@ public:
     bool holdsBack() const;
     // While set, keys and buttons are left alone by the focus (a screen waiting for a key to bind).
     bool suspended = false;
+    // The reader's text size (1 = as designed): every label and dropdown draws its font this
+    // much larger, wrapping in its own rectangle.
+    float textScale = 1;
     // Colour of the focus ring.
     Color focusColor{1.0f, 0.78f, 0.12f, 1};
 

@@ -19,7 +19,8 @@ struct UiDrawContext {
     Painter& painter;
     TextRenderer& text;
     CanvasView view;
-    float alpha = 1;  // multiplied into every colour
+    float alpha = 1;      // multiplied into every colour
+    float textScale = 1;  // the reader's text size, multiplied into every font size
 };
 
 class Widget : public Component {

@@ -33,8 +33,11 @@ engine::SceneObject* openPopup() {
 }
 }  // namespace
 
-// The stored bindings are read as the first scene with menus starts.
-void BackOut::onCreate() { controls::loadStored(runtime()); }
+// The stored bindings and the text size are read as a scene with menus starts.
+void BackOut::onCreate() {
+    controls::loadStored(runtime());
+    ControlsScreen::applyTextSize(runtime());
+}
 
 void BackOut::onFrame() {
     engine::Input& in = runtime().input();

@@ -22,7 +22,8 @@ using namespace engine;
 void ControlsScreen::fields(Fields<ControlsScreen>& f) {
     f.field("list", &ControlsScreen::list)
         .field("message", &ControlsScreen::message)
-        .field("touchSetting", &ControlsScreen::touchSetting);
+        .field("touchSetting", &ControlsScreen::touchSetting)
+        .field("textSizeSetting", &ControlsScreen::textSizeSetting);
 }
 
 namespace {
@@ -50,6 +51,23 @@ Label* addLabel(Runtime& rt, SceneObject& parent, const std::string& name, float
 
 void ControlsScreen::onStart() { build(); }
 
+namespace {
+constexpr int kTextSizes[] = {100, 125, 150};
+int textSizeIndex(int percent) {
+    for (int i = 0; i < 3; ++i)
+        if (kTextSizes[i] == percent) return i;
+    return 0;
+}
+}  // namespace
+
+void ControlsScreen::applyTextSize(Runtime& runtime) {
+    // Only the sizes offered: a hand-edited value out of them reads as 100 %.
+    const int percent = kTextSizes[textSizeIndex(runtime.prefs().getInt(kTextSizeKey, 100))];
+    // The widgets' layer is there once a canvas is; a run without one has no text to size.
+    if (percent == 100 && !runtime.system<UiLayer>()) return;
+    runtime.systemOrAdd<UiLayer>().textScale = static_cast<float>(percent) / 100.0f;
+}
+
 void ControlsScreen::build() {
     if (m_built) return;
     m_built = true;
@@ -67,6 +85,15 @@ void ControlsScreen::build() {
         d->setValueWithoutNotify(rt.prefs().getInt(OnScreenControls::kSettingKey, OnScreenControls::Automatic));
         d->onValueChanged.add([self](int mode) {
             if (ControlsScreen* me = self.get()) me->runtime().prefs().setInt(OnScreenControls::kSettingKey, mode);
+        });
+    }
+    if (Dropdown* d = textSizeSetting.get()) {
+        d->setValueWithoutNotify(textSizeIndex(rt.prefs().getInt(kTextSizeKey, 100)));
+        d->onValueChanged.add([self](int option) {
+            ControlsScreen* me = self.get();
+            if (!me || option < 0 || option > 2) return;
+            me->runtime().prefs().setInt(kTextSizeKey, kTextSizes[option]);
+            applyTextSize(me->runtime());
         });
     }
     int row = 0;

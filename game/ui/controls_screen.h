@@ -21,6 +21,7 @@
 namespace engine {
 class Button;
 class Dropdown;
+class Runtime;
 class Label;
 class SceneObject;
 }  // namespace engine
@@ -30,7 +31,12 @@ public:
     static void fields(engine::Fields<ControlsScreen>& f);
     engine::Ref<engine::SceneObject> list;
     engine::Ref<engine::Label> message;
-    engine::Ref<engine::Dropdown> touchSetting;  // the on-screen controls: automatic, always, never
+    engine::Ref<engine::Dropdown> touchSetting;     // the on-screen controls: automatic, always, never
+    engine::Ref<engine::Dropdown> textSizeSetting;  // 100, 125 or 150 %
+
+    // The text size kept in the settings file ("textSize": 100, 125 or 150), put on the widgets.
+    static inline const std::string kTextSizeKey = "textSize";
+    static void applyTextSize(engine::Runtime& runtime);
 
     // Shows the screen (over whatever opened it; that one stays as it was) and holds game time.
     void open();
