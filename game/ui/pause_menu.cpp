@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
-#include "game/audio/saved_data.h"
+#include "game/save/saved_data.h"
 #include "game/ui/modal_pause.h"
 #include "game/ui/settings_controller.h"
 
