@@ -155,6 +155,11 @@ TEST(ControlsPlay, EachDeviceAloneReachesTheFirstDeathAndRespawns) {
         if (d == Device::Mouse) p.rt->input().releasePointer(Played::screen({stickCentre.x + 90, stickCentre.y}));
         ASSERT_TRUE(p.until([&] { return p.shown("MainCanvas/GameOverPanel"); }, 600)) << "the death's narration";
         ASSERT_TRUE(seed->isFullyDead);
+        // Beside the catalogue's "Tap to respawn.": the device's own action.
+        auto* action = p.rt->findPath("MainCanvas/GameOverPanel/DeviceAction")->getComponent<Label>();
+        EXPECT_EQ(action->getText(), d == Device::Keys  ? "R: choose where, Space: respawn there"
+                                     : d == Device::Pad ? "A: respawn, X: choose where"
+                                                        : "");
         if (d == Device::Keys) {
             p.key(Key::R);
             EXPECT_TRUE(seed->isSelectingSpawnPoint);
