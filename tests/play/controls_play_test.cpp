@@ -33,6 +33,7 @@
 #include "game/ui/controls_screen.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/popup_dialogue.h"
+#include "game/ui/settings_controller.h"
 #include "game/world/player_movement.h"
 #include "tests/support/test_runtime.h"
 
@@ -264,6 +265,27 @@ TEST(ControlsPlay, KeysAndPadReachAndLeaveEveryMenuWhileThePauseHoldsTheGame) {
             p.padButton(SDL_CONTROLLER_BUTTON_B);
             EXPECT_FALSE(p.shown("GameMenus/PauseMenu")) << "B alone does not pause";
         }
+    }
+}
+
+// The hidden interface ("Tap to show the interface") comes back with Escape or pad B too,
+// and says so beside the tap prompt.
+TEST(ControlsPlay, TheHiddenInterfaceComesBackByKeyOrPad) {
+    Played p(1);
+    for (Device d : {Device::Keys, Device::Pad}) {
+        SCOPED_TRACE(nameOf(d));
+        p.rt->findPath("GameMenus/SettingsPanel")->setActive(true);
+        p.rt->findPath("GameMenus/SettingsPanel")->getComponent<SettingsController>()->openSetting();
+        p.rt->findPath("GameMenus/SettingsPanel")->getComponent<SettingsController>()->hideUI();
+        p.rt.frames(1);
+        ASSERT_TRUE(p.shown("GameMenus/HideUILayer"));
+        EXPECT_FALSE(p.shown("GameMenus/HUD"));
+        d == Device::Keys ? p.key(Key::Escape) : p.padButton(SDL_CONTROLLER_BUTTON_B);
+        EXPECT_FALSE(p.shown("GameMenus/HideUILayer"));
+        EXPECT_TRUE(p.shown("GameMenus/HUD"));
+        EXPECT_FALSE(p.shown("GameMenus/PauseMenu")) << "one level only";
+        EXPECT_EQ(p.rt->findPath("GameMenus/HideUILayer/DeviceAction")->getComponent<Label>()->getText(),
+                  d == Device::Keys ? "or press Escape" : "or press B");
     }
 }
 
