@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/painter.h"
 #include "engine/ui/button.h"

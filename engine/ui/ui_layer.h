@@ -15,14 +15,17 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/input.h"
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 #include "engine/render/screen_overlay.h"
 #include "engine/render/view.h"
 #include "engine/ui/font_library.h"
 
+struct SDL_Renderer;
+
 namespace engine {
+
+class Input;
 
 class Canvas;
 class Widget;
@@ -112,7 +115,7 @@ private:
     int m_listFocus = -1;
     bool m_showFocus = false;
     int m_listOption = -1;
-    struct SDL_Renderer* m_lastSdl = nullptr;  // text textures belong to it
+    SDL_Renderer* m_lastSdl = nullptr;  // text textures belong to it
 };
 
 }  // namespace engine

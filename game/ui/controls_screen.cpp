@@ -1,8 +1,10 @@
 #include "game/ui/controls_screen.h"
 
 #include "engine/content/component_registry.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"

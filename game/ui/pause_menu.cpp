@@ -1,6 +1,7 @@
 #include "game/ui/pause_menu.h"
 
 #include "engine/content/component_registry.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"

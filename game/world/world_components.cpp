@@ -30,6 +30,10 @@ void CharacterController2D::fields(Fields<CharacterController2D>& f) {
         .field("jumpCutFactor", &CharacterController2D::jumpCutFactor, kUnitRange);
 }
 
+void GroundSurface::fields(Fields<GroundSurface>& f) {
+    f.field("surface", &GroundSurface::surface, kUnitRange).field("lotus", &GroundSurface::lotus);
+}
+
 void PlayerMovement::fields(Fields<PlayerMovement>& f) {
     f.field("runSpeed", &PlayerMovement::runSpeed, Range{0, 1000})
         .field("undergroundSpeed", &PlayerMovement::undergroundSpeed, Range{0, 1000})
@@ -51,6 +55,7 @@ namespace game {
 
 void registerWorldComponents(ComponentRegistry& registry) {
     registry.add<CharacterController2D>("CharacterController2D");
+    registry.add<GroundSurface>("GroundSurface");
     registry.add<PlayerMovement>("PlayerMovement")
         .operation("Jump", &PlayerMovement::Jump)
         .operation("OnLanding", &PlayerMovement::OnLanding)

@@ -18,7 +18,9 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
+#include "engine/core/preferences.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
