@@ -19,6 +19,23 @@ constexpr const char* kKeyNames[] = {
     "F9",      "F10",       "F11", "F12"};
 static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
 
+constexpr const char* kPadNames[] = {"A",
+                                     "B",
+                                     "X",
+                                     "Y",
+                                     "Back",
+                                     "Guide",
+                                     "Start",
+                                     "LeftStick",
+                                     "RightStick",
+                                     "LeftShoulder",
+                                     "RightShoulder",
+                                     "DPadUp",
+                                     "DPadDown",
+                                     "DPadLeft",
+                                     "DPadRight"};
+static_assert(std::size(kPadNames) == static_cast<size_t>(PadButton::Count));
+
 std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> out;
     size_t i = 0;
@@ -77,6 +94,17 @@ const char* keyName(Key key) {
     return i < std::size(kKeyNames) ? kKeyNames[i] : "Unknown";
 }
 
+PadButton padButtonFromName(std::string_view name) {
+    for (size_t i = 0; i < std::size(kPadNames); ++i)
+        if (name == kPadNames[i]) return static_cast<PadButton>(i);
+    return PadButton::Count;
+}
+
+const char* padButtonName(PadButton button) {
+    auto i = static_cast<size_t>(button);
+    return i < std::size(kPadNames) ? kPadNames[i] : "Unknown";
+}
+
 std::optional<InputScript> InputScript::parse(std::string_view text, std::string* error) {
     InputScript script;
     size_t lineNo = 0;
@@ -114,6 +142,11 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
             e.type = w[1] == "pointer" ? InputEvent::Type::PointerMove
                      : w[1] == "press" ? InputEvent::Type::PointerDown
                                        : InputEvent::Type::PointerUp;
+        } else if (w[1] == "pad") {
+            if (w.size() != 4 || (w[2] != "down" && w[2] != "up")) return fail("expected 'pad down|up <Button>'");
+            e.type = w[2] == "down" ? InputEvent::Type::PadDown : InputEvent::Type::PadUp;
+            e.button = padButtonFromName(w[3]);
+            if (e.button == PadButton::Count) return fail("unknown pad button '" + shownWord(w[3]) + "'");
         } else if (w[1] == "axis") {
             if (w.size() != 4 || !parseFloat(w[3], e.value)) return fail("expected axis name and value");
             if (w[2] != "Horizontal" && w[2] != "Vertical") return fail("unknown axis '" + shownWord(w[2]) + "'");
@@ -159,6 +192,8 @@ std::string InputScript::serialize() const {
                 out << "release " << floatText(e.pointer.x) << ' ' << floatText(e.pointer.y);
                 break;
             case InputEvent::Type::Axis: out << "axis " << e.axis << ' ' << floatText(e.value); break;
+            case InputEvent::Type::PadDown: out << "pad down " << padButtonName(e.button); break;
+            case InputEvent::Type::PadUp: out << "pad up " << padButtonName(e.button); break;
         }
         out << '\n';
     }
@@ -179,12 +214,74 @@ bool Input::anyKeyDown() const {
     return std::any_of(m_down.begin(), m_down.end(), [](bool b) { return b; });
 }
 
+std::map<std::string, ActionBinding, std::less<>> Input::defaultBindings() {
+    return {
+        {"move left", {{Key::Left, Key::A}, {PadButton::DPadLeft}}},
+        {"move right", {{Key::Right, Key::D}, {PadButton::DPadRight}}},
+        {"move up", {{Key::Up, Key::W}, {PadButton::DPadUp}}},
+        {"move down", {{Key::Down, Key::S}, {PadButton::DPadDown}}},
+    };
+}
+
+const ActionBinding* Input::binding(std::string_view action) const {
+    auto it = m_actions.find(action);
+    return it == m_actions.end() ? nullptr : &it->second;
+}
+
+bool Input::actionDown(std::string_view action) const {
+    const ActionBinding* b = binding(action);
+    if (!b) return false;
+    return std::any_of(b->keys.begin(), b->keys.end(), [&](Key k) { return keyDown(k); }) ||
+           std::any_of(b->buttons.begin(), b->buttons.end(), [&](PadButton p) { return padDown(p); });
+}
+
+bool Input::action(std::string_view action) const {
+    const ActionBinding* b = binding(action);
+    if (!b) return false;
+    return std::any_of(b->keys.begin(), b->keys.end(), [&](Key k) { return key(k); }) ||
+           std::any_of(b->buttons.begin(), b->buttons.end(), [&](PadButton p) { return pad(p); });
+}
+
+bool Input::navDown(NavDirection d) const {
+    switch (d) {
+        case NavDirection::Up:
+            if (keyDown(Key::Up) || padDown(PadButton::DPadUp)) return true;
+            break;
+        case NavDirection::Down:
+            if (keyDown(Key::Down) || padDown(PadButton::DPadDown)) return true;
+            break;
+        case NavDirection::Left:
+            if (keyDown(Key::Left) || padDown(PadButton::DPadLeft)) return true;
+            break;
+        case NavDirection::Right:
+            if (keyDown(Key::Right) || padDown(PadButton::DPadRight)) return true;
+            break;
+    }
+    return m_stickNav[static_cast<size_t>(d)];
+}
+
+bool Input::submitDown() const { return keyDown(Key::Return) || keyDown(Key::Space) || padDown(PadButton::A); }
+
+bool Input::backDown() const { return keyDown(Key::Escape) || padDown(PadButton::B); }
+
+std::optional<Key> Input::firstKeyDown() const {
+    for (size_t i = 1; i < kKeys; ++i)
+        if (m_down[i]) return static_cast<Key>(i);
+    return std::nullopt;
+}
+
+std::optional<PadButton> Input::firstPadDown() const {
+    for (size_t i = 0; i < kPads; ++i)
+        if (m_padDown[i]) return static_cast<PadButton>(i);
+    return std::nullopt;
+}
+
 float Input::axisRaw(std::string_view axis) const {
     float keys = 0;
     if (axis == "Horizontal") {
-        keys = static_cast<float>((key(Key::Right) || key(Key::D)) - (key(Key::Left) || key(Key::A)));
+        keys = static_cast<float>(action("move right") - action("move left"));
     } else if (axis == "Vertical") {
-        keys = static_cast<float>((key(Key::Up) || key(Key::W)) - (key(Key::Down) || key(Key::S)));
+        keys = static_cast<float>(action("move up") - action("move down"));
     }
     if (keys != 0) return keys;
     auto it = m_axes.find(axis);
@@ -202,6 +299,9 @@ void Input::beginFrame(uint64_t frame) {
     m_down.fill(false);
     m_up.fill(false);
     m_pointerDown = m_pointerUp = false;
+    m_padDown.fill(false);
+    m_padUp.fill(false);
+    m_stickNav.fill(false);
     std::vector<InputEvent> events;
     if (m_script)
         for (auto& e : m_script->eventsAt(frame)) events.push_back(e);
@@ -219,6 +319,7 @@ void Input::beginFrame(uint64_t frame) {
 void Input::apply(const InputEvent& e) {
     switch (e.type) {
         case InputEvent::Type::KeyDown:
+            m_lastDevice = InputDevice::Keyboard;
             if (!m_held[idx(e.key)]) m_down[idx(e.key)] = true;  // key repeat is not a new press
             m_held[idx(e.key)] = true;
             break;
@@ -226,8 +327,13 @@ void Input::apply(const InputEvent& e) {
             if (m_held[idx(e.key)]) m_up[idx(e.key)] = true;
             m_held[idx(e.key)] = false;
             break;
-        case InputEvent::Type::PointerMove: m_pointer = e.pointer; break;
+        case InputEvent::Type::PointerMove:
+            // A resting mouse does not send moves: one that moves is in the player's hand.
+            if (!(e.pointer == m_pointer)) m_lastDevice = InputDevice::Pointer;
+            m_pointer = e.pointer;
+            break;
         case InputEvent::Type::PointerDown:
+            m_lastDevice = InputDevice::Pointer;
             m_pointer = e.pointer;
             m_pointerDown = !m_pointerHeld;
             m_pointerHeld = true;
@@ -237,7 +343,30 @@ void Input::apply(const InputEvent& e) {
             if (m_pointerHeld) m_pointerUp = true;
             m_pointerHeld = false;
             break;
-        case InputEvent::Type::Axis: m_axes[e.axis] = e.value; break;
+        case InputEvent::Type::Axis: {
+            float& v = m_axes[e.axis];
+            // Crossing half way is one step of menu navigation, as a D-pad press is.
+            auto crossed = [&](float limit) {
+                return limit > 0 ? (v <= limit && e.value > limit) : (v >= limit && e.value < limit);
+            };
+            bool horizontal = e.axis == "Horizontal";
+            if (crossed(0.5f))
+                m_stickNav[static_cast<size_t>(horizontal ? NavDirection::Right : NavDirection::Up)] = true;
+            if (crossed(-0.5f))
+                m_stickNav[static_cast<size_t>(horizontal ? NavDirection::Left : NavDirection::Down)] = true;
+            if (e.value != 0) m_lastDevice = InputDevice::Gamepad;
+            v = e.value;
+            break;
+        }
+        case InputEvent::Type::PadDown:
+            m_lastDevice = InputDevice::Gamepad;
+            if (!m_padHeld[pidx(e.button)]) m_padDown[pidx(e.button)] = true;
+            m_padHeld[pidx(e.button)] = true;
+            break;
+        case InputEvent::Type::PadUp:
+            if (m_padHeld[pidx(e.button)]) m_padUp[pidx(e.button)] = true;
+            m_padHeld[pidx(e.button)] = false;
+            break;
     }
 }
 

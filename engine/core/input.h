@@ -1,8 +1,13 @@
 #pragma once
-// Input state for one frame: keys that went down or up this frame, keys held, the raw axes
-// "Horizontal" and "Vertical" (-1, 0, +1 from arrows and WASD, or a gamepad stick), and the
-// pointer (mouse or touch) in window pixels. Every source (SDL, a test, a script or a
-// recorded file) feeds the same queue; queued events apply at the start of the next frame.
+// Input state for one frame: keys and gamepad buttons that went down or up this frame, keys
+// and buttons held, the raw axes "Horizontal" and "Vertical" (-1, 0, +1 from the move keys, the
+// D-pad or a gamepad stick), and the pointer (mouse or touch) in window pixels. Every source
+// (SDL, a test, a script or a recorded file) feeds the same queue; queued events apply at the
+// start of the next frame.
+//
+// Named actions ("jump", "menu", ...) bind keys and pad buttons; the game reads them by name
+// so that a player can rebind them. The axes read the actions "move left", "move right",
+// "move up" and "move down" (arrows and WASD, and the D-pad, unless rebound).
 
 #include <array>
 #include <cstdint>
@@ -90,10 +95,48 @@ enum class Key : uint8_t {
 Key keyFromName(std::string_view name);
 const char* keyName(Key key);
 
+// Gamepad buttons, named as on the common layout (A bottom, B right, X left, Y top).
+enum class PadButton : uint8_t {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
+    Count
+};
+
+// "A", "Start", "DPadLeft"...; PadButton::Count for an unknown name.
+PadButton padButtonFromName(std::string_view name);
+const char* padButtonName(PadButton button);
+
+// The kind of device the player used last: the keyboard, a gamepad or the pointer.
+enum class InputDevice : uint8_t { Keyboard, Gamepad, Pointer };
+
+// The keys and pad buttons that trigger one action.
+struct ActionBinding {
+    std::vector<Key> keys;
+    std::vector<PadButton> buttons;
+    bool operator==(const ActionBinding&) const = default;
+};
+
+// A direction of menu navigation: arrow keys, D-pad or a stick pushed past half way.
+enum class NavDirection : uint8_t { Up, Down, Left, Right };
+
 struct InputEvent {
-    enum class Type : uint8_t { KeyDown, KeyUp, PointerMove, PointerDown, PointerUp, Axis };
+    enum class Type : uint8_t { KeyDown, KeyUp, PointerMove, PointerDown, PointerUp, Axis, PadDown, PadUp };
     Type type = Type::KeyDown;
     Key key = Key::Unknown;
+    PadButton button = PadButton::A;
     Vec2 pointer{};
     std::string axis;  // for Axis: "Horizontal" / "Vertical" from a gamepad
     float value = 0;
@@ -110,6 +153,12 @@ struct InputEvent {
         e.pointer = p;
         return e;
     }
+    static InputEvent ofPad(Type t, PadButton b) {
+        InputEvent e;
+        e.type = t;
+        e.button = b;
+        return e;
+    }
     static InputEvent ofAxis(std::string name, float v) {
         InputEvent e;
         e.type = Type::Axis;
@@ -121,7 +170,8 @@ struct InputEvent {
 
 // A timed list of input events: "<frame> down <Key>", "<frame> up <Key>",
 // "<frame> pointer <x> <y>", "<frame> press <x> <y>", "<frame> release <x> <y>",
-// "<frame> axis <Name> <value>"; '#' starts a comment.
+// "<frame> axis <Name> <value>", "<frame> pad down <Button>", "<frame> pad up <Button>";
+// '#' starts a comment.
 class InputScript {
 public:
     // Parses a script; on error returns nullopt and sets `error` to "line N: ...".
@@ -146,8 +196,32 @@ public:
     bool key(Key key) const { return m_held[idx(key)]; }
     bool keyUp(Key key) const { return m_up[idx(key)]; }
     bool anyKeyDown() const;
-    // "Horizontal" or "Vertical": -1, 0 or +1 from the keyboard, else the gamepad value.
+    bool padDown(PadButton b) const { return m_padDown[pidx(b)]; }
+    bool pad(PadButton b) const { return m_padHeld[pidx(b)]; }
+    bool padUp(PadButton b) const { return m_padUp[pidx(b)]; }
+    // "Horizontal" or "Vertical": -1, 0 or +1 from the move keys or the D-pad, else the stick.
     float axisRaw(std::string_view axis) const;
+    // The device of the last key, button, stick or pointer event (initially the pointer).
+    InputDevice lastDevice() const { return m_lastDevice; }
+    // A key or pad button of `action` went down this frame / is held; false for an unbound name.
+    bool actionDown(std::string_view action) const;
+    bool action(std::string_view action) const;
+    // Menu navigation this frame: arrows, D-pad, or the stick crossing half way.
+    bool navDown(NavDirection d) const;
+    // Activate (Return, Space, pad A) and back (Escape, pad B) in menus.
+    bool submitDown() const;
+    bool backDown() const;
+
+    // Bindings by action name; binding an action replaces what it had.
+    void bind(std::string action, ActionBinding binding) { m_actions[std::move(action)] = std::move(binding); }
+    const ActionBinding* binding(std::string_view action) const;
+    const std::map<std::string, ActionBinding, std::less<>>& bindings() const { return m_actions; }
+    // The engine's own actions (the four move directions) with their default keys and buttons.
+    static std::map<std::string, ActionBinding, std::less<>> defaultBindings();
+
+    // The first key or pad button to go down this frame, for rebinding by pressing.
+    std::optional<Key> firstKeyDown() const;
+    std::optional<PadButton> firstPadDown() const;
 
     Vec2 pointerPosition() const { return m_pointer; }
     bool pointerDown() const { return m_pointerDown; }  // pressed this frame
@@ -162,6 +236,8 @@ public:
     void pressPointer(Vec2 p) { queue(InputEvent::ofPointer(InputEvent::Type::PointerDown, p)); }
     void releasePointer(Vec2 p) { queue(InputEvent::ofPointer(InputEvent::Type::PointerUp, p)); }
     void setAxis(std::string name, float value) { queue(InputEvent::ofAxis(std::move(name), value)); }
+    void pressPad(PadButton b) { queue(InputEvent::ofPad(InputEvent::Type::PadDown, b)); }
+    void releasePad(PadButton b) { queue(InputEvent::ofPad(InputEvent::Type::PadUp, b)); }
 
     // Plays a script from frame 0 of the run; records every applied event when recording.
     void setScript(InputScript script) { m_script = std::move(script); }
@@ -171,11 +247,19 @@ public:
     // Runtime side.
     void beginFrame(uint64_t frame);
 
+    Input() : m_actions(defaultBindings()) {}
+
 private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }
+    static size_t pidx(PadButton b) { return static_cast<size_t>(b); }
     void apply(const InputEvent& e);
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    static constexpr size_t kPads = static_cast<size_t>(PadButton::Count);
     std::array<bool, kKeys> m_down{}, m_held{}, m_up{};
+    std::array<bool, kPads> m_padDown{}, m_padHeld{}, m_padUp{};
+    std::array<bool, 4> m_stickNav{};  // the stick crossed half way this frame, by NavDirection
+    InputDevice m_lastDevice = InputDevice::Pointer;
+    std::map<std::string, ActionBinding, std::less<>> m_actions;
     Vec2 m_pointer{};
     bool m_pointerDown = false, m_pointerHeld = false, m_pointerUp = false;
     std::map<std::string, float, std::less<>> m_axes;

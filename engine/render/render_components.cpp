@@ -53,7 +53,12 @@ void VirtualCamera::fields(Fields<VirtualCamera>& f) {
         .field("orthographicSize", &VirtualCamera::orthographicSize, kExtentRange)
         .field("priority", &VirtualCamera::priority, kSortingRange)
         .field("blendTime", &VirtualCamera::blendTime, kNonNegative)
-        .field("camera", &VirtualCamera::camera);
+        .field("camera", &VirtualCamera::camera)
+        .field("deadZoneAbove", &VirtualCamera::deadZoneAbove, kNonNegative)
+        .field("deadZoneBelow", &VirtualCamera::deadZoneBelow, kNonNegative)
+        .field("settleSeconds", &VirtualCamera::settleSeconds, kNonNegative)
+        .field("lead", &VirtualCamera::lead, kNonNegative)
+        .field("leadDamping", &VirtualCamera::leadDamping, kNonNegative);
 }
 
 void registerRenderComponents(ComponentRegistry& registry) {

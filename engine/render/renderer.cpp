@@ -290,7 +290,9 @@ void Renderer::lateFrame() {
     if (ScreenOverlay* ui = overlay())
         ui->routePointer(m_runtime.input(), {p.x * scale.x, p.y * scale.y}, static_cast<float>(s.width),
                          static_cast<float>(s.height));
-    if (m_runtime.input().keyDown(Key::F12)) {
+    // The screenshot key, unless the game has bound the action to others.
+    const Input& in = m_runtime.input();
+    if (in.binding("screenshot") ? in.actionDown("screenshot") : in.keyDown(Key::F12)) {
         std::filesystem::path dir =
             m_shotDir.empty() ? m_runtime.dataDirectory() / "screenshots" : std::filesystem::path(m_shotDir);
         std::error_code ec;

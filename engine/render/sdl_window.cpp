@@ -37,18 +37,54 @@ Key keyFromSdl(int k) {
     }
 }
 
-Key keyFromGamepadButton(int button) {
+PadButton padButtonFromSdl(int button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: return Key::Space;  // jump
-        case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_BACK:
-        case SDL_CONTROLLER_BUTTON_START: return Key::Escape;  // menu
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
-        default: return Key::Unknown;
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return PadButton::Guide;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DPadRight;
+        default: return PadButton::Count;
     }
+}
+
+bool GamepadFeed::handle(Input& in, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) setAxis(in, 0, gamepadAxisValue(e.caxis.value));
+            // Screen y grows downwards; "Vertical" is up-positive.
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) setAxis(in, 1, -gamepadAxisValue(e.caxis.value));
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (PadButton b = padButtonFromSdl(e.cbutton.button); b != PadButton::Count) in.pressPad(b);
+            return true;
+        case SDL_CONTROLLERBUTTONUP:
+            if (PadButton b = padButtonFromSdl(e.cbutton.button); b != PadButton::Count) in.releasePad(b);
+            return true;
+        default: return false;
+    }
+}
+
+void GamepadFeed::release(Input& in) {
+    setAxis(in, 0, 0);
+    setAxis(in, 1, 0);
+}
+
+void GamepadFeed::setAxis(Input& in, int axis, float value) {
+    float& last = m_axes[static_cast<size_t>(axis)];
+    if (value == last) return;
+    last = value;
+    in.setAxis(axis == 0 ? "Horizontal" : "Vertical", value);
 }
 
 float gamepadAxisValue(int raw) {
@@ -92,6 +128,77 @@ std::string probeGlRenderer(SDL_Window* window) {
 }
 }  // namespace
 
+namespace {
+// F11, or the keys the game has bound to its "full screen" action.
+bool isFullScreenKey(const Input& in, Key k) {
+    if (k == Key::Unknown) return false;
+    const ActionBinding* b = in.binding("full screen");
+    if (!b) return k == Key::F11;
+    return std::find(b->keys.begin(), b->keys.end(), k) != b->keys.end();
+}
+}  // namespace
+
+WindowPlacement fitPlacement(WindowPlacement saved, const std::vector<DisplayBounds>& displays) {
+    if (saved.width < 320 || saved.height < 180) {
+        saved.width = kDesignPixelsWide;
+        saved.height = kDesignPixelsHigh;
+    }
+    if (displays.empty()) return saved;
+    const long cx = static_cast<long>(saved.x) + saved.width / 2, cy = static_cast<long>(saved.y) + saved.height / 2;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        const DisplayBounds& d = displays[i];
+        if (cx >= d.x && cx < static_cast<long>(d.x) + d.width && cy >= d.y && cy < static_cast<long>(d.y) + d.height &&
+            saved.width <= d.width && saved.height <= d.height) {
+            saved.display = static_cast<int>(i);
+            return saved;
+        }
+    }
+    const size_t i = saved.display >= 0 && static_cast<size_t>(saved.display) < displays.size()
+                         ? static_cast<size_t>(saved.display)
+                         : 0;
+    const DisplayBounds& d = displays[i];
+    WindowPlacement out = saved;
+    out.display = static_cast<int>(i);
+    out.width = std::min(saved.width, d.width);
+    out.height = std::min(saved.height, d.height);
+    out.x = d.x + (d.width - out.width) / 2;
+    out.y = d.y + (d.height - out.height) / 2;
+    return out;
+}
+
+std::vector<DisplayBounds> SdlWindow::displays() {
+    std::vector<DisplayBounds> out;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+WindowPlacement SdlWindow::placement() const {
+    WindowPlacement p = m_windowed;
+    if (!m_window) return p;
+    p.fullscreen = fullscreen();
+    if (!p.fullscreen) {
+        SDL_GetWindowPosition(m_window, &p.x, &p.y);
+        SDL_GetWindowSize(m_window, &p.width, &p.height);
+    }
+    p.display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+    return p;
+}
+
+void SdlWindow::place(const WindowPlacement& wanted) {
+    if (!m_window) return;
+    const WindowPlacement p = fitPlacement(wanted, displays());
+    if (fullscreen()) setFullscreen(false);
+    SDL_SetWindowSize(m_window, p.width, p.height);
+    SDL_SetWindowPosition(m_window, p.x, p.y);
+    m_windowed = p;
+    m_windowed.fullscreen = false;
+    if (p.fullscreen) setFullscreen(true);
+}
+
 bool SdlWindow::displayAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
@@ -120,6 +227,9 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
         return;
     }
     SDL_SetWindowMinimumSize(m_window, 320, 180);
+    SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+    m_windowed.width = def.width;
+    m_windowed.height = def.height;
     // Gamepads are optional: without the subsystem the keyboard and pointer still play.
     // Pads already plugged in arrive as device-added events too.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) m_gamepads = true;
@@ -199,7 +309,7 @@ void SdlWindow::handle(const SDL_Event& e) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             // F11 or Alt+Enter: the desktop's usual full-screen switch.
-            if (e.key.keysym.sym == SDLK_F11 ||
+            if (isFullScreenKey(in, keyFromSdl(e.key.keysym.sym)) ||
                 ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
                  (e.key.keysym.mod & KMOD_ALT))) {
                 setFullscreen(!fullscreen());
@@ -245,34 +355,24 @@ void SdlWindow::handle(const SDL_Event& e) {
                 SDL_GameControllerClose(it->second);
                 m_pads.erase(it);
                 // A pad pulled mid-walk must not keep walking.
-                setPadAxis("Horizontal", 0);
-                setPadAxis("Vertical", 0);
+                m_pad.release(in);
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) setPadAxis("Horizontal", gamepadAxisValue(e.caxis.value));
-            // Screen y grows downwards; "Vertical" is up-positive.
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) setPadAxis("Vertical", -gamepadAxisValue(e.caxis.value));
-            break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (Key k = keyFromGamepadButton(e.cbutton.button); k != Key::Unknown) in.pressKey(k);
-            break;
-        case SDL_CONTROLLERBUTTONUP:
-            if (Key k = keyFromGamepadButton(e.cbutton.button); k != Key::Unknown) in.releaseKey(k);
-            break;
+        case SDL_CONTROLLERBUTTONUP: m_pad.handle(in, e); break;
         case SDL_WINDOWEVENT:
+            // The windowed rectangle to remember, not the full screen's.
+            if ((e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+                !fullscreen() && !(SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) {
+                SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+                SDL_GetWindowSize(m_window, &m_windowed.width, &m_windowed.height);
+            }
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
             break;
         default: break;
     }
-}
-
-void SdlWindow::setPadAxis(const char* axis, float value) {
-    float& last = m_padAxes[axis[0] == 'H' ? 0 : 1];
-    if (value == last) return;
-    last = value;
-    m_runtime.input().setAxis(axis, value);
 }
 
 Resolution2D SdlWindow::outputSize() const {

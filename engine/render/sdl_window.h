@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/runtime.h"
 #include "engine/render/render_backend.h"
@@ -20,13 +21,14 @@ union SDL_Event;
 
 namespace engine {
 
-enum class Key : uint8_t;  // engine/core/input.h
+enum class Key : uint8_t;        // engine/core/input.h
+enum class PadButton : uint8_t;  // engine/core/input.h
+class Input;
 
 // SDL key code to our key; Key::Unknown for keys the game does not use.
 Key keyFromSdl(int sdlKeycode);
-// A gamepad button as the key it stands for (A jumps, B/Back/Start open the menu, the D-pad
-// moves); Key::Unknown otherwise.
-Key keyFromGamepadButton(int sdlButton);
+// An SDL game-controller button as our pad button; PadButton::Count for one we do not know.
+PadButton padButtonFromSdl(int sdlButton);
 // A stick reading (-32768..32767) as an axis value in -1..1, with a dead zone.
 float gamepadAxisValue(int raw);
 
@@ -38,6 +40,40 @@ enum class RendererChoice { Auto, Gpu, Software };
 
 // True for the name of an OpenGL implementation that runs on the CPU.
 bool softwareGlRenderer(const std::string& glRendererName);
+
+// Turns SDL's game-controller events (buttons, the left stick) into input events; the window
+// feeds it, and tests feed it SDL events of their own. Axis values are queued on change only.
+class GamepadFeed {
+public:
+    // True when `e` was a controller button or axis event.
+    bool handle(Input& in, const SDL_Event& e);
+    // A pad went away: the stick reads zero again.
+    void release(Input& in);
+
+private:
+    void setAxis(Input& in, int axis, float value);
+    std::array<float, 2> m_axes{};
+};
+
+// Where a window stands on the desktop: its windowed rectangle (screen coordinates), the
+// display it is on and whether it is in full screen.
+struct WindowPlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int display = 0;
+    bool fullscreen = false;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+// A display's bounds in screen coordinates.
+struct DisplayBounds {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The placement to open with, from a saved one and the displays there are now: kept when its
+// centre lies on a display (and no larger than that display); else centred on the saved
+// display when it still exists (the first otherwise), at the saved size clamped to it. A size
+// under the window's minimum gets the design size.
+WindowPlacement fitPlacement(WindowPlacement saved, const std::vector<DisplayBounds>& displays);
 
 struct WindowDef {
     std::string title = "Seedling";
@@ -76,6 +112,12 @@ public:
     std::vector<Resolution2D> supportedResolutions() const override;
     void setSleepTimeout(int seconds) override;
 
+    // The windowed rectangle (kept while in full screen), the display and the full-screen state.
+    WindowPlacement placement() const;
+    // Moves and sizes the window (fitted to the displays there are now), then full screen.
+    void place(const WindowPlacement& p);
+    static std::vector<DisplayBounds> displays();
+
     // The display's refresh rate in Hz (60 when it does not say): the pace for frames.
     int refreshRate() const;
 
@@ -86,14 +128,14 @@ private:
     void handle(const SDL_Event& e);
     // The window's surface with a software renderer on it (for text); false when it failed.
     bool openSoftware();
-    void setPadAxis(const char* axis, float value);  // "Horizontal" or "Vertical", on change only
     Runtime& m_runtime;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     bool m_gamepads = false;
     bool m_direct = false;
     std::map<int, SDL_GameController*> m_pads;  // by joystick instance id
-    std::array<float, 2> m_padAxes{};
+    GamepadFeed m_pad;
+    WindowPlacement m_windowed;  // the last rectangle the window had out of full screen
 };
 
 }  // namespace engine

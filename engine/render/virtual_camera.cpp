@@ -15,13 +15,41 @@ Vec2 VirtualCamera::target() const {
 }
 
 void VirtualCamera::snap() {
-    m_state = target();
+    m_framing = false;
+    m_lead = 0;
+    m_state = framed(target(), 0);
     m_hasState = true;
+}
+
+Vec2 VirtualCamera::framed(Vec2 raw, float dt) {
+    if (deadZoneAbove <= 0 && deadZoneBelow <= 0 && lead <= 0) return raw;
+    const SceneObject* t = follow.get();
+    // A new target (a spawn point to choose, the new seed) is framed afresh.
+    if (!m_framing || t != m_framedTarget) {
+        m_framing = true;
+        m_framedTarget = t;
+        m_frameY = m_lastY = raw.y;
+        m_lastX = raw.x;
+        m_still = 0;
+    }
+    if (dt > 0) {
+        if (raw.y > m_frameY + deadZoneAbove) m_frameY = raw.y - deadZoneAbove;
+        if (raw.y < m_frameY - deadZoneBelow) m_frameY = raw.y + deadZoneBelow;
+        m_still = std::fabs(raw.y - m_lastY) < 0.002f ? m_still + dt : 0;
+        if (m_still >= settleSeconds) m_frameY += (raw.y - m_frameY) * (1.0f - std::exp(-dt / 0.3f));
+        float vx = (raw.x - m_lastX) / dt;
+        float want = std::fabs(vx) > 0.5f ? (vx > 0 ? lead : -lead) : 0;
+        m_lead += (want - m_lead) * (leadDamping > 0 ? 1.0f - std::exp(-dt / leadDamping) : 1.0f);
+        m_lastX = raw.x;
+        m_lastY = raw.y;
+    }
+    return {raw.x + m_lead, deadZoneAbove > 0 || deadZoneBelow > 0 ? m_frameY : raw.y};
 }
 
 void VirtualCamera::onEnable() {
     // The first late frame puts the rig on its target, after code has set it up.
     m_hasState = false;
+    m_framing = false;
     if (Renderer* r = runtime().system<Renderer>()) r->add(this);
 }
 
@@ -32,7 +60,7 @@ void VirtualCamera::onDisable() {
 
 void VirtualCamera::onLateFrame() {
     float dt = runtime().clock().deltaTime();
-    Vec2 goal = target();
+    Vec2 goal = framed(target(), m_hasState ? dt : 0);
     if (damping <= 0 || !m_hasState) {
         m_state = goal;
     } else {

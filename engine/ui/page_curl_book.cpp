@@ -199,8 +199,8 @@ void PageCurlBook::onFrame() {
     if (m_state == State::Idle) {
         if (!keys) return;
         const Input& in = runtime().input();
-        if (in.keyDown(Key::Right)) turn(PageSide::Right);
-        else if (in.keyDown(Key::Left)) turn(PageSide::Left);
+        if (in.navDown(NavDirection::Right)) turn(PageSide::Right);
+        else if (in.navDown(NavDirection::Left)) turn(PageSide::Left);
         return;
     }
     if (m_state == State::Dragging) return;

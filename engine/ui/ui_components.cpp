@@ -116,7 +116,8 @@ void Selectable::fields(Fields<Selectable>& f) {
         .field("normalTint", &Selectable::normalTint)
         .field("hoverTint", &Selectable::hoverTint)
         .field("pressedTint", &Selectable::pressedTint)
-        .field("disabledTint", &Selectable::disabledTint);
+        .field("disabledTint", &Selectable::disabledTint)
+        .field("navigable", &Selectable::navigable);
 }
 
 void Canvas::fields(Fields<Canvas>& f) {

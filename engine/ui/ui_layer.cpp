@@ -90,6 +90,7 @@ void UiLayer::remove(Canvas* c) { std::erase(m_canvases, c); }
 void UiLayer::layout(float sw, float sh) {
     m_nodes.clear();
     m_views.clear();
+    m_designs.clear();
     std::vector<Canvas*> order;
     for (Canvas* c : m_canvases) {
         SceneObject* parent = c->object().parent();
@@ -101,6 +102,7 @@ void UiLayer::layout(float sw, float sh) {
     for (Canvas* c : order) {
         int index = static_cast<int>(m_views.size());
         m_views.push_back(CanvasView::fit(sw, sh, c->designSize.x, c->designSize.y));
+        m_designs.push_back(c->designSize);
         collect(c->object(), {0, 0, c->designSize.x, c->designSize.y}, index, true, false, {}, m_nodes);
     }
 }
@@ -197,6 +199,7 @@ void UiLayer::route(const Input& input, Vec2 screen, float sw, float sh) {
             }
         }
     }
+    navigate(input);
 }
 
 void UiLayer::draw(Painter& painter, float sw, float sh) {
@@ -222,6 +225,7 @@ void UiLayer::draw(Painter& painter, float sw, float sh) {
             clipping = false;
         }
         UiDrawContext ctx{painter, *m_text, view};
+        ctx.textScale = textScale;
         if (n.over) n.widget->drawOverChildren(ctx, n.rect);
         else n.widget->drawWidget(ctx, n.rect);
     }
@@ -229,8 +233,10 @@ void UiLayer::draw(Painter& painter, float sw, float sh) {
     for (auto& n : m_nodes)
         if (auto* d = dynamic_cast<Dropdown*>(n.widget); d && d->expanded) {
             UiDrawContext ctx{painter, *m_text, m_views[static_cast<size_t>(n.canvas)]};
+            ctx.textScale = textScale;
             d->drawList(ctx, n.rect);
         }
+    drawFocus(painter);
     m_text->endFrame();
 }
 

@@ -19,7 +19,8 @@ struct UiDrawContext {
     Painter& painter;
     TextRenderer& text;
     CanvasView view;
-    float alpha = 1;  // multiplied into every colour
+    float alpha = 1;      // multiplied into every colour
+    float textScale = 1;  // the reader's text size, multiplied into every font size
 };
 
 class Widget : public Component {
@@ -52,6 +53,9 @@ public:
     Color hoverTint{0.92f, 0.92f, 0.92f, 1};
     Color pressedTint{0.75f, 0.75f, 0.75f, 1};
     Color disabledTint{0.6f, 0.6f, 0.6f, 0.6f};
+    // Reached by the arrow keys and the D-pad (see UiLayer); off for controls that only a
+    // finger uses in play (the jump button, the HUD), which the arrows must not steal from.
+    bool navigable = true;
 
     bool hovered() const { return m_hovered; }
     bool pressed() const { return m_pressed; }

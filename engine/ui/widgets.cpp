@@ -67,7 +67,8 @@ void Label::drawWidget(UiDrawContext& ctx, const RectF& rect) {
     def.maxWidth = wrap ? std::max(px.w, 1.0f) : 0;
     def.align = align;
     def.lineSpacing = lineSpacing;
-    const TextLayout& l = ctx.text.labelLayout(this, text, rich(), color, fontSize, bold ? FontBold : FontRegular, def);
+    const TextLayout& l =
+        ctx.text.labelLayout(this, text, rich(), color, fontSize * ctx.textScale, bold ? FontBold : FontRegular, def);
     drawText(ctx, l, px, align, verticalAlign, wrap);
 }
 
@@ -145,7 +146,7 @@ void Dropdown::drawWidget(UiDrawContext& ctx, const RectF& rect) {
     Vec2 tri[3] = {{c.x - arrow, c.y - arrow * 0.5f}, {c.x + arrow, c.y - arrow * 0.5f}, {c.x, c.y + arrow * 0.6f}};
     ctx.painter.fillConvex(tri, withAlpha(textColor, ctx.alpha));
     RectF textArea{px.x + 10 * ctx.view.scale, px.y, px.w - px.h - 10 * ctx.view.scale, px.h};
-    drawPlainText(ctx, this, selectedText(), textColor, fontSize, textArea, TextAlign::Left);
+    drawPlainText(ctx, this, selectedText(), textColor, fontSize * ctx.textScale, textArea, TextAlign::Left);
 }
 
 void Dropdown::drawList(UiDrawContext& ctx, const RectF& rect) {
@@ -154,8 +155,8 @@ void Dropdown::drawList(UiDrawContext& ctx, const RectF& rect) {
         ctx.painter.fillRect(row, withAlpha(i == value() ? highlightColor : listColor, ctx.alpha));
         RectF textArea{row.x + 10 * ctx.view.scale, row.y, row.w - 20 * ctx.view.scale, row.h};
         // One cached layout per row: the owner key only has to be unique and stable.
-        drawPlainText(ctx, &options[static_cast<size_t>(i)], options[static_cast<size_t>(i)], textColor, fontSize,
-                      textArea, TextAlign::Left);
+        drawPlainText(ctx, &options[static_cast<size_t>(i)], options[static_cast<size_t>(i)], textColor,
+                      fontSize * ctx.textScale, textArea, TextAlign::Left);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
@@ -40,6 +41,33 @@ bool parseNumber(const std::string& s, unsigned long long& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 }  // namespace
+
+// The window's place from the last run (when there was one): size, position, display, full
+// screen. --fullscreen wins over a stored windowed state.
+void restoreWindow(engine::Preferences& prefs, engine::SdlWindow& window, bool fullscreen) {
+    if (!prefs.hasKey(kWindowWidthKey)) {
+        if (fullscreen) window.setFullscreen(true);
+        return;
+    }
+    engine::WindowPlacement p;
+    p.x = prefs.getInt(kWindowXKey);
+    p.y = prefs.getInt(kWindowYKey);
+    p.width = prefs.getInt(kWindowWidthKey);
+    p.height = prefs.getInt(kWindowHeightKey);
+    p.display = prefs.getInt(kWindowDisplayKey);
+    p.fullscreen = fullscreen || prefs.getInt(kWindowFullScreenKey) != 0;
+    window.place(p);
+}
+
+void storeWindow(engine::Preferences& prefs, const engine::SdlWindow& window) {
+    const engine::WindowPlacement p = window.placement();
+    prefs.setInt(kWindowXKey, p.x);
+    prefs.setInt(kWindowYKey, p.y);
+    prefs.setInt(kWindowWidthKey, p.width);
+    prefs.setInt(kWindowHeightKey, p.height);
+    prefs.setInt(kWindowDisplayKey, p.display);
+    prefs.setInt(kWindowFullScreenKey, p.fullscreen ? 1 : 0);
+}
 
 std::string launchUsage() {
     return "usage: seedling [options]\n"
@@ -306,6 +334,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
             exitCode = 1;
             return nullptr;
         }
+        restoreWindow(runtime.prefs(), *s->m_window, options.fullscreen);
         // Frames no faster than the display shows them: vsync usually waits already, but not
         // with a software renderer or a minimised window, which would otherwise spin a core.
         s->m_framePace = 1.0 / s->m_window->refreshRate();
@@ -389,6 +418,7 @@ int Session::finish() {
             exitCode = 1;  // the renderer logged why
         }
     }
+    if (m_window) storeWindow(runtime.prefs(), *m_window);
     runtime.quit();
     runtime.run(0);  // delivers the quit to the components, and waits for the quit save
     // A run that ends on a failed save lost what was played since the last good one.

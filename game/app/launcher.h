@@ -15,6 +15,7 @@
 namespace engine {
 class DirectoryLock;
 class ComponentRegistry;
+class Preferences;
 class Runtime;
 class Renderer;
 class SdlWindow;
@@ -51,6 +52,16 @@ inline constexpr int kDataDirectoryInUseExitCode = 3;
 // Parses the command line (the arguments after the program's name).
 engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args);
 std::string launchUsage();
+
+// The window's place, kept in the settings file between runs.
+inline const char* const kWindowXKey = "windowX";
+inline const char* const kWindowYKey = "windowY";
+inline const char* const kWindowWidthKey = "windowWidth";
+inline const char* const kWindowHeightKey = "windowHeight";
+inline const char* const kWindowDisplayKey = "windowDisplay";
+inline const char* const kWindowFullScreenKey = "windowFullScreen";
+void restoreWindow(engine::Preferences& prefs, engine::SdlWindow& window, bool fullscreen);
+void storeWindow(engine::Preferences& prefs, const engine::SdlWindow& window);
 
 // One run of the program as runSeedling makes it: the runtime with the game's component
 // registry and scene builder, the support offer, sound, a replay or a recording, a window or an

@@ -11,6 +11,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/core/controls.h"
 #include "game/core/save_status.h"
 #include "game/core/serializable_object.h"
 #include "game/save/plant_manager.h"
@@ -172,8 +173,8 @@ void SaveLoadManager::onStart() {
 
 void SaveLoadManager::onFrame() {
     Input& in = runtime().input();
-    if (in.keyDown(Key::S)) saveGame();
-    if (in.keyDown(Key::L)) LoadGame();
+    if (controls::down(in, "save")) saveGame();
+    if (controls::down(in, "load")) LoadGame();
 }
 
 void SaveLoadManager::onAppPause(bool /*paused*/) {

@@ -3,8 +3,12 @@
 #include "engine/content/component_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
+#include "game/ui/back_out.h"
+#include "game/ui/controls_screen.h"
+#include "game/ui/device_prompts.h"
 #include "game/ui/hide_ui_view.h"
 #include "game/ui/hud_controller.h"
+#include "game/ui/pause_menu.h"
 #include "game/ui/settings_controller.h"
 #include "game/ui/start_menu.h"
 
@@ -26,5 +30,16 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<HUDController>("HUDController")
         .operation("ShowBook", &HUDController::ShowBook)
         .operation("HideBook", &HUDController::HideBook);
+    registry.add<PauseMenu>("PauseMenu")
+        .operation("open", &PauseMenu::open)
+        .operation("Resume", &PauseMenu::Resume)
+        .operation("backToMenu", &PauseMenu::backToMenu);
+    registry.add<ControlsScreen>("ControlsScreen")
+        .operation("open", &ControlsScreen::open)
+        .operation("close", &ControlsScreen::close)
+        .operation("resetToDefaults", &ControlsScreen::resetToDefaults);
+    registry.add<OnScreenControls>("OnScreenControls");
+    registry.add<DevicePrompts>("DevicePrompts");
+    registry.add<BackOut>("BackOut").operation("askQuit", &BackOut::askQuit);
     registry.add<HideUIView>("HideUIView").operation("show", &HideUIView::show).operation("hide", &HideUIView::hide);
 }

@@ -84,6 +84,8 @@ void CharacterController2D::onPhysicsStep() {
         for (SceneObject* o = &c->object(); o && !ground; o = o->parent()) ground = o->getComponent<GroundSurface>();
         if (ground) break;
     }
+    m_airTime = m_Grounded ? 0 : m_airTime + dt;
+    m_sinceJump += dt;
     if (m_Grounded) applySurface(ground);
     // One sound per step: a landing that is also a step's time is heard once, as the landing.
     bool sounded = false;
@@ -134,10 +136,38 @@ void CharacterController2D::Move(float move, bool crouch, bool jump) {
         if (move > 0 && !m_FacingRight) Flip();
         else if (move < 0 && m_FacingRight) Flip();
     }
-    if (m_Grounded && jump) {
+    const float dt = runtime().clock().fixedDeltaTime();
+    if (jump) m_buffered = jumpBufferTime;
+    // The ground test may still find ground a step or two after a jump: no second start.
+    const bool settled = m_sinceJump > 0.15f;
+    const bool coyote = coyoteTime > 0 && m_airTime <= coyoteTime && settled;
+    const bool buffered = m_buffered > 0 && settled;
+    if ((m_Grounded || coyote) && (jump || buffered)) {
         if (AudioManager* audio = AudioManager::Instance()) audio->playJump();
         if (Animator* a = animator.get()) a->setBool("jump", true);
+        if (!(jump && m_Grounded) || jumpBufferTime > 0) {
+            // Past an edge, or in the last steps of a landing (the ground test reaches below
+            // the feet), the seed still falls: a forgiving jump starts from level flight, as
+            // one from the ground does. The plain jump keeps losing that speed.
+            Vec2 v = body->velocity();
+            if (v.y < 0) body->setVelocity({v.x, 0});
+        }
         body->addForce({0, m_JumpForce});
+        m_buffered = 0;
+        m_sinceJump = 0;
+        m_airTime = coyoteTime + 1;  // one coyote jump per fall
+        m_rising = true;
+        return;
+    }
+    m_buffered = std::max(0.0f, m_buffered - dt);
+    if (m_rising) {
+        Vec2 v = body->velocity();
+        if (v.y <= 0) {
+            m_rising = false;
+        } else if (!m_jumpHeld && jumpCutFactor < 1) {
+            body->setVelocity({v.x, v.y * jumpCutFactor});
+            m_rising = false;
+        }
     }
 }
 

@@ -4,6 +4,13 @@
 // component it steers the horizontal speed with critically damped smoothing, faces the
 // direction of motion and jumps (a one-step force, only from the ground).
 //
+// Three allowances make jumps forgiving; each is off at its initial value, which keeps the
+// plain behaviour (a jump only from the ground, in the step it is asked for, always to full
+// height): `coyoteTime` lets a jump start that long after walking off an edge,
+// `jumpBufferTime` keeps a request made that long before landing and jumps on landing, and
+// `jumpCutFactor` below 1 scales the rising speed once when the jump input is let go early
+// (a short press gives a low hop).
+//
 // Units: metres, seconds, newtons. Runs on the game thread only.
 
 #include <string>
@@ -66,6 +73,13 @@ public:
     BoolEvent OnCrouchEvent;
     bool m_wasCrouching = false;
     engine::Ref<engine::Animator> animator;
+    float coyoteTime = 0;      // seconds after leaving the ground that a jump may still start
+    float jumpBufferTime = 0;  // seconds a jump request waits for the ground
+    float jumpCutFactor = 1;   // rising speed kept when the jump input is let go early (0..1)
+
+    // Whether the player still holds the jump input (read for jumpCutFactor); the player
+    // component sets it every frame.
+    void setJumpHeld(bool held) { m_jumpHeld = held; }
 
     // `move` is the horizontal input already scaled by the caller (target speed = move x 10
     // m/s). Call once per physics step; a jump only happens from the ground.
@@ -90,4 +104,9 @@ private:
     void playLanding(const GroundSurface* ground);
     float m_fallSpeed = 0;                  // downwards speed at the end of the last step in the air
     std::vector<engine::Collider*> m_hits;  // the ground query's result, kept to avoid allocating
+    float m_airTime = 0;                    // seconds since the ground test last found ground
+    float m_buffered = 0;                   // seconds a buffered request still waits
+    float m_sinceJump = 1e9f;               // seconds since the last jump started
+    bool m_jumpHeld = true;
+    bool m_rising = false;  // a jump of ours is still going up and may be cut
 };

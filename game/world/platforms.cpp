@@ -3,6 +3,7 @@
 #include "engine/core/input.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
+#include "game/core/controls.h"
 
 using namespace engine;
 
@@ -10,7 +11,7 @@ void VerticalPlatform::onStart() { m_collider = getComponent<Collider>(); }
 
 void VerticalPlatform::onFrame() {
     Input& in = runtime().input();
-    if (!in.keyDown(Key::Down) && !in.keyDown(Key::S)) return;
+    if (!controls::down(in, "move down") && !in.navDown(NavDirection::Down)) return;
     Collider* c = m_collider.get();
     if (!c) return;
     c->setEnabled(false);

@@ -15,6 +15,7 @@
 #include "engine/ui/joystick.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
+#include "game/core/controls.h"
 #include "game/core/event_pool.h"
 #include "game/save/serialized_game.h"
 #include "game/world/character_controller_2d.h"
@@ -63,6 +64,7 @@ void PlayerMovement::onStart() {
     if (!cineCam) cineCam = runtime().findFirst<VirtualCamera>();
     if (!spawnPositions) spawnPositions = runtime().findObject("SpawnPoints");
     if (!variableJoystick) variableJoystick = runtime().findFirst<Joystick>();
+    if (!tutorialPanel) tutorialPanel = runtime().findObject("ControlsHint");
 }
 
 void PlayerMovement::onDestroy() {
@@ -72,11 +74,13 @@ void PlayerMovement::onDestroy() {
 
 void PlayerMovement::Jump() {
     jump = true;
+    m_buttonJump = true;  // the on-screen button clicks on release: its jump is never cut short
     hideTutorial(1);
 }
 
 void PlayerMovement::OnLanding() {
     if (Animator* a = animator.get()) a->setBool("jump", false);
+    m_buttonJump = false;
 }
 
 void PlayerMovement::hideTutorial(int32_t i) {
@@ -98,7 +102,7 @@ void PlayerMovement::onFrame() {
 
 void PlayerMovement::aliveFrame() {
     Input& in = runtime().input();
-    if (in.keyDown(Key::Y)) {
+    if (controls::down(in, "quick death")) {
         Die(true);
         FullyDie();
         SelectSpawnPoint();
@@ -125,23 +129,33 @@ void PlayerMovement::aliveFrame() {
     }
     if (speed >= 0.01f) hideTutorial(0);
     if (Animator* a = animator.get()) a->setFloat("speed", speed);
-    if (in.keyDown(Key::Up) || in.keyDown(Key::W) || in.keyDown(Key::Space)) jump = true;
+    if (controls::down(in, "jump")) {
+        jump = true;
+        m_buttonJump = false;
+        // The controls hint names the keys and the pad too: their jumps close it as the button's do.
+        hideTutorial(1);
+    }
+    if (CharacterController2D* c = controller.get()) c->setJumpHeld(m_buttonJump || controls::held(in, "jump"));
 }
 
 void PlayerMovement::deadFrame() {
     if (!isFullyDead) return;
     Input& in = runtime().input();
-    if (in.keyDown(Key::R) && !isSelectingSpawnPoint) SelectSpawnPoint();
-    if (!isSelectingSpawnPoint) return;
-    if (in.keyDown(Key::D) || in.keyDown(Key::Right)) {
+    if (controls::down(in, "respawn") && !isSelectingSpawnPoint) SelectSpawnPoint();
+    if (!isSelectingSpawnPoint) {
+        // A pad has no finger: its select button is the tap on the game-over panel.
+        if (controls::padDown(in, "select")) EventPool::Trigger("clickGameOver");
+        return;
+    }
+    if (controls::down(in, "move right") || in.navDown(NavDirection::Right)) {
         currentSpawnPoint += 1;
         updateCamera();
     }
-    if (in.keyDown(Key::A) || in.keyDown(Key::Left)) {
+    if (controls::down(in, "move left") || in.navDown(NavDirection::Left)) {
         currentSpawnPoint -= 1;
         updateCamera();
     }
-    if (in.keyDown(Key::Space)) Respawn();
+    if (controls::down(in, "select")) Respawn();
 }
 
 void PlayerMovement::onPhysicsStep() {

@@ -103,6 +103,7 @@ public:
     void GameoverRespawn();
 
 private:
+    bool m_buttonJump = false;  // the last jump came from the on-screen button
     void aliveFrame();
     void deadFrame();
     // The open spawn points in child order, and in `nearest` the index of the one nearest to

@@ -9,6 +9,7 @@
 #include "engine/ui/joystick.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
+#include "game/core/controls.h"
 #include "game/world/player_movement.h"
 #include "game/world/world_narration.h"
 
@@ -62,8 +63,10 @@ void UndergroundGenerator::onFrame() {
     Input& in = runtime().input();
     Joystick* stick = seed->usingJoyStick ? seed->variableJoystick.get() : nullptr;
     // The stick is held, a key is pressed; on the desktop the keys work beside the stick.
-    const bool down = (stick && stick->vertical() < -0.5f) || in.keyDown(Key::S) || in.keyDown(Key::Down);
-    const bool up = (stick && stick->vertical() > 0.5f) || in.keyDown(Key::W) || in.keyDown(Key::Up);
+    const bool down =
+        (stick && stick->vertical() < -0.5f) || controls::down(in, "move down") || in.navDown(NavDirection::Down);
+    const bool up =
+        (stick && stick->vertical() > 0.5f) || controls::down(in, "move up") || in.navDown(NavDirection::Up);
     if (down && toUnderground) goDown();
     else if (up && !toUnderground) goUp();
 }

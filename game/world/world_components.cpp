@@ -24,7 +24,10 @@ void CharacterController2D::fields(Fields<CharacterController2D>& f) {
         .field("footstepTimeMax", &CharacterController2D::footstepTimeMax, Range{0, 60})
         .field("footStepEmitter", &CharacterController2D::footStepEmitter)
         .field("footStepParamChanger", &CharacterController2D::footStepParamChanger)
-        .field("footStepMakeSoundMinDistance", &CharacterController2D::footStepMakeSoundMinDistance, kNonNegative);
+        .field("footStepMakeSoundMinDistance", &CharacterController2D::footStepMakeSoundMinDistance, kNonNegative)
+        .field("coyoteTime", &CharacterController2D::coyoteTime, Range{0, 2})
+        .field("jumpBufferTime", &CharacterController2D::jumpBufferTime, Range{0, 2})
+        .field("jumpCutFactor", &CharacterController2D::jumpCutFactor, kUnitRange);
 }
 
 void GroundSurface::fields(Fields<GroundSurface>& f) {

@@ -164,6 +164,17 @@ void Pilot::tapKey(Key k) {
     frames(1);
 }
 
+void Pilot::fullJump() {
+    key(Key::Space, true);
+    for (int i = 0; i < 45; ++i) {
+        frames(1);
+        PlayerMovement* p = player();
+        if (!p || p->isDead || !p->rb || !p->controller) break;
+        if (i > 2 && (p->controller->m_Grounded || p->rb->velocity().y <= 0.2f)) break;  // at the top
+    }
+    key(Key::Space, false);
+}
+
 void Pilot::hold(Key k) {
     for (Key other : {Key::Left, Key::Right, Key::Up, Key::Down})
         if (other != k) key(other, false);
@@ -250,11 +261,7 @@ bool Pilot::walkTo(float x, float tolerance, float seconds, const std::function<
         if (++sinceCheck >= 15) {
             const float now = p->object().position().x;
             CharacterController2D* c = p->controller.get();
-            if (std::abs(now - lastX) < 0.05f && c && c->m_Grounded && !p->isDead) {
-                key(Key::Space, true);
-                frames(1);
-                key(Key::Space, false);
-            }
+            if (std::abs(now - lastX) < 0.05f && c && c->m_Grounded && !p->isDead) fullJump();
             lastX = now;
             sinceCheck = 0;
         }
@@ -402,10 +409,14 @@ bool Pilot::run(const Step& step) {
             const float walking = p->runSpeed * 10 * m_runtime.clock().fixedDeltaTime();
             for (int i = 0; i < 30 && standing() && std::abs(p->rb->velocity().x) < 0.9f * walking; ++i) frames(1);
         }
-        tapKey(Key::Space);
+        // Held while the seed rises, as a player holds it for a full jump (an early release
+        // cuts the jump short).
+        key(Key::Space, true);
+        frames(1);
         for (int i = 0; i < 20 && grounded(); ++i) frames(1);  // off the ground first
         const bool landed = until(
             [&] {
+                if (player()->rb && player()->rb->velocity().y <= 0.2f) key(Key::Space, false);
                 const float at = player()->object().position().x;
                 if (!std::isnan(toward) && (right ? at >= toward : at <= toward)) releaseAll();
                 return grounded() || player()->isDead;
@@ -442,11 +453,7 @@ bool Pilot::run(const Step& step) {
         const bool hop = a.value("hop", false);
         if (!until(
                 [&] {
-                    if (hop && !dead() && player()->controller && player()->controller->m_Grounded) {
-                        key(Key::Space, true);
-                        frames(1);
-                        key(Key::Space, false);
-                    }
+                    if (hop && !dead() && player()->controller && player()->controller->m_Grounded) fullJump();
                     return dead();
                 },
                 number(a, "wait", 10), "death at " + text(a, "hazard")))

@@ -63,6 +63,8 @@ private:
     void frames(int n);
     void key(engine::Key k, bool down);
     void tapKey(engine::Key k);
+    // Space held until the seed stops rising: a jump to its full height.
+    void fullJump();
     void hold(engine::Key k);  // holds k, lets go of the other direction keys
     void releaseAll();
     bool click(const std::string& path, float waitSeconds);

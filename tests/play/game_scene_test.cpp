@@ -333,20 +333,22 @@ bool walkRight(GameScene& s, float to, const std::vector<float>& jumps, int limi
     s.press("down Right");
     size_t next = 0;
     int grounded = 0;
+    int holding = 0;  // frames left of a held jump: a full jump, as a player holds it
     bool passed = false;
     for (int i = 0; i < limit && !s.player->isDead; ++i) {
         const float x = s.seed->position().x;
         if ((passed = x >= to)) break;
         grounded = s.seed->getComponent<CharacterController2D>()->m_Grounded ? grounded + 1 : 0;
-        if (next < jumps.size() && x >= jumps[next] && grounded >= 4) {
+        if (holding > 0 && --holding == 0) s.press("up Space");
+        if (next < jumps.size() && x >= jumps[next] && grounded >= 4 && holding == 0) {
             s.press("down Space");
-            s.rt.frames(1);
-            s.press("up Space");
+            holding = 40;
             ++next;
             grounded = 0;  // one jump per landing
         }
         s.rt.frames(1);
     }
+    if (holding > 0) s.press("up Space");
     s.press("up Right");
     s.rt.frames(1);
     return passed;

@@ -128,6 +128,10 @@ TEST(SeedPlay, TheOnScreenJoystickWalksAndTheJumpButtonJumps) {
 
 TEST(SeedPlay, JumpsOnceFromTheGroundAndNeverInTheAir) {
     SeedScene s;
+    // The controller's plain jump (the prefab's allowances are measured in jump_feel_test).
+    s.controller->coyoteTime = 0;
+    s.controller->jumpBufferTime = 0;
+    s.controller->jumpCutFactor = 1;
     s.settle();
     const float ground = s.y();
     float apex = ground;

@@ -66,11 +66,87 @@ TEST(InputScript, PlaysAtTheGivenFramesAndRoundTripsThroughText) {
 }
 
 TEST(InputScript, BadLinesNameTheLine) {
-    for (const char* bad : {"x down A", "1 down Nokey", "1 jump", "1 press 3", "2 axis Horizontal nan"}) {
+    for (const char* bad : {"x down A", "1 down Nokey", "1 jump", "1 press 3", "2 axis Horizontal nan", "3 pad down Z",
+                            "3 pad press A", "3 pad down"}) {
         std::string err;
         EXPECT_FALSE(InputScript::parse(std::string("0 down A\n") + bad, &err)) << bad;
         EXPECT_NE(err.find("line 2"), std::string::npos) << err;
     }
+}
+
+TEST(Input, PadButtonsAreTheirOwnEventsAndScriptLines) {
+    std::string err;
+    auto s = InputScript::parse("0 pad down A\n1 pad up A\n1 pad down DPadLeft\n", &err);
+    ASSERT_TRUE(s) << err;
+    auto again = InputScript::parse(s->serialize(), &err);
+    ASSERT_TRUE(again) << err;
+    EXPECT_EQ(again->serialize(), s->serialize());
+    Input in;
+    in.setScript(*again);
+    in.beginFrame(0);
+    EXPECT_TRUE(in.padDown(PadButton::A));
+    EXPECT_FALSE(in.keyDown(Key::Space)) << "pad A is not the space bar";
+    in.beginFrame(1);
+    EXPECT_TRUE(in.padUp(PadButton::A));
+    EXPECT_TRUE(in.padDown(PadButton::DPadLeft));
+    EXPECT_EQ(in.axisRaw("Horizontal"), -1) << "the D-pad moves like the arrows";
+    EXPECT_TRUE(in.navDown(NavDirection::Left));
+}
+
+// The device used last: a key, a pad button or stick, a pointer that moves or presses; a
+// pointer "move" to where it already is (a replay's closing line) changes nothing.
+TEST(Input, TheLastDeviceFollowsTheLastInput) {
+    Input in;
+    EXPECT_EQ(in.lastDevice(), InputDevice::Pointer);
+    in.pressKey(Key::Left);
+    in.beginFrame(0);
+    EXPECT_EQ(in.lastDevice(), InputDevice::Keyboard);
+    in.movePointer({0, 0});
+    in.beginFrame(1);
+    EXPECT_EQ(in.lastDevice(), InputDevice::Keyboard);
+    in.setAxis("Horizontal", 0.7f);
+    in.beginFrame(2);
+    EXPECT_EQ(in.lastDevice(), InputDevice::Gamepad);
+    in.movePointer({5, 5});
+    in.beginFrame(3);
+    EXPECT_EQ(in.lastDevice(), InputDevice::Pointer);
+    in.pressPad(PadButton::Start);
+    in.beginFrame(4);
+    EXPECT_EQ(in.lastDevice(), InputDevice::Gamepad);
+}
+
+// A stick steps a menu once as it crosses half way, not every frame it is held.
+TEST(Input, TheStickStepsMenusOnCrossingHalfWay) {
+    Input in;
+    const std::pair<float, bool> steps[] = {{0.3f, false}, {0.8f, true}, {1.0f, false}, {0.2f, false}, {0.9f, true}};
+    uint64_t frame = 0;
+    for (auto [value, stepped] : steps) {
+        in.setAxis("Horizontal", value);
+        in.beginFrame(frame++);
+        EXPECT_EQ(in.navDown(NavDirection::Right), stepped) << value;
+    }
+    in.setAxis("Vertical", -0.9f);
+    in.beginFrame(frame++);
+    EXPECT_TRUE(in.navDown(NavDirection::Down));
+}
+
+// Actions read their bindings; rebinding the move actions rebinds the axes.
+TEST(Input, ActionsAndAxesFollowTheirBindings) {
+    Input in;
+    EXPECT_FALSE(in.actionDown("jump")) << "an unbound action never fires";
+    in.bind("jump", {{Key::J}, {PadButton::A}});
+    in.bind("move right", {{Key::L}, {}});
+    in.pressKey(Key::J);
+    in.pressKey(Key::Right);
+    in.beginFrame(0);
+    EXPECT_TRUE(in.actionDown("jump"));
+    EXPECT_EQ(in.axisRaw("Horizontal"), 0) << "Right no longer moves";
+    in.pressKey(Key::L);
+    in.beginFrame(1);
+    EXPECT_FALSE(in.actionDown("jump"));
+    EXPECT_TRUE(in.action("jump"));
+    EXPECT_EQ(in.axisRaw("Horizontal"), 1);
+    EXPECT_EQ(in.firstKeyDown(), Key::L);
 }
 
 }  // namespace

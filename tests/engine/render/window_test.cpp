@@ -119,7 +119,7 @@ TEST_F(WindowFixture, SdlEventsFeedTheInputAndTheRuntime) {
     EXPECT_TRUE(rt->quitRequested());
 }
 
-TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsStandForKeys) {
+TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsArrivePadButtons) {
     auto axis = [&](Uint8 which, Sint16 value) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERAXISMOTION;
@@ -139,14 +139,19 @@ TEST_F(WindowFixture, GamepadSticksDriveTheAxesAndButtonsStandForKeys) {
     rt.frames(1);
     EXPECT_EQ(rt->input().axisRaw("Horizontal"), 1);
     EXPECT_EQ(rt->input().axisRaw("Vertical"), 1);
-    EXPECT_TRUE(rt->input().keyDown(Key::Space));
+    EXPECT_TRUE(rt->input().padDown(PadButton::A));
+    EXPECT_FALSE(rt->input().keyDown(Key::Space)) << "a pad button is not a key";
+    EXPECT_EQ(rt->input().lastDevice(), InputDevice::Gamepad);
+    EXPECT_TRUE(rt->input().navDown(NavDirection::Right)) << "the stick crossing half way steps a menu";
 
     axis(SDL_CONTROLLER_AXIS_LEFTX, -3000);  // inside the dead zone: at rest
     button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A);
     button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     rt.frames(1);
-    EXPECT_FALSE(rt->input().key(Key::Space));
+    EXPECT_FALSE(rt->input().pad(PadButton::A));
+    EXPECT_TRUE(rt->input().padUp(PadButton::A));
     EXPECT_EQ(rt->input().axisRaw("Horizontal"), -1) << "the D-pad walks like the arrow keys";
+    EXPECT_TRUE(rt->input().navDown(NavDirection::Left));
     button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     rt.frames(1);
     EXPECT_EQ(rt->input().axisRaw("Horizontal"), 0);
@@ -172,8 +177,37 @@ TEST(GamepadMapping, StickReadingsAndButtons) {
     EXPECT_EQ(gamepadAxisValue(-32768), -1);
     EXPECT_FLOAT_EQ(gamepadAxisValue(16384), 0.5f);
     EXPECT_EQ(gamepadAxisValue(16384), gamepadAxisValue(16500)) << "jitter gives the same value";
-    EXPECT_EQ(keyFromGamepadButton(SDL_CONTROLLER_BUTTON_START), Key::Escape);
-    EXPECT_EQ(keyFromGamepadButton(SDL_CONTROLLER_BUTTON_X), Key::Unknown);
+    EXPECT_EQ(padButtonFromSdl(SDL_CONTROLLER_BUTTON_START), PadButton::Start);
+    EXPECT_EQ(padButtonFromSdl(SDL_CONTROLLER_BUTTON_DPAD_LEFT), PadButton::DPadLeft);
+    EXPECT_EQ(padButtonFromSdl(SDL_CONTROLLER_BUTTON_INVALID), PadButton::Count);
+}
+
+}  // namespace
+
+namespace {
+
+// A saved window comes back where it was while that place is on a display; a place off every
+// display now (a monitor unplugged) comes back centred, on its display when it still exists.
+TEST(WindowPlacementFit, KeptOnADisplayElseCentred) {
+    const std::vector<DisplayBounds> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* what;
+        WindowPlacement saved;
+        std::vector<DisplayBounds> displays;
+        WindowPlacement expected;
+    };
+    const Case cases[] = {
+        {"on the first display", {100, 80, 1334, 750, 0, false}, two, {100, 80, 1334, 750, 0, false}},
+        {"on the second display", {2000, 100, 1000, 600, 1, true}, two, {2000, 100, 1000, 600, 1, true}},
+        {"its display is gone",
+         {2000, 100, 1000, 600, 1, false},
+         {{0, 0, 1920, 1080}},
+         {460, 240, 1000, 600, 0, false}},
+        {"far off every display", {-9000, 40000, 800, 450, 1, false}, two, {2160, 287, 800, 450, 1, false}},
+        {"larger than its display", {0, 0, 2560, 1440, 0, false}, two, {0, 0, 1920, 1080, 0, false}},
+        {"a size too small to use", {10, 10, 0, 0, 0, false}, two, {10, 10, 1334, 750, 0, false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fitPlacement(c.saved, c.displays), c.expected) << c.what;
 }
 
 }  // namespace

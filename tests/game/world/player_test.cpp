@@ -107,6 +107,8 @@ TEST(SeedController, GroundRadiusIsPositiveForAMirroredSeedAndFootstepBoundsAreO
 
 TEST(SeedController, AirborneMoveNeitherSteersNorTurnsAndAJumpNeedsGround) {
     SeedScene s;
+    s.controller->coyoteTime = 0;  // the plain controller: no allowance keeps the request
+    s.controller->jumpBufferTime = 0;
     s.seed->setPosition({0, 4, 0});
     s.rt.frames(3);
     ASSERT_FALSE(s.controller->m_Grounded);
@@ -119,23 +121,31 @@ TEST(SeedController, AirborneMoveNeitherSteersNorTurnsAndAJumpNeedsGround) {
     EXPECT_LT(s.body->velocity().y, v.y) << "no jump force in the air";
 }
 
-TEST(SeedPlayer, KeyboardJumpsDoNotCountForTheTutorialButTheButtonDoes) {
-    SeedScene s;
-    SceneObject* panel = s.rt->createObject("Tutorial");
-    s.player->tutorialPanel = panel;
-    s.settle();
-    s.replay("0 down Space\n1 up Space\n2 down Right\n10 up Right\n");
-    s.rt.frames(12);
-    EXPECT_TRUE(s.player->hasMoved);
-    EXPECT_FALSE(s.player->hasJumped);
-    EXPECT_TRUE(panel->activeSelf());
-    s.player->Jump();
-    EXPECT_TRUE(s.player->isTutorialHidden);
-    EXPECT_FALSE(panel->activeSelf());
+// The tutorial panel is the controls hint of every device: a jump by the keys or the pad
+// counts as the on-screen button's does, and the panel closes once both are done.
+TEST(SeedPlayer, EveryDevicesJumpCountsForTheTutorialOnceItHasAlsoMoved) {
+    for (const char* jump : {"0 down Space\n1 up Space\n", "0 pad down A\n1 pad up A\n", ""}) {
+        SCOPED_TRACE(jump);
+        SeedScene s;
+        SceneObject* panel = s.rt->createObject("Tutorial");
+        s.player->tutorialPanel = panel;
+        s.settle();
+        s.replay(std::string(jump) + "40 down Right\n48 up Right\n");
+        s.rt.frames(20);
+        if (!*jump) s.player->Jump();  // the on-screen button
+        EXPECT_TRUE(s.player->hasJumped);
+        EXPECT_FALSE(s.player->hasMoved);
+        EXPECT_TRUE(panel->activeSelf()) << "a jump alone leaves the hint up";
+        s.rt.frames(30);
+        EXPECT_TRUE(s.player->hasMoved);
+        EXPECT_TRUE(s.player->isTutorialHidden);
+        EXPECT_FALSE(panel->activeSelf());
+    }
 }
 
 TEST(SeedPlayer, AJumpAskedForUndergroundWaitsForTheFirstStepAboveGround) {
     SeedScene s;
+    s.controller->jumpCutFactor = 1;  // the key was let go long ago: the full jump here
     s.settle();
     s.player->isUnderground = true;
     s.body->setGravityScale(0);

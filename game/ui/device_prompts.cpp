@@ -1,0 +1,121 @@
+#include "game/ui/device_prompts.h"
+
+#include "engine/content/component_registry.h"
+#include "engine/core/preferences.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/label.h"
+#include "engine/ui/widget.h"
+#include "game/core/controls.h"
+#include "game/localization/translator.h"
+
+using namespace engine;
+
+void OnScreenControls::fields(Fields<OnScreenControls>& f) {
+    f.field("joystick", &OnScreenControls::joystick).field("jumpButton", &OnScreenControls::jumpButton);
+}
+
+namespace {
+void setWidgets(SceneObject& o, bool on) {
+    for (auto& c : o.components())
+        if (auto* w = dynamic_cast<Widget*>(c.get())) w->setEnabled(on);
+    for (auto& child : o.children()) setWidgets(*child, on);
+}
+
+std::string tr(const std::string& english) {
+    Translator* t = Translator::Instance();
+    return t ? t->Translate(english) : english;
+}
+
+// "Space" for the first key of an action, "A" for its first pad button.
+std::string firstKey(Input& in, const char* action) {
+    controls::ensure(in);
+    const ActionBinding* b = in.binding(action);
+    return b && !b->keys.empty() ? keyName(b->keys.front()) : "-";
+}
+std::string firstButton(Input& in, const char* action) {
+    controls::ensure(in);
+    const ActionBinding* b = in.binding(action);
+    return b && !b->buttons.empty() ? padButtonName(b->buttons.front()) : "-";
+}
+std::string fill(std::string text, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
+    auto put = [&](const char* slot, const std::string& v) {
+        if (auto at = text.find(slot); at != std::string::npos) text.replace(at, 3, v);
+    };
+    put("{0}", a);
+    put("{1}", b);
+    put("{2}", c);
+    return text;
+}
+}  // namespace
+
+void OnScreenControls::onStart() { show(runtime().prefs().getInt(kSettingKey, Automatic) != Never); }
+
+void OnScreenControls::show(bool on) {
+    if (m_applied && on == m_shown) return;
+    m_applied = true;
+    m_shown = on;
+    for (SceneObject* o : {joystick.get(), jumpButton.get()})
+        if (o) setWidgets(*o, on);
+}
+
+void OnScreenControls::onFrame() {
+    const int mode = runtime().prefs().getInt(kSettingKey, Automatic);
+    if (mode == Always) return show(true);
+    if (mode == Never) return show(false);
+    const Input& in = runtime().input();
+    if (in.pointerDown()) show(true);
+    else if (in.lastDevice() != InputDevice::Pointer) show(false);
+}
+
+void DevicePrompts::fields(Fields<DevicePrompts>& f) {
+    f.field("hint", &DevicePrompts::hint)
+        .field("gameOverAction", &DevicePrompts::gameOverAction)
+        .field("hiddenUiAction", &DevicePrompts::hiddenUiAction);
+}
+
+std::string DevicePrompts::hintFor(Input& in, InputDevice device) {
+    switch (device) {
+        case InputDevice::Keyboard:
+            return fill(tr("Move with {0} and {1}, jump with {2}"), firstKey(in, "move left"),
+                        firstKey(in, "move right"), firstKey(in, "jump"));
+        case InputDevice::Gamepad:
+            return fill(tr("Move with the left stick or the D-pad, jump with {0}"), firstButton(in, "jump"));
+        case InputDevice::Pointer: break;
+    }
+    return tr("Drag the stick to move, press the round button to jump");
+}
+
+std::string DevicePrompts::respawnActionFor(Input& in, InputDevice device) {
+    switch (device) {
+        case InputDevice::Keyboard:
+            return fill(tr("{0}: choose where, {1}: respawn there"), firstKey(in, "respawn"), firstKey(in, "select"));
+        case InputDevice::Gamepad:
+            return fill(tr("{0}: respawn, {1}: choose where"), firstButton(in, "select"), firstButton(in, "respawn"));
+        case InputDevice::Pointer: break;
+    }
+    return "";
+}
+
+std::string DevicePrompts::showUiActionFor(Input& in, InputDevice device) {
+    switch (device) {
+        case InputDevice::Keyboard: return fill(tr("or press {0}"), firstKey(in, "menu"));
+        case InputDevice::Gamepad: return fill(tr("or press {0}"), "B");
+        case InputDevice::Pointer: break;
+    }
+    return "";
+}
+
+void DevicePrompts::onFrame() {
+    Input& in = runtime().input();
+    const InputDevice d = in.lastDevice();
+    Translator* t = Translator::CachedInstance();
+    const int language = t ? t->currentLanguageIndex : -1;
+    if (m_known && d == m_device && language == m_language) return;
+    m_known = true;
+    m_device = d;
+    m_language = language;
+    if (Label* l = hint.get()) l->setText(hintFor(in, d));
+    if (Label* l = gameOverAction.get()) l->setText(respawnActionFor(in, d));
+    if (Label* l = hiddenUiAction.get()) l->setText(showUiActionFor(in, d));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// What the screen says and shows for the device in the player's hand.
+//
+// OnScreenControls (on the controls canvas): the on-screen joystick and jump button are for
+// fingers and the mouse. With the setting "touchControls" automatic (0) they show when the
+// pointer presses and hide after a key or pad button; 1 shows them always, 2 never. Hiding
+// switches their widgets off, so the panels that hide the objects themselves (the game-over
+// panel) are left alone.
+//
+// DevicePrompts (on a canvas): the controls hint at the start of a new game (the seed's
+// tutorial panel, which it closes once the seed has moved and jumped) names the keys, the pad
+// buttons or the touch controls, whichever was used last; beside a "tap" prompt of the
+// catalogue (the game-over panel's "Tap to respawn.", the hidden interface's "Tap to show the
+// interface") it puts the same device's action.
+//
+// Scene files:
+//   {"type": "OnScreenControls", "joystick": "@Controls/Joystick", "jumpButton": "@Controls/JumpButton"}
+//   {"type": "DevicePrompts", "hint": "@Controls/ControlsHint/Text#Label",
+//    "gameOverAction": "@MainCanvas/GameOverPanel/DeviceAction#Label"}
+
+#include <string>
+
+#include "engine/content/fields_fwd.h"
+#include "engine/core/component.h"
+#include "engine/core/input.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+class Label;
+class SceneObject;
+}  // namespace engine
+
+class OnScreenControls : public engine::Component {
+public:
+    static void fields(engine::Fields<OnScreenControls>& f);
+    engine::Ref<engine::SceneObject> joystick;
+    engine::Ref<engine::SceneObject> jumpButton;
+
+    static inline const std::string kSettingKey = "touchControls";
+    enum Mode { Automatic = 0, Always = 1, Never = 2 };
+    bool shown() const { return m_shown; }
+
+protected:
+    void onStart() override;
+    void onFrame() override;
+
+private:
+    void show(bool on);
+    bool m_shown = true;
+    bool m_applied = false;
+};
+
+class DevicePrompts : public engine::Component {
+public:
+    static void fields(engine::Fields<DevicePrompts>& f);
+    engine::Ref<engine::Label> hint;            // the controls hint's text
+    engine::Ref<engine::Label> gameOverAction;  // beside "Tap to respawn."
+    engine::Ref<engine::Label> hiddenUiAction;  // beside "Tap to show the interface"
+
+    // The texts for a device, in the display language (for tests and the screen).
+    static std::string hintFor(engine::Input& input, engine::InputDevice device);
+    static std::string respawnActionFor(engine::Input& input, engine::InputDevice device);
+    static std::string showUiActionFor(engine::Input& input, engine::InputDevice device);
+
+protected:
+    void onFrame() override;
+
+private:
+    bool m_known = false;
+    engine::InputDevice m_device = engine::InputDevice::Pointer;
+    int m_language = -2;
+};

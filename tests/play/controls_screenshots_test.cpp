@@ -1,0 +1,190 @@
+// Offscreen pictures of the keyboard and pad controls, written to <build>/screenshots for a
+// person to look at: the focus ring on each kind of widget (button, slider, dropdown and its
+// open list, the book), the pause menu and the controls screen in English and Chinese, text
+// at 150 %, the controls hint for the keys and for a pad, and the touch controls hidden after
+// a key press. Each picture is checked for what it must at least show.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/input.h"
+#include "engine/core/preferences.h"
+#include "engine/render/offscreen_backend.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/label.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_layer.h"
+#include "engine/ui/widget.h"
+#include "game/localization/translator.h"
+#include "game/ui/controls_screen.h"
+#include "game/ui/device_prompts.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/test_runtime.h"
+
+using namespace engine;
+using testing_support::TestRuntime;
+
+namespace {
+
+struct Shots {
+    explicit Shots(int scene) {
+        renderer =
+            rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>(kDesignPixelsWide, kDesignPixelsHigh));
+        EXPECT_TRUE(rt->loadSceneNow(scene));
+        rt.frames(1);
+        Translator::Instance()->SetDisplayLanguage(Translator::kEnglishIndex);
+        rt->systemOrAdd<AudioSystem>().waitForBanks();
+        rt.frames(2);
+    }
+    void key(Key k) {
+        rt->input().pressKey(k);
+        rt.frames(1);
+        rt->input().releaseKey(k);
+        rt.frames(1);
+    }
+    void pad(PadButton b) {
+        rt->input().pressPad(b);
+        rt.frames(1);
+        rt->input().releasePad(b);
+        rt.frames(1);
+    }
+    UiLayer& ui() { return rt->systemOrAdd<UiLayer>(); }
+    PixelBuffer shoot(const std::string& name) {
+        rt.frames(2);
+        return testing_support::saveScreenshot(*renderer, name);
+    }
+    // The ring's colour is drawn on the edge just outside the focused widget's rectangle.
+    bool ringAround(const PixelBuffer& px) {
+        Selectable* f = ui().focused();
+        if (!f) return false;
+        for (const UiNode& n : ui().nodes()) {
+            if (n.widget != f || n.over) continue;
+            RectF r = n.rect;
+            if (auto* d = dynamic_cast<Dropdown*>(f); d && d->expanded && ui().focusedOption() >= 0)
+                r = Dropdown::optionRect(r, ui().focusedOption());
+            // Design pixels are output pixels here; the ring's middle is 5 px out.
+            const int x = static_cast<int>(r.x + r.w / 2), y = static_cast<int>(kDesignHeight - (r.y + r.h)) - 5;
+            const Color c = px.at(x, y);
+            return c.r > 0.9f && c.g > 0.65f && c.g < 0.9f && c.b < 0.3f;
+        }
+        return false;
+    }
+    TestRuntime rt;
+    Renderer* renderer = nullptr;
+};
+
+TEST(ControlsScreenshots, TheFocusRingOnEveryKindOfWidget) {
+    {
+        Shots s(0);  // one runtime at a time
+        s.key(Key::Down);
+        EXPECT_TRUE(s.ringAround(s.shoot("controls_focus_button"))) << "a title button";
+    }
+    Shots g(1);
+    g.key(Key::Escape);
+    g.key(Key::Down);
+    g.key(Key::Return);  // the settings
+    ASSERT_TRUE(g.rt->findPath("GameMenus/SettingsPanel")->activeInHierarchy());
+    for (int i = 0; i < 6 && g.ui().focused() && g.ui().focused()->object().name() != "Slider"; ++i) g.key(Key::Up);
+    ASSERT_EQ(g.ui().focused()->object().name(), "Slider");
+    EXPECT_TRUE(g.ringAround(g.shoot("controls_focus_slider")));
+    g.key(Key::Up);
+    ASSERT_EQ(g.ui().focused()->object().name(), "Dropdown");
+    EXPECT_TRUE(g.ringAround(g.shoot("controls_focus_dropdown")));
+    g.key(Key::Return);
+    g.key(Key::Down);
+    EXPECT_TRUE(g.ringAround(g.shoot("controls_focus_dropdown_list"))) << "the highlighted option";
+    g.key(Key::Escape);  // closes the list only
+    EXPECT_TRUE(g.rt->findPath("GameMenus/SettingsPanel")->activeInHierarchy());
+    g.key(Key::Escape);  // back on the pause menu's Settings
+    g.key(Key::Down);
+    g.key(Key::Return);  // the book
+    ASSERT_TRUE(g.rt->findPath("GameMenus/BookLayer")->activeInHierarchy());
+    EXPECT_TRUE(g.ringAround(g.shoot("controls_focus_book")));
+}
+
+TEST(ControlsScreenshots, ThePauseMenuAndTheControlsScreenInBothLanguages) {
+    for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
+        const std::string tag = language == Translator::kEnglishIndex ? "en" : "zh";
+        Shots s(1);
+        Translator::Instance()->SetDisplayLanguage(language);
+        s.pad(PadButton::Start);
+        EXPECT_TRUE(s.ringAround(s.shoot("controls_pause_" + tag)));
+        auto* heading = s.rt->findPath("GameMenus/PauseMenu/Box/Heading")->getComponent<Label>();
+        EXPECT_EQ(heading->getText(), language == Translator::kEnglishIndex ? "Paused" : "已暂停");
+        for (int i = 0; i < 3; ++i) s.pad(PadButton::DPadDown);
+        s.pad(PadButton::A);
+        ASSERT_TRUE(s.rt->findPath("GameMenus/ControlsScreen")->activeInHierarchy());
+        EXPECT_TRUE(s.ringAround(s.shoot("controls_screen_" + tag)));
+        auto* jumpName = s.rt->findPath("GameMenus/ControlsScreen/Box/List/jump/Name/Text")->getComponent<Label>();
+        EXPECT_EQ(jumpName->getText(), language == Translator::kEnglishIndex ? "Jump" : "跳跃");
+    }
+}
+
+TEST(ControlsScreenshots, TextAt150PercentWrapsInItsBoxes) {
+    for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
+        const std::string tag = language == Translator::kEnglishIndex ? "en" : "zh";
+        Shots s(1);
+        s.rt->prefs().setInt(ControlsScreen::kTextSizeKey, 150);
+        ControlsScreen::applyTextSize(*s.rt);
+        EXPECT_FLOAT_EQ(s.ui().textScale, 1.5f);
+        Translator::Instance()->SetDisplayLanguage(language);
+        s.key(Key::Y);  // a death: the game-over panel's long narration
+        s.rt.seconds(0.2f);
+        s.shoot("controls_text150_play_" + tag);
+        s.key(Key::Escape);
+        s.shoot("controls_text150_pause_" + tag);
+        // The longest narration still breaks into lines inside its panel.
+        auto* text = s.rt->findPath("MainCanvas/GameOverPanel/GameOverText");
+        if (text && text->activeInHierarchy()) {
+            for (const UiNode& n : s.ui().nodes()) {
+                if (&n.widget->object() != text) continue;
+                auto* l = dynamic_cast<Label*>(n.widget);
+                TextLayoutDef def;
+                def.maxWidth = n.rect.w;
+                TextLayout out;
+                s.ui().text().layout({{l->getText(), 0, l->color, l->fontSize * 1.5f}}, def, out);
+                EXPECT_LE(out.width, n.rect.w) << tag;
+                EXPECT_GT(out.lines, 1) << tag;
+            }
+        }
+    }
+}
+
+TEST(ControlsScreenshots, TheHintForKeysAndForAPadAndTouchControlsHiddenAfterAKey) {
+    Shots s(1);
+    auto* hint = s.rt->findPath("Controls/ControlsHint/Text")->getComponent<Label>();
+    auto* touch = s.rt->findFirst<OnScreenControls>();
+    ASSERT_NE(touch, nullptr);
+    EXPECT_TRUE(touch->shown()) << "before any key: the touch controls";
+    s.rt->input().pressPointer({5, 5});
+    s.rt.frames(1);
+    s.rt->input().releasePointer({5, 5});
+    s.shoot("controls_hint_touch");
+    EXPECT_EQ(hint->getText(), "Drag the stick to move, press the round button to jump");
+    s.key(Key::LeftShift);
+    s.shoot("controls_hint_keys");
+    EXPECT_FALSE(touch->shown()) << "hidden after a key";
+    EXPECT_EQ(hint->getText(), "Move with Left and Right, jump with Space");
+    s.pad(PadButton::LeftShoulder);
+    s.shoot("controls_hint_pad");
+    EXPECT_EQ(hint->getText(), "Move with the left stick or the D-pad, jump with A");
+    EXPECT_FALSE(touch->shown());
+    s.rt->input().pressPointer({5, 5});
+    s.rt.frames(1);
+    s.rt->input().releasePointer({5, 5});
+    s.rt.frames(1);
+    EXPECT_TRUE(touch->shown()) << "back with a press of the pointer";
+    // Moving and jumping close the hint for good.
+    s.key(Key::Space);
+    s.rt->input().pressKey(Key::Right);
+    s.rt.frames(10);
+    s.rt->input().releaseKey(Key::Right);
+    s.rt.frames(2);
+    EXPECT_FALSE(s.rt->findPath("Controls/ControlsHint")->activeSelf());
+}
+
+}  // namespace
