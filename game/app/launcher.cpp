@@ -46,6 +46,8 @@ std::string launchUsage() {
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --audio-out FILE    write the sound of the run to a WAV file\n"
            "  --fullscreen        start in full screen\n"
+           "  --fixed-frames      in a window too, count every frame as 1/60 s (a replay plays as\n"
+           "                      recorded)\n"
            "  --language en|zh    take this as the system language (instead of the locale)\n"
            "  --lenient           keep running past errors in scene files\n"
            "  --components        list the component types scene files can use, with their fields\n"
@@ -71,6 +73,7 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         else if (a == "--components") o.listComponents = true;
         else if (a == "--lenient") o.lenient = true;
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--fixed-frames") o.fixedFrames = true;
         else if (a == "--frames") {
             unsigned long long n = 0;
             if (!value(v)) return std::nullopt;
@@ -132,12 +135,12 @@ bool outputTargetsUsable(const LaunchOptions& options) {
     return ok;
 }
 
-engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless) {
+engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless, bool fixedFrames) {
     engine::RuntimeDef def;
     def.dataDirectory = engine::resolveDataDirectory(options.dataDir);
     if (!options.assetsDir.empty()) def.assetRoot = options.assetsDir;  // beats $SEEDLING_ASSETS
     def.headless = headless;
-    if (!headless) def.fixedFrameTime.reset();
+    if (!fixedFrames) def.fixedFrameTime.reset();
     return def;
 }
 
@@ -169,9 +172,10 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
         s->m_headless = true;
     }
     const bool headless = s->m_headless;
+    s->m_fixedFrames = headless || options.fixedFrames;
 
     if (!options.language.empty()) setSystemLanguageOverride(options.language);
-    s->m_runtime = std::make_unique<engine::Runtime>(runtimeDefinition(options, headless));
+    s->m_runtime = std::make_unique<engine::Runtime>(runtimeDefinition(options, headless, s->m_fixedFrames));
     engine::Runtime& runtime = *s->m_runtime;
     engine::installSceneBuilder(runtime, *s->m_registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
@@ -198,7 +202,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     // Headless frames are counted, not timed: the banks are in before the first one, so the
     // title's Continue or New game switches scenes in the same frame on every run and a
     // replayed input meets the game where its recording did.
-    if (headless) audio.waitForBanks();
+    if (s->m_fixedFrames) audio.waitForBanks();
     engine::log::info("data directory: " + runtime.dataDirectory().string());
 
     if (!options.replayFile.empty()) {
@@ -264,15 +268,17 @@ bool Session::done() const {
 void Session::step() {
     if (!m_headless) {
         const double now = steadySeconds();
-        m_runtime->setRealFrameTime(static_cast<float>(now - m_lastFrame));
+        if (!m_fixedFrames) m_runtime->setRealFrameTime(static_cast<float>(now - m_lastFrame));
         m_lastFrame = now;
     }
     m_runtime->step();
     ++m_frame;
+#ifndef __EMSCRIPTEN__  // the browser calls each frame on its own display clock
     if (!m_headless) {
         const double wake = m_lastFrame + m_framePace - 0.0005;
         std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, wake - steadySeconds())));
     }
+#endif
 }
 
 // Every output that fails is logged and makes the exit code non-zero (a script must not take

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/runtime.h"
 #include "game/save/save_codec.h"
 
@@ -27,6 +28,7 @@ void clearSavedData(engine::Runtime& runtime) {
     runtime.fileWriter().flush();  // a save still on its way would bring the file back
     std::error_code ec;
     std::filesystem::remove(saveFile(runtime), ec);
+    engine::persistentFilesChanged();
     if (ec) engine::log::error("could not remove the saved game: " + ec.message());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/runtime.h"
 #include "game/audio/saved_data.h"
 #include "game/save/plant_manager.h"
@@ -171,6 +172,7 @@ void SaveLoadManager::clearSavedData() {
     rt->fileWriter().flush();
     std::error_code ec;
     std::filesystem::remove(dir / kSaveFileName, ec);
+    engine::persistentFilesChanged();
     if (ec) log::error("cannot delete " + (dir / kSaveFileName).string() + ": " + ec.message());
 }
 
