@@ -64,7 +64,7 @@ int write(const char* jsonFile, const char* out) {
     // Temporary files of an earlier run that was killed mid-write would otherwise pile up.
     std::filesystem::path dir = std::filesystem::path(out).parent_path();
     engine::removeStaleTemporaryFiles(dir.empty() ? std::filesystem::path(".") : dir);
-    if (std::string e = writeSaveFile(out, game); !e.empty()) return error(e);
+    if (engine::Status s = writeSaveFile(out, game); !s) return error(s.error());
     return 0;
 }
 

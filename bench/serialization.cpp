@@ -22,7 +22,7 @@ SerializedGame bigRecord() {
     const char* prefixes[] = {"plant", "hint", "trigger"};
     SerializedDictionary<std::string, bool>* maps[] = {&g.plantUnlocked, &g.plantHinted, &g.isTriggered};
     for (int m = 0; m < 3; ++m) {
-        OrderedMap<std::string, bool> map;
+        engine::OrderedMap<std::string, bool> map;
         for (int i = 0; i < 1000; ++i) {
             std::string key = prefixes[m];
             key.append("_").append(std::to_string(i));
@@ -97,8 +97,8 @@ void BM_SaveFilesSynchronous(benchmark::State& state) {
     const SerializedGame g = bigRecord();
     std::filesystem::path dir = benchDir();
     for (auto _ : state) {
-        std::string error = writeSaveFiles(dir, g);
-        if (!error.empty()) state.SkipWithError(error.c_str());
+        engine::Status saved = writeSaveFiles(dir, g);
+        if (!saved) state.SkipWithError(saved.error().c_str());
     }
     std::filesystem::remove_all(dir);
 }

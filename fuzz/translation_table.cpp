@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t cellBytes = 0;
     int expected = 0;
     int lastLine = 0;
-    game::CsvReadResult r = game::readTranslationCsv(text, [&](game::CsvRow& row) {
+    engine::Result<int> rows = game::readTranslationCsv(text, [&](game::CsvRow& row) {
         if (row.index != expected++ || row.cells.empty() || row.line < lastLine) std::abort();
         lastLine = row.line;
         for (const auto& c : row.cells) cellBytes += c.size();
     });
-    if (r.rows != expected || cellBytes > size) std::abort();
+    if ((rows && *rows != expected) || cellBytes > size) std::abort();
     return 0;
 }

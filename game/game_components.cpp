@@ -1,6 +1,7 @@
 #include "game/game_components.h"
 
 #include "engine/content/component_registry.h"
+#include "engine/core/runtime.h"
 #include "engine/register/engine_components.h"
 #include "game/ads/ads_components.h"
 #include "game/audio/audio_components.h"
@@ -14,6 +15,7 @@
 #include "game/ui/menu_components.h"
 #include "game/ui/narrative_components.h"
 #include "game/ui/plant_book.h"
+#include "game/ui/popup_dialogue.h"
 #include "game/world/mechanics_components.h"
 #include "game/world/world_components.h"
 
@@ -39,6 +41,10 @@ void registerAllComponents(engine::ComponentRegistry& registry) {
     registerPlantBookComponents(registry);
     registerDemoComponents(registry);  // the runtime demo scene
     registerLevelComponents(registry);
+}
+
+void installGameSystems(engine::Runtime& runtime) {
+    if (!runtime.system<Popups>()) runtime.addSystem<PopupDialogues>(runtime);
 }
 
 }  // namespace game

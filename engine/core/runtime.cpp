@@ -532,7 +532,7 @@ void Runtime::destroyRoots(bool keepPersistent) {
 }
 
 void Runtime::unloadSceneObjects() {
-    for (auto& s : m_systems) s->sceneUnloading();
+    forEachSystem([](RuntimeSystem& s) { s.sceneUnloading(); });
     destroyRoots(true);
 }
 
@@ -590,7 +590,7 @@ void Runtime::step() {
     Runtime* previous = g_current;
     g_current = this;
     m_clock.beginFrame(m_realFrameTime, m_def.maxFrameTime);
-    for (auto& s : m_systems) s->beginFrame();
+    forEachSystem([](RuntimeSystem& s) { s.beginFrame(); });
     m_input.beginFrame(m_clock.frameCount());
     {
         std::vector<std::function<void()>> posted;
@@ -612,15 +612,16 @@ void Runtime::step() {
     for (int i = 0; i < steps; ++i) {
         m_clock.beginFixedStep();
         tick(m_tickPhysics, Component::TickPhysics, "onPhysicsStep", &Component::onPhysicsStep);
-        for (auto& s : m_systems) s->physicsStep(m_clock.fixedDeltaTime());
+        const float dt = m_clock.fixedDeltaTime();
+        forEachSystem([dt](RuntimeSystem& s) { s.physicsStep(dt); });
         m_clock.endFixedStep();
     }
 
     tick(m_tickFrame, Component::TickFrame, "onFrame", &Component::onFrame);
     runRoutines();
     tick(m_tickLate, Component::TickLate, "onLateFrame", &Component::onLateFrame);
-    for (auto& s : m_systems) s->lateFrame();
-    for (auto& s : m_systems) s->render();
+    forEachSystem([](RuntimeSystem& s) { s.lateFrame(); });
+    forEachSystem([](RuntimeSystem& s) { s.render(); });
 
     processDestruction();
     if (m_requestedScene >= 0) {
@@ -630,7 +631,7 @@ void Runtime::step() {
     }
     if (m_tickListsDirty) compactTickLists();
     m_prefs->flushChanges();
-    for (auto& s : m_systems) s->endFrame();
+    forEachSystem([](RuntimeSystem& s) { s.endFrame(); });
     m_clock.endFrame();
     g_current = previous ? previous : this;
 }

@@ -191,6 +191,13 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    // Calls `hook` on each system there was when it began. A hook may add a system (a click
+    // handled in a widget step opens the modal pause): the list may grow, so it is walked by
+    // index, and the newcomer's first call is the next hook.
+    template <class F>
+    void forEachSystem(F&& hook) {
+        for (size_t i = 0, n = m_systems.size(); i < n; ++i) hook(*m_systems[i]);
+    }
     template <class T>
     T* exactSystem() const {
         for (auto& s : m_systems)

@@ -1,6 +1,7 @@
 #include "engine/register/engine_components.h"
 
 #include "engine/anim/animator.h"
+#include "engine/anim/keyframe_animation.h"
 #include "engine/anim/spring_bone.h"
 #include "engine/audio/audio_components.h"
 #include "engine/content/component_registry.h"
@@ -14,6 +15,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registerUiComponents(registry);
     registerPhysicsComponents(registry);
     registerAnimComponents(registry);
+    registerKeyframeAnimationComponents(registry);
     registerSpringBoneComponents(registry);
     registerRenderComponents(registry);
     registerAudioComponents(registry);

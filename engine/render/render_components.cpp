@@ -4,6 +4,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/render/camera.h"
+#include "engine/render/parallax_layer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/tapered_chain_renderer.h"
 #include "engine/render/virtual_camera.h"
@@ -59,6 +60,7 @@ void registerRenderComponents(ComponentRegistry& registry) {
     registry.add<Camera>("Camera");
     registry.add<SpriteRenderer>("SpriteRenderer");
     registry.add<VirtualCamera>("VirtualCamera");
+    registry.add<ParallaxLayer>("ParallaxLayer");
     registry.add<TaperedChainRenderer>("TaperedChainRenderer")
         .field("baseWidth", &TaperedChainRenderer::baseWidth, kExtentRange)
         .field("tipWidth", &TaperedChainRenderer::tipWidth, kExtentRange)

@@ -7,6 +7,7 @@
 //   "TaperedChainRenderer": baseWidth, tipWidth, color, tipColor, tipRadius, sortingOrder
 //   "VirtualCamera":  follow "@Path", offset, damping, orthographicSize, priority, blendTime,
 //                     camera "@Path#Camera"
+//   "ParallaxLayer":  follow [x, y] (the share of the main camera's motion per axis)
 // Their ranges and names: `seedling --components`.
 
 namespace engine {

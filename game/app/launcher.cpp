@@ -54,8 +54,9 @@ std::string launchUsage() {
            "  --help, --version\n";
 }
 
-std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, std::string& error) {
+engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args) {
     LaunchOptions o;
+    std::string error;  // set by value() below
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -76,42 +77,42 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         else if (a == "--fixed-frames") o.fixedFrames = true;
         else if (a == "--frames") {
             unsigned long long n = 0;
-            if (!value(v)) return std::nullopt;
+            if (!value(v)) return engine::Error{error};
             if (!parseNumber(v, n)) {
                 error = "--frames needs a whole number, got '" + v + "'";
-                return std::nullopt;
+                return engine::Error{error};
             }
             o.frames = n;
         } else if (a == "--scene") {
             unsigned long long n = 0;
-            if (!value(v)) return std::nullopt;
+            if (!value(v)) return engine::Error{error};
             if (!parseNumber(v, n) || n > 1000) {
                 error = "--scene needs a build index, got '" + v + "'";
-                return std::nullopt;
+                return engine::Error{error};
             }
             o.scene = static_cast<int>(n);
         } else if (a == "--assets") {
-            if (!value(o.assetsDir)) return std::nullopt;
+            if (!value(o.assetsDir)) return engine::Error{error};
         } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return std::nullopt;
+            if (!value(o.dataDir)) return engine::Error{error};
         } else if (a == "--replay") {
-            if (!value(o.replayFile)) return std::nullopt;
+            if (!value(o.replayFile)) return engine::Error{error};
         } else if (a == "--record") {
-            if (!value(o.recordFile)) return std::nullopt;
+            if (!value(o.recordFile)) return engine::Error{error};
         } else if (a == "--screenshot") {
-            if (!value(o.screenshotFile)) return std::nullopt;
+            if (!value(o.screenshotFile)) return engine::Error{error};
         } else if (a == "--audio-out") {
-            if (!value(o.audioOutFile)) return std::nullopt;
+            if (!value(o.audioOutFile)) return engine::Error{error};
         } else if (a == "--language") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v)) return engine::Error{error};
             if (v != "en" && v != "zh") {
                 error = "--language needs en or zh, got '" + v + "'";
-                return std::nullopt;
+                return engine::Error{error};
             }
             o.language = v;
         } else {
             error = "unknown option '" + a + "'";
-            return std::nullopt;
+            return engine::Error{error};
         }
     }
     return o;
@@ -179,6 +180,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     engine::Runtime& runtime = *s->m_runtime;
     engine::installSceneBuilder(runtime, *s->m_registry,
                                 options.lenient ? engine::LoadMode::Lenient : engine::LoadMode::Strict);
+    game::installGameSystems(runtime);
     runtime.addSystem<AdsSupportOffer>(runtime);  // the menus' Support buttons reach the ad broker
 
     // Sound from the first frame: the WAV capture, the null device headless, the sound card
@@ -340,10 +342,9 @@ int runSeedling(const LaunchOptions& options) {
 
 int runSeedling(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    auto options = parseLaunchOptions(args, error);
+    engine::Result<LaunchOptions> options = parseLaunchOptions(args);
     if (!options) {
-        std::fprintf(stderr, "seedling: %s\n%s", error.c_str(), launchUsage().c_str());
+        std::fprintf(stderr, "seedling: %s\n%s", options.error().c_str(), launchUsage().c_str());
         return 64;
     }
     return runSeedling(*options);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 class ComponentRegistry;
 class Runtime;
@@ -34,8 +36,8 @@ struct LaunchOptions {
     bool listComponents = false;  // print what scene files can use, then exit
 };
 
-// Parses the command line; on error returns nullopt and sets `error`.
-std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, std::string& error);
+// Parses the command line (the arguments after the program's name).
+engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args);
 std::string launchUsage();
 
 // One run of the program as runSeedling makes it: the runtime with the game's component

@@ -4,10 +4,9 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
-#include "game/audio/saved_data.h"
+#include "game/core/popups.h"
+#include "game/save/saved_data.h"
 #include "game/save/serialized_game.h"
-#include "game/ui/dialogues.h"
-#include "game/ui/popup_dialogue.h"
 
 std::string formatGeneral(float value) {
     char buffer[32];
@@ -63,8 +62,8 @@ bool MusicManager::hasPreviousGame() { return saved_data::hasSavedData(runtime()
 void MusicManager::restartGame() {
     if (saved_data::hasSavedData(runtime())) {
         engine::Ref<MusicManager> self(this);
-        PopupDialogue::Instance()->createPopupDialogue(
-            Dialogues::getDialog("restart"),
+        askPopup(
+            runtime(), "restart",
             [self] {
                 MusicManager* me = self.get();
                 if (!me) return;

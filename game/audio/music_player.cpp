@@ -3,9 +3,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "game/audio/music_manager.h"
-#include "game/audio/saved_data.h"
-#include "game/ui/dialogues.h"
-#include "game/ui/popup_dialogue.h"
+#include "game/core/popups.h"
+#include "game/save/saved_data.h"
 
 void MusicPlayer::onStart() {
     engine::AudioSystem& audio = runtime().systemOrAdd<engine::AudioSystem>();
@@ -39,8 +38,8 @@ bool MusicPlayer::hasPreviousGame() { return saved_data::hasSavedData(runtime())
 void MusicPlayer::restartGame() {
     if (saved_data::hasSavedData(runtime())) {
         engine::Ref<MusicPlayer> self(this);
-        PopupDialogue::Instance()->createPopupDialogue(
-            Dialogues::getDialog("restart"),
+        askPopup(
+            runtime(), "restart",
             [self] {
                 MusicPlayer* me = self.get();
                 if (!me) return;

@@ -12,3 +12,8 @@ public:
     // Take this component's state out of `save`.
     virtual void Load(SerializedGame& save) { (void)save; }
 };
+
+// The scene's player as the save manager sees it: the one saveable object it asks by name (the
+// seed's position and spawn point), ahead of the registries. The world's PlayerMovement is it;
+// the save layer needs no more of the seed than this.
+class SaveablePlayer : public SerializableObject {};

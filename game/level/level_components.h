@@ -1,6 +1,6 @@
 #pragma once
-// The component types that the game world's scene adds for its level design (keyframed props, parallax layers, the
-// narration's hold on the on-screen controls).
+// The component types that the game world's scene adds for its level design: the narration's
+// hold on the on-screen controls. (Keyframed motions and parallax layers are the engine's.)
 
 namespace engine {
 class ComponentRegistry;

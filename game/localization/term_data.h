@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/save/ordered_map.h"
+#include "engine/core/ordered_map.h"
 
 namespace TermData {
 
@@ -22,7 +22,7 @@ class Terms {
 public:
     using Row = std::vector<std::optional<std::string>>;
     // Header cell -> language index: the first cell -1 (English), the second 0 (Chinese), ...
-    OrderedMap<std::string, int> languageIndicies;
+    engine::OrderedMap<std::string, int> languageIndicies;
     std::unordered_map<std::string, Row, TermHash, std::equal_to<>> termTranslations;
 
     const Row* find(std::string_view englishText) const {

@@ -26,8 +26,8 @@ void endCell(std::string& cell, bool quoteSeen, std::vector<std::string>& row) {
 
 }  // namespace
 
-CsvReadResult readTranslationCsv(std::string_view data, const std::function<void(CsvRow&)>& onRow) {
-    CsvReadResult result;
+engine::Result<int> readTranslationCsv(std::string_view data, const std::function<void(CsvRow&)>& onRow) {
+    int rows = 0;
     std::string cell;
     CsvRow row;
     bool inQuotes = false, quoteSeen = false;
@@ -37,7 +37,7 @@ CsvReadResult readTranslationCsv(std::string_view data, const std::function<void
     auto endRow = [&] {
         endCell(cell, quoteSeen, row.cells);
         onRow(row);
-        ++result.rows;
+        ++rows;
         row.cells.clear();
         ++row.index;
         row.line = line;
@@ -91,22 +91,22 @@ CsvReadResult readTranslationCsv(std::string_view data, const std::function<void
         ++i;
     }
     if (inQuotes) {
-        result.error = "a quote opened on line " + std::to_string(quoteLine) + " is never closed";
-        return result;
+        return engine::Error{"a quote opened on line " + std::to_string(quoteLine) + " is never closed"};
     }
     if (rowStarted) endRow();  // the last row without a line end
-    return result;
+    return rows;
 }
 
-std::string checkUtf8Text(std::string_view data) {
+engine::Status checkUtf8Text(std::string_view data) {
     if (data.size() >= 2 && ((data[0] == '\xFF' && data[1] == '\xFE') || (data[0] == '\xFE' && data[1] == '\xFF')))
-        return "the text is UTF-16, not UTF-8";
+        return engine::Error{"the text is UTF-16, not UTF-8"};
     int line = 1;
     size_t i = 0;
     while (i < data.size()) {
         unsigned char c = static_cast<unsigned char>(data[i]);
         if (c == '\n') ++line;
-        if (c == 0) return "the text holds NUL bytes (line " + std::to_string(line) + "): not UTF-8 text";
+        if (c == 0)
+            return engine::Error{"the text holds NUL bytes (line " + std::to_string(line) + "): not UTF-8 text"};
         if (c < 0x80) {
             ++i;
             continue;
@@ -123,7 +123,7 @@ std::string checkUtf8Text(std::string_view data) {
         if (ok)
             ok = !(n == 2 && cp < 0x80) && !(n == 3 && cp < 0x800) && !(n == 4 && cp < 0x10000) &&
                  !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
-        if (!ok) return "the text is not UTF-8 (line " + std::to_string(line) + ")";
+        if (!ok) return engine::Error{"the text is not UTF-8 (line " + std::to_string(line) + ")"};
         i += n;
     }
     return {};

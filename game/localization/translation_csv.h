@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace game {
 
 // One row: its cells, its index among rows (0: the header) and the line it starts on (1-based).
@@ -31,16 +33,13 @@ struct CsvRow {
     int line = 1;
 };
 
-struct CsvReadResult {
-    int rows = 0;
-    std::string error;  // empty when the whole text was read
-};
+// Calls `onRow` for every row in order and returns how many rows there were. `onRow` may keep
+// the cells (they are moved from). A text that ends inside a quoted cell fails, after the rows
+// before that cell were handed over.
+engine::Result<int> readTranslationCsv(std::string_view data, const std::function<void(CsvRow&)>& onRow);
 
-// Calls `onRow` for every row in order. `onRow` may keep the cells (they are moved from).
-CsvReadResult readTranslationCsv(std::string_view data, const std::function<void(CsvRow&)>& onRow);
-
-// Why `data` cannot be a table in UTF-8 ("" when it can): another encoding (a UTF-16 mark,
-// NUL bytes) or invalid UTF-8, with the line of the first bad byte.
-std::string checkUtf8Text(std::string_view data);
+// Whether `data` can be a table in UTF-8; why not: another encoding (a UTF-16 mark, NUL bytes)
+// or invalid UTF-8, with the line of the first bad byte.
+engine::Status checkUtf8Text(std::string_view data);
 
 }  // namespace game

@@ -6,8 +6,8 @@
 
 void TranslationLoader::onCreate() {
     // Replaces the duplicate check: a second loader simply loads the same table again.
-    Load([this](const std::optional<std::string>& error) {
-        if (error) return;  // already logged
+    Load([this](const engine::Status& processed) {
+        if (!processed) return;  // already logged
         if (m_stored == 0) engine::log::error("translation: the table has no rows; every text stays English");
         else engine::log::info("loaded translation");
     });
@@ -37,11 +37,11 @@ void TranslationLoader::AfterDownload(const std::optional<std::string>& data) {
     }
     std::string_view text = *data;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a spreadsheet's UTF-8 mark
-    if (std::string why = game::checkUtf8Text(text); !why.empty()) {
-        engine::log::error("translation: " + why + "; every text stays English");
+    if (engine::Status utf8 = game::checkUtf8Text(text); !utf8) {
+        engine::log::error("translation: " + utf8.error() + "; every text stays English");
         return;
     }
-    ProcessData(text, [this](const std::optional<std::string>& e) { AfterProcessData(e); });
+    ProcessData(text, [this](const engine::Status& processed) { AfterProcessData(processed); });
 }
 
 void TranslationLoader::ProcessData(std::string_view data, const Callback& onCompleted) {
@@ -50,16 +50,16 @@ void TranslationLoader::ProcessData(std::string_view data, const Callback& onCom
     languages.clear();
     m_columnUsable.clear();
     m_stored = 0;
-    game::CsvReadResult r =
+    engine::Result<int> rows =
         game::readTranslationCsv(data, [&](game::CsvRow& row) { ProcessLineFromCSV(row.cells, row.index, row.line); });
     translator->tableLoaded();
-    if (!r.error.empty()) onCompleted(r.error);
-    else onCompleted(std::nullopt);
+    if (!rows) onCompleted(engine::Error{rows.error()});
+    else onCompleted(engine::Status{});
 }
 
-void TranslationLoader::AfterProcessData(const std::optional<std::string>& errorMessage) {
-    if (errorMessage) engine::log::error("Was not able to process data: " + *errorMessage);
-    if (callbackOnCompleted) callbackOnCompleted(errorMessage);
+void TranslationLoader::AfterProcessData(const engine::Status& processed) {
+    if (!processed) engine::log::error("Was not able to process data: " + processed.error());
+    if (callbackOnCompleted) callbackOnCompleted(processed);
 }
 
 void TranslationLoader::ProcessLineFromCSV(std::vector<std::string>& currLineElements, int currLineIndex,

@@ -15,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "game/core/singleton.h"
 
 class TranslationLoader : public Singleton<TranslationLoader> {
 public:
-    using Callback = std::function<void(const std::optional<std::string>& errorMessage)>;
+    // The table's outcome: a failure carries the message that was logged.
+    using Callback = std::function<void(const engine::Status& processed)>;
     static inline const std::string kResourceName = "translation";
     // Larger resources are refused unread.
     static constexpr size_t kMaxTableBytes = 32u << 20;
@@ -30,7 +32,7 @@ public:
     void Load(Callback callback);
     void AfterDownload(const std::optional<std::string>& data);
     void ProcessData(std::string_view data, const Callback& onCompleted);
-    void AfterProcessData(const std::optional<std::string>& errorMessage);
+    void AfterProcessData(const engine::Status& processed);
     // Stores one row; `currLineNumber` names the file line in messages.
     void ProcessLineFromCSV(std::vector<std::string>& currLineElements, int currLineIndex, int currLineNumber = 0);
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "engine/core/ordered_map.h"
 #include "engine/core/ref.h"
 #include "engine/ui/label.h"
 #include "game/core/singleton.h"
-#include "game/save/ordered_map.h"
 
 class PlantManager : public Singleton<PlantManager> {
 public:
@@ -28,7 +28,7 @@ public:
 private:
     void showProgress();
     int progress = 0;
-    OrderedMap<std::string, bool> plantUnlocked;
-    OrderedMap<std::string, bool> plantHinted;
+    engine::OrderedMap<std::string, bool> plantUnlocked;
+    engine::OrderedMap<std::string, bool> plantHinted;
     bool m_warnedNoLabel = false;
 };

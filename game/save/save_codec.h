@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
 #include "game/save/serialized_game.h"
 
 inline constexpr const char* kSaveFileName = "gamesave.save";
@@ -65,10 +66,10 @@ struct SaveReadResult {
 
 // Reads and decodes a save file. Never throws.
 SaveReadResult readSaveFile(const std::filesystem::path& path);
-// Writes the binary save atomically. Returns an error text, or empty on success.
-std::string writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
-// Writes the JSON copy atomically. Returns an error text, or empty on success.
-std::string writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game);
-// Both files into `dir`: "gamesave.save", then, only if that worked, "saveload.json".
-// Returns the first error, or empty on success.
-std::string writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);
+// Writes the binary save atomically.
+engine::Status writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
+// Writes the JSON copy atomically.
+engine::Status writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game);
+// Both files into `dir`: "gamesave.save", then, only if that worked, "saveload.json". The
+// failure is the first one.
+engine::Status writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);

@@ -32,21 +32,31 @@ SaveReadResult readSaveFile(const std::filesystem::path& path) {
     return r;
 }
 
-std::string writeSaveFile(const std::filesystem::path& path, const SerializedGame& game) {
+namespace {
+
+// The file writer's error text (empty when it worked) as a status.
+engine::Status written(std::string error) {
+    if (error.empty()) return {};
+    return engine::Error{std::move(error)};
+}
+
+}  // namespace
+
+engine::Status writeSaveFile(const std::filesystem::path& path, const SerializedGame& game) {
     std::string bytes;
     try {
         bytes = encodeSaveGame(game);
     } catch (const std::exception& e) {
-        return "cannot save " + path.string() + ": " + e.what();
+        return engine::Error{"cannot save " + path.string() + ": " + e.what()};
     }
-    return engine::writeFileAtomic(path, bytes);
+    return written(engine::writeFileAtomic(path, bytes));
 }
 
-std::string writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game) {
-    return engine::writeFileAtomic(path, toJson(game));
+engine::Status writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game) {
+    return written(engine::writeFileAtomic(path, toJson(game)));
 }
 
-std::string writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
-    if (std::string e = writeSaveFile(dir / kSaveFileName, game); !e.empty()) return e;
+engine::Status writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
+    if (engine::Status s = writeSaveFile(dir / kSaveFileName, game); !s) return s;
     return writeJsonCopy(dir / kJsonCopyFileName, game);
 }

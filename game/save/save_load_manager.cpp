@@ -10,35 +10,27 @@
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/core/platform.h"
 #include "engine/core/runtime.h"
-#include "game/audio/saved_data.h"
+#include "game/core/serializable_object.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_writer.h"
+#include "game/save/saved_data.h"
 #include "game/save/triggers_manager.h"
-#include "game/world/player_movement.h"
 
 using namespace engine;
 
 namespace {
 
-std::filesystem::path currentDataDir() {
-    Runtime* rt = Runtime::current();
-    return rt ? rt->dataDirectory() : std::filesystem::path{};
-}
-
 // The record in the JSON copy, or why there is none.
-std::optional<SerializedGame> readJsonCopy(const std::filesystem::path& dir, std::string& why) {
+Result<SerializedGame> readJsonCopy(const std::filesystem::path& dir) {
     FileRead text = readFileChecked(dir / kJsonCopyFileName, kMaxSaveFileBytes);
-    if (!text) {
-        why = text.failure == ReadFailure::Missing ? std::string(kJsonCopyFileName) + " does not exist" : text.error;
-        return std::nullopt;
-    }
+    if (!text)
+        return Error{text.failure == ReadFailure::Missing ? std::string(kJsonCopyFileName) + " does not exist"
+                                                          : text.error};
     try {
         return fromJson(*text.bytes);
     } catch (const std::exception& e) {
-        why = std::string(kJsonCopyFileName) + ": " + e.what();
-        return std::nullopt;
+        return Error{std::string(kJsonCopyFileName) + ": " + e.what()};
     }
 }
 
@@ -79,15 +71,14 @@ std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose,
     std::string line = std::string(purpose) + ": " + stored.error + "; ";
     line +=
         ec ? "it could not be set aside (" + ec.message() + ")" : std::string("set aside as ") + kDamagedSaveFileName;
-    std::string why;
-    std::optional<SerializedGame> copy = readJsonCopy(dir, why);
+    Result<SerializedGame> copy = readJsonCopy(dir);
     if (copy) {
         if (fromCopy) *fromCopy = true;
         log::error(line + "; continuing from the copy in " + kJsonCopyFileName + " (progress " +
                    std::to_string(copy->progress) + ")");
-        return copy;
+        return std::move(*copy);
     }
-    log::error(line + "; no usable copy either (" + why + "): starting from nothing");
+    log::error(line + "; no usable copy either (" + copy.error() + "): starting from nothing");
     return std::nullopt;
 }
 
@@ -103,9 +94,9 @@ void SaveLoadManager::saveGame() {
     }
     SerializedGame record;
     record.version = currentVersion;
-    if (!player) player = runtime().findFirst<PlayerMovement>();
+    if (!player) player = runtime().findFirst<SaveablePlayer>();
     try {
-        if (PlayerMovement* p = player.get()) p->Save(record);
+        if (SaveablePlayer* p = player.get()) p->Save(record);
         PlantManager::Instance()->Save(record);
         TriggersManager::Instance()->Save(record);
     } catch (const std::exception& e) {
@@ -121,14 +112,14 @@ void SaveLoadManager::saveGame() {
         return;
     }
     // Failures are logged by the file writer as one line naming the file; the old files stay.
-    writer().queueSaveFiles(dataDir(), std::move(record), [](const std::string& error) {
-        if (error.empty()) log::info("Game Saved");
+    writer().queueSaveFiles(dataDir(), std::move(record), [](const Status& saved) {
+        if (saved) log::info("Game Saved");
     });
 }
 
 void SaveLoadManager::LoadGame() {
     const std::filesystem::path dir = dataDir();
-    if (dir.empty() || !hasSavedData()) {
+    if (dir.empty() || !saved_data::hasSavedData(runtime())) {
         log::info("No game saved!");
         return;
     }
@@ -141,9 +132,9 @@ void SaveLoadManager::LoadGame() {
         log::error(std::string("the saved game cannot be loaded, nothing was changed: ") + e.what());
         return;
     }
-    if (!player) player = runtime().findFirst<PlayerMovement>();
+    if (!player) player = runtime().findFirst<SaveablePlayer>();
     try {
-        if (PlayerMovement* p = player.get()) p->Load(*record);
+        if (SaveablePlayer* p = player.get()) p->Load(*record);
         PlantManager::Instance()->Load(*record);
         TriggersManager::Instance()->Load(*record);
     } catch (const std::exception& e) {
@@ -155,37 +146,11 @@ void SaveLoadManager::LoadGame() {
     log::info("Game Loaded");
 }
 
-bool SaveLoadManager::hasSavedData() {
-    const std::filesystem::path dir = currentDataDir();
-    if (dir.empty()) return false;
-    // A save still on its way counts: wait for it (only the title screen asks, and rarely).
-    if (Runtime* rt = Runtime::current(); rt && rt->fileWriter().queued() > 0) rt->fileWriter().flush();
-    std::error_code ec;
-    return std::filesystem::exists(dir / kSaveFileName, ec);
-}
-
-void SaveLoadManager::clearSavedData() {
-    Runtime* rt = Runtime::current();
-    const std::filesystem::path dir = currentDataDir();
-    if (!rt || dir.empty()) return;
-    // A save still on its way would bring the file back after the delete.
-    rt->fileWriter().flush();
-    std::error_code ec;
-    std::filesystem::remove(dir / kSaveFileName, ec);
-    engine::persistentFilesChanged();
-    if (ec) log::error("cannot delete " + (dir / kSaveFileName).string() + ": " + ec.message());
-}
-
-void SaveLoadManager::exitApp() {
-    if (isGameStarted) {
-        saveGame();
-        log::info("exit button");
-    }
-    runtime().quit();
-}
+// The saver installed by the start step is what tells a started game.
+void SaveLoadManager::exitApp() { saved_data::exitApp(runtime()); }
 
 void SaveLoadManager::onStart() {
-    player = runtime().findFirst<PlayerMovement>();
+    player = runtime().findFirst<SaveablePlayer>();
     LoadGame();
     isGameStarted = true;
     // The menus save through this from now on (never before the game was read).

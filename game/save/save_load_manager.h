@@ -24,7 +24,7 @@
 #include "game/core/singleton.h"
 #include "game/save/save_codec.h"
 
-class PlayerMovement;
+class SaveablePlayer;
 class SaveWriter;
 
 inline constexpr const char* kDamagedSaveFileName = "gamesave.save.damaged";
@@ -39,12 +39,10 @@ public:
     void saveGame();
     // Loads the stored record into the seed, the plant registry and the trigger registry.
     void LoadGame();
-    // Whether a saved game exists (on disk or on its way there) in the current runtime's data
-    // directory.
-    static bool hasSavedData();
-    // Deletes "gamesave.save" (after any save still on its way); "saveload.json" stays.
-    static void clearSavedData();
-    // The exit button: saves once the game has started, then asks the runtime to quit.
+    // Whether a saved game exists, and deleting it, need no manager: saved_data::hasSavedData
+    // and saved_data::clearSavedData (game/save/saved_data.h).
+    // The exit button in the scene: saved_data::exitApp (saves once the game has started, then
+    // asks the runtime to quit).
     void exitApp();
 
     bool gameStarted() const { return isGameStarted; }
@@ -67,7 +65,7 @@ private:
     SaveWriter& writer();
 
     int32_t currentVersion = 1;
-    engine::Ref<PlayerMovement> player;
+    engine::Ref<SaveablePlayer> player;  // the seed (PlayerMovement)
     bool isGameStarted = false;
     std::unique_ptr<SaveWriter> m_writer;
 };

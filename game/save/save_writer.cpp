@@ -21,7 +21,7 @@ SaveWriter::SaveWriter(engine::AsyncFileWriter& writer) : m_writer(writer), m_sh
 SaveWriter::~SaveWriter() = default;
 
 void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame record,
-                                std::function<void(const std::string&)> written) {
+                                std::function<void(const engine::Status&)> written) {
     auto shared = std::make_shared<const SerializedGame>(std::move(record));
     uint64_t seq;
     {
@@ -44,7 +44,9 @@ void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame
             auto it = state->pending.find(dir);
             if (it != state->pending.end() && it->second.seq == seq) state->pending.erase(it);
         }
-        if (written) written(error);
+        if (!written) return;
+        if (error.empty()) written(engine::Status{});
+        else written(engine::Error{error});
     };
     m_writer.write({save, json}, std::move(make), std::move(done));
 }

@@ -29,10 +29,10 @@ public:
 
     // Hands `record` over to be saved into `dir`. Move the record in: the game thread then pays
     // only for the hand-over; the encoding happens on the worker. `written`, when given, runs
-    // on the worker once the save has been written (empty text) or has failed (the error); not
-    // for a save dropped for a newer one.
+    // on the worker once the save has been written or has failed (with the error); not for a
+    // save dropped for a newer one.
     void queueSaveFiles(const std::filesystem::path& dir, SerializedGame record,
-                        std::function<void(const std::string&)> written = {});
+                        std::function<void(const engine::Status&)> written = {});
     // The newest record saved into `dir`: the queued one while it is not yet on disk, else
     // what "gamesave.save" holds. Never throws.
     SaveReadResult readSave(const std::filesystem::path& dir) const;

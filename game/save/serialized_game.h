@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "game/save/ordered_map.h"
+#include "engine/core/ordered_map.h"
 
 // Raised when a record's contents cannot be turned into what a component asks for (a map whose
 // lists are absent or too short). Save/load catches it around loading.
@@ -54,7 +54,7 @@ struct SerializedDictionary {
     SerializedDictionary() = default;
 
     // Both lists in the map's enumeration order, so that positions correspond.
-    SerializedDictionary(const OrderedMap<K, V>& map) {  // NOLINT: implicit by design
+    SerializedDictionary(const engine::OrderedMap<K, V>& map) {  // NOLINT: implicit by design
         Keys.emplace();
         Values.emplace();
         Keys->reserve(map.size());
@@ -68,17 +68,17 @@ struct SerializedDictionary {
     // A new map, set entry by entry in list order: a key that occurs twice keeps its last value
     // (at its first place); values beyond the keys are ignored. Throws SerializedDataError when a
     // list is absent or there are fewer values than keys.
-    OrderedMap<K, V> getDictionary() const {
+    engine::OrderedMap<K, V> getDictionary() const {
         if (!Keys || !Values) throw SerializedDataError("a serialized dictionary has no key or value list");
         if (Values->size() < Keys->size())
             throw SerializedDataError("a serialized dictionary has " + std::to_string(Keys->size()) +
                                       " keys but only " + std::to_string(Values->size()) + " values");
-        OrderedMap<K, V> map;
+        engine::OrderedMap<K, V> map;
         map.reserve(Keys->size());
         for (size_t i = 0; i < Keys->size(); ++i) map.set((*Keys)[i], (*Values)[i]);
         return map;
     }
-    operator OrderedMap<K, V>() const { return getDictionary(); }  // NOLINT: implicit by design
+    operator engine::OrderedMap<K, V>() const { return getDictionary(); }  // NOLINT: implicit by design
 
     bool operator==(const SerializedDictionary&) const = default;
 };

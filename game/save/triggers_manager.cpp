@@ -37,7 +37,7 @@ void TriggersManager::Save(SerializedGame& save) {
 }
 
 void TriggersManager::Load(SerializedGame& save) {
-    const OrderedMap<std::string, bool> loaded = save.isTriggered.getDictionary();
+    const engine::OrderedMap<std::string, bool> loaded = save.isTriggered.getDictionary();
     // Copy first: a replayed trigger may register further triggers.
     const auto entries = triggerDict.entries();
     for (const auto& [name, ref] : entries) {

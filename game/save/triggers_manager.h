@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "engine/core/ordered_map.h"
 #include "engine/core/ref.h"
 #include "game/core/singleton.h"
-#include "game/save/ordered_map.h"
 
 class GameTrigger;
 
 class TriggersManager : public Singleton<TriggersManager> {
 public:
-    OrderedMap<std::string, bool> isTriggered;
+    engine::OrderedMap<std::string, bool> isTriggered;
     bool isGameFinished = false;
 
     // Registers under the object's name; a duplicate name logs an error, replaces the earlier
@@ -32,5 +32,5 @@ public:
     GameTrigger* registered(const std::string& name) const;
 
 private:
-    OrderedMap<std::string, engine::Ref<GameTrigger>> triggerDict;
+    engine::OrderedMap<std::string, engine::Ref<GameTrigger>> triggerDict;
 };

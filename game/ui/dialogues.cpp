@@ -9,7 +9,6 @@
 #include "game/localization/translator.h"
 #include "game/save/triggers_manager.h"
 #include "game/ui/popup_dialogue.h"
-#include "game/ui/start_menu.h"
 
 namespace {
 // The same sentence of "keepPlaying" in English and in its Chinese translation.
@@ -17,8 +16,8 @@ constexpr const char* kEndFragmentEnglish = "Thanks for playing";
 constexpr const char* kEndFragmentChinese = "继续探索这个世界";
 }  // namespace
 
-const OrderedMap<std::string, std::string>& Dialogues::dialogues() {
-    static const OrderedMap<std::string, std::string> catalogue = {
+const engine::OrderedMap<std::string, std::string>& Dialogues::dialogues() {
+    static const engine::OrderedMap<std::string, std::string> catalogue = {
         {"killedByChest", "The seed has been pierced by a chestnut."},
         {"killedByInsect", "The seed has been eaten by an insect."},
         {"killedByWater", "The seed has drowned in the water."},
@@ -168,37 +167,26 @@ void Dialogues::onStart() {
 }
 
 void Dialogues::onSupportButton() {
-    if (auto* ads = runtime().system<SupportAdOffer>()) ads->Load();
     engine::Ref<Dialogues> self(this);
-    PopupDialogue::Instance()->createPopupDialogue(
-        getDialog("supportDialog"),
-        [self] {
-            if (Dialogues* me = self.get()) me->onConfirmSupport();
-        },
-        "YES");
+    support.ask(runtime(), [self] {
+        if (Dialogues* me = self.get()) me->onConfirmSupport();
+    });
 }
 
 void Dialogues::onConfirmSupport() {
-    engine::log::info("pop up for hint");
-    isActive = true;
-    if (auto* ads = runtime().system<SupportAdOffer>()) {
-        ads->ShowAd(object());
-    } else {
-        engine::log::warning("no ad broker: the support advertisement cannot be shown");
-        isActive = false;
-    }
+    support.confirm(runtime(), object());
     // Thanked at once, without waiting for the advertisement's outcome.
     PopupDialogue::Instance()->createPopupDialogue(getDialog("thanksDialog"), {}, "YES");
 }
 
-void Dialogues::OnAdsShowStart(const std::string&) { engine::log::info("Ovra Ads Start show."); }
+void Dialogues::OnAdsShowStart(const std::string& placementId) { support.OnAdsShowStart(placementId); }
 
-void Dialogues::OnAdsShowClick(const std::string&) { engine::log::info("Ovra Ads  show click."); }
+void Dialogues::OnAdsShowClick(const std::string& placementId) { support.OnAdsShowClick(placementId); }
 
 void Dialogues::OnAdsShowComplete(const std::string& placementId, AdsShowCompletionState state) {
-    logSupportShowComplete(isActive, placementId, state);
+    support.OnAdsShowComplete(placementId, state);
 }
 
-void Dialogues::OnAdsShowFailure(const std::string&, AdsShowError error, const std::string& message) {
-    logSupportShowFailure(isActive, error, message);
+void Dialogues::OnAdsShowFailure(const std::string& placementId, AdsShowError error, const std::string& message) {
+    support.OnAdsShowFailure(placementId, error, message);
 }

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ordered_map.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/singleton.h"
-#include "game/save/ordered_map.h"
+#include "game/ui/support_offer.h"
 #include "game/world/world_narration.h"
 
 namespace engine {
@@ -36,7 +37,7 @@ public:
     engine::Ref<engine::Button> supportButton;
 
     // The catalogue, in its order: key -> English text.
-    static const OrderedMap<std::string, std::string>& dialogues();
+    static const engine::OrderedMap<std::string, std::string>& dialogues();
     // The text of `key` in the display language; "" and an error for an unknown key.
     static std::string getDialog(const std::string& key);
 
@@ -60,7 +61,7 @@ public:
     // YES: asks for the advertisement and thanks the player at once, however it goes.
     void onConfirmSupport();
     // The support advertisement asked for here has not ended yet.
-    bool supportRunning() const { return isActive; }
+    bool supportRunning() const { return support.running(); }
 
     void OnAdsShowStart(const std::string& placementId) override;
     void OnAdsShowClick(const std::string& placementId) override;
@@ -78,5 +79,5 @@ protected:
 private:
     void logNarration(const std::string& text);
     engine::Ref<engine::SceneObject> imageToShowBefore;
-    bool isActive = false;  // a support advertisement asked for here is running
+    SupportOffer support;  // the offer made here, running from the confirmation to its end
 };

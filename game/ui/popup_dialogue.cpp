@@ -1,12 +1,14 @@
 #include "game/ui/popup_dialogue.h"
 
 #include <exception>
+#include <utility>
 
 #include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "game/ui/dialogues.h"
 #include "game/ui/modal_pause.h"
 
 void PopupDialogue::onCreate() {
@@ -98,4 +100,8 @@ void PopupDialogue::Hide() {
     if (m_open) runtime().systemOrAdd<ModalPause>().close(*this);
     m_open = false;
     if (!object().isDestroying()) runtime().destroy(&object());
+}
+
+void PopupDialogues::ask(const std::string& dialogKey, std::function<void()> onYes, const std::string& yesCaption) {
+    PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog(dialogKey), std::move(onYes), yesCaption);
 }

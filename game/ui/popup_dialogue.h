@@ -15,6 +15,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "game/core/popups.h"
 #include "game/core/singleton.h"
 
 namespace engine {
@@ -58,4 +59,12 @@ private:
     static inline bool s_refused = false;
     bool m_open = false;     // armed and holding the game
     bool m_closing = false;  // a button has been clicked
+};
+
+// The game's Popups (game/core/popups.h): the popup manager with the narration catalogue's
+// texts (Dialogues::getDialog).
+class PopupDialogues final : public Popups {
+public:
+    explicit PopupDialogues(engine::Runtime&) {}
+    void ask(const std::string& dialogKey, std::function<void()> onYes, const std::string& yesCaption) override;
 };

@@ -49,52 +49,26 @@ void StartMenu::onNewGameButton() {
 }
 
 void StartMenu::onSupportButton() {
-    if (auto* ads = runtime().system<SupportAdOffer>()) ads->Load();
     engine::Ref<StartMenu> self(this);
-    PopupDialogue::Instance()->createPopupDialogue(
-        Dialogues::getDialog("supportDialog"),
-        [self] {
-            if (StartMenu* me = self.get()) me->onConfirmSupport();
-        },
-        "YES");
+    support.ask(runtime(), [self] {
+        if (StartMenu* me = self.get()) me->onConfirmSupport();
+    });
 }
 
-void StartMenu::onConfirmSupport() {
-    engine::log::info("pop up for hint");
-    isActive = true;
-    if (auto* ads = runtime().system<SupportAdOffer>()) {
-        ads->ShowAd(object());
-        return;
-    }
-    engine::log::warning("no ad broker: the support advertisement cannot be shown");
-    isActive = false;
-}
+void StartMenu::onConfirmSupport() { support.confirm(runtime(), object()); }
 
 void StartMenu::onCreditButton() {
     PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog("credits"), {}, Dialogues::getDialog("BACK"));
 }
 
-// Shared by the two owners of the support offer: the reward log only for the advertisement
-// this owner asked for, and only once (a second report finds isActive cleared).
-void logSupportShowComplete(bool& isActive, const std::string& placementId, AdsShowCompletionState state) {
-    if (isActive && placementId == AdsManager::Instance()->_unitId && state == AdsShowCompletionState::COMPLETED)
-        engine::log::info("Ovra Ads Rewarded Ad Completed");
-    isActive = false;
-}
+void StartMenu::OnAdsShowStart(const std::string& placementId) { support.OnAdsShowStart(placementId); }
 
-void logSupportShowFailure(bool& isActive, AdsShowError error, const std::string& message) {
-    isActive = false;
-    engine::log::error(std::string("Ovra Ads Show Failed: ") + engine::nameOf(error) + " - " + message);
-}
-
-void StartMenu::OnAdsShowStart(const std::string&) { engine::log::info("Ovra Ads Start show."); }
-
-void StartMenu::OnAdsShowClick(const std::string&) { engine::log::info("Ovra Ads  show click."); }
+void StartMenu::OnAdsShowClick(const std::string& placementId) { support.OnAdsShowClick(placementId); }
 
 void StartMenu::OnAdsShowComplete(const std::string& placementId, AdsShowCompletionState state) {
-    logSupportShowComplete(isActive, placementId, state);
+    support.OnAdsShowComplete(placementId, state);
 }
 
-void StartMenu::OnAdsShowFailure(const std::string&, AdsShowError error, const std::string& message) {
-    logSupportShowFailure(isActive, error, message);
+void StartMenu::OnAdsShowFailure(const std::string& placementId, AdsShowError error, const std::string& message) {
+    support.OnAdsShowFailure(placementId, error, message);
 }

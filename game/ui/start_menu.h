@@ -3,9 +3,8 @@
 // Credits, wired to the buttons when the menu starts. Continue and New game go through the
 // music manager, which loads the game scene once the sound is ready.
 //
-// Support asks for confirmation and then for a rewarded advertisement from the ad broker
-// that the runtime carries as a SupportAdOffer (none: a warning, nothing shown). The menu is
-// the advertisement's listener: it logs how it went and grants nothing.
+// Support is the support offer (game/ui/support_offer.h) without a thanks message; the menu is
+// the advertisement's listener.
 
 #include <string>
 
@@ -15,23 +14,12 @@
 #include "engine/core/runtime.h"
 #include "engine/core/signal.h"
 #include "game/ads/ads_manager.h"
+#include "game/ui/support_offer.h"
 
 namespace engine {
 class Button;
 class SceneObject;
 }  // namespace engine
-
-// The ad broker as the support offer needs it: prepare the rewarded placement, then show it
-// with a listener object that hears how it ended.
-class SupportAdOffer : public engine::RuntimeSystem {
-public:
-    virtual void Load() = 0;
-    virtual void ShowAd(engine::SceneObject& listener) = 0;
-};
-
-// The support offer's notifications, the same for every owner of the offer.
-void logSupportShowComplete(bool& isActive, const std::string& placementId, AdsShowCompletionState state);
-void logSupportShowFailure(bool& isActive, AdsShowError error, const std::string& message);
 
 class StartMenu : public engine::Component, public IAdsShowListener {
 public:
@@ -49,9 +37,9 @@ public:
     // A popup with the credits and a BACK caption.
     void onCreditButton();
     // The advertisement asked for here has not ended yet.
-    bool supportRunning() const { return isActive; }
+    bool supportRunning() const { return support.running(); }
     // The broker's report that the advertisement ended, however it ended.
-    void supportEnded() { isActive = false; }
+    void supportEnded() { support.ended(); }
 
     // How the support advertisement went: logged only; nothing is granted for support.
     void OnAdsShowStart(const std::string& placementId) override;
@@ -70,5 +58,5 @@ private:
     };
     void wire(Wired& slot, engine::Ref<engine::Button>& button, void (StartMenu::*action)());
     Wired m_wired[4];
-    bool isActive = false;
+    SupportOffer support;  // the offer made here, running from the confirmation to its end
 };

@@ -18,11 +18,6 @@
 
 using namespace engine;
 
-WorldNarration* worldNarration() {
-    Runtime* rt = Runtime::current();
-    return rt ? rt->findFirst<WorldNarration>() : nullptr;
-}
-
 void KilledByItToSpawn::onAreaEnter(Collider& other) {
     if (!useCollider) colliderPlayer(other);
 }

@@ -27,7 +27,7 @@ class VirtualCamera;
 
 class CharacterController2D;
 
-class PlayerMovement : public SerializableObject {
+class PlayerMovement : public SaveablePlayer {
 public:
     // Its scene-file fields, with their ranges (world_components.cpp).
     static void fields(engine::Fields<PlayerMovement>& f);

@@ -22,7 +22,7 @@ SerializedGame record(int progress) {
     g.playerPosition = {static_cast<float>(progress), 2.0f, 0.0f};
     SerializedDictionary<std::string, bool>* maps[] = {&g.plantUnlocked, &g.plantHinted, &g.isTriggered};
     for (auto* m : maps) {
-        OrderedMap<std::string, bool> map;
+        engine::OrderedMap<std::string, bool> map;
         for (int i = 0; i < 400; ++i) map.set("entry_" + std::to_string(i), (i + progress) % 3 == 0);
         *m = map;
     }

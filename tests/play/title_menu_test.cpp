@@ -16,11 +16,11 @@
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "game/audio/music_manager.h"
-#include "game/audio/saved_data.h"
 #include "game/game_components.h"
 #include "game/localization/translate_text.h"
 #include "game/localization/translator.h"
 #include "game/save/save_codec.h"
+#include "game/save/saved_data.h"
 #include "game/save/serialized_game.h"
 #include "game/ui/popup_dialogue.h"
 #include "game/ui/settings_controller.h"
@@ -35,7 +35,7 @@ namespace {
 void writeSave(const std::filesystem::path& dir) {
     SerializedGame game;
     game.progress = 25;
-    ASSERT_EQ(writeSaveFiles(dir, game), "");
+    ASSERT_TRUE(writeSaveFiles(dir, game).ok());
 }
 
 struct Title {
@@ -174,6 +174,7 @@ struct RuntimeOn {
         def.assetRoot = testing_support::realAssetRoot();
         runtime = std::make_unique<Runtime>(def);
         installSceneBuilder(*runtime, registry);
+        game::installGameSystems(*runtime);
     }
     ComponentRegistry registry;
     std::unique_ptr<Runtime> runtime;

@@ -31,6 +31,7 @@ TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder) {
     def.assetRoot = std::move(assetRoot);
     runtime = std::make_unique<engine::Runtime>(def);
     if (installBuilder) engine::installSceneBuilder(*runtime, registry);
+    game::installGameSystems(*runtime);
 }
 
 TestRuntime::~TestRuntime() { runtime.reset(); }

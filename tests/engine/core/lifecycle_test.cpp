@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,39 @@ TEST(RuntimeSystems, OneOfEachTypeFoundByTypeOrInterfaceAndMadeOnFirstUseOnce) {
     Counter& first = fresh->systemOrAdd<Counter>();
     EXPECT_EQ(first.value, 0) << "made on first use with its defaults";
     EXPECT_EQ(&fresh->systemOrAdd<Counter>(), &first);
+}
+
+// A system's step that adds systems (a click handled by the widgets opens the modal pause)
+// must not leave the runtime walking a list that moved: enough are added to make it grow.
+template <int N>
+struct AddedSystem : RuntimeSystem {
+    explicit AddedSystem(Runtime&) {}
+    int lateFrames = 0;
+    void lateFrame() override { ++lateFrames; }
+};
+
+template <int... N>
+void addSystems(Runtime& rt, std::integer_sequence<int, N...>) {
+    (rt.systemOrAdd<AddedSystem<N>>(), ...);
+}
+
+TEST(RuntimeSystems, AStepThatAddsSystemsLeavesEveryHookSound) {
+    struct Opener : RuntimeSystem {
+        explicit Opener(Runtime& rt) : runtime(rt) {}
+        Runtime& runtime;
+        int seen = 0;
+        void beginFrame() override { addSystems(runtime, std::make_integer_sequence<int, 40>{}); }
+        void physicsStep(float) override { ++seen; }
+        void endFrame() override { ++seen; }
+    };
+    TestRuntime rt;
+    Opener* opener = rt->addSystem<Opener>(*rt);
+    auto* after = rt->addSystem<AddedSystem<100>>(*rt);  // walked after the opener has added
+    rt.frames(3);
+    EXPECT_EQ(after->lateFrames, 3);
+    EXPECT_GT(opener->seen, 3) << "the hooks after the growth still reach it";
+    EXPECT_EQ(rt->system<AddedSystem<0>>()->lateFrames, 3) << "a newcomer joins from the next hook";
+    EXPECT_EQ(rt->system<AddedSystem<39>>()->lateFrames, 3);
 }
 
 TEST_F(LifecycleTest, QueriesFindOnlyLiveActiveObjects) {

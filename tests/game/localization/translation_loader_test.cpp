@@ -172,10 +172,10 @@ TEST(TranslationTable, TheShippedTableLoadsWhenTheLoaderIsCreated) {
 
 TEST(TranslationTable, TheReaderNamesLinesAndCountsRows) {
     std::vector<int> lines;
-    game::CsvReadResult r = game::readTranslationCsv("a,b\r\n\"x\r\ny\",z\nlast,row",
-                                                     [&](game::CsvRow& row) { lines.push_back(row.line); });
-    EXPECT_EQ(r.rows, 3);
-    EXPECT_EQ(r.error, "");
+    engine::Result<int> rows = game::readTranslationCsv("a,b\r\n\"x\r\ny\",z\nlast,row",
+                                                        [&](game::CsvRow& row) { lines.push_back(row.line); });
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(*rows, 3);
     EXPECT_EQ(lines, (std::vector<int>{1, 2, 4}));
 }
 

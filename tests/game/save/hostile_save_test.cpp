@@ -24,9 +24,9 @@ size_t allocationBound(size_t fileSize) { return 8 * fileSize + (64u << 10); }
 std::string baseFile() {
     SerializedGame g;
     g.progress = 7;
-    g.plantUnlocked = OrderedMap<std::string, bool>{{"lotus", true}, {"moss", false}};
-    g.plantHinted = OrderedMap<std::string, bool>{};
-    g.isTriggered = OrderedMap<std::string, bool>{};
+    g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"lotus", true}, {"moss", false}};
+    g.plantHinted = engine::OrderedMap<std::string, bool>{};
+    g.isTriggered = engine::OrderedMap<std::string, bool>{};
     return encodeSaveGame(g);
 }
 
@@ -181,7 +181,7 @@ TEST(HostileSave, EveryTruncationOfAValidFileIsAnError) {
 TEST(HostileSave, ValidFilesDecodeWithinTheSameMemoryBound) {
     SerializedGame big;
     for (auto* d : {&big.plantUnlocked, &big.plantHinted, &big.isTriggered}) {
-        OrderedMap<std::string, bool> m;
+        engine::OrderedMap<std::string, bool> m;
         for (int i = 0; i < 1000; ++i) m.set(cat({"k", std::to_string(i)}), i % 2 == 0);  // short keys: the worst ratio
         *d = m;
     }

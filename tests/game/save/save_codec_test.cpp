@@ -35,7 +35,7 @@ SerializedGame trickyRecord() {
     g.progress = std::numeric_limits<int32_t>::min();
     g.playerPosition = {-0.0f, FLT_MAX, std::numeric_limits<float>::denorm_min()};
     g.isPlayerUnderground = true;
-    g.plantUnlocked = OrderedMap<std::string, bool>{{"zinnia", true}, {"aster", false}, {"莲花", true}};
+    g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"zinnia", true}, {"aster", false}, {"莲花", true}};
     g.plantHinted.Keys = std::vector<std::string>{"a", "b", "a", "", std::string(200, 'x'), std::string(20000, 'y')};
     g.plantHinted.Values = std::vector<bool>{true, false, false, true, false, true, true, false};
     g.isTriggered.Keys = std::vector<std::string>{"only keys"};  // Values stays absent
@@ -71,7 +71,8 @@ TEST(SaveCodec, ReferenceFixturesDecodeToTheirGeneratorsValues) {
     EXPECT_EQ(spare.plantUnlocked.Keys->size(), 3u);  // _items holds 16 slots
     EXPECT_EQ(spare.plantHinted.Values->size(), 5u);  // 8 slots, stale values beyond _size
     SerializedGame shared = load(fixture("shared_strings.save"));
-    EXPECT_EQ(shared.plantUnlocked.getDictionary(), (OrderedMap<std::string, bool>{{"lotus", false}, {"moss", true}}));
+    EXPECT_EQ(shared.plantUnlocked.getDictionary(),
+              (engine::OrderedMap<std::string, bool>{{"lotus", false}, {"moss", true}}));
     EXPECT_EQ(shared.isTriggered.Keys, (std::vector<std::string>{"moss", "lotus"}));
     SerializedGame chinese = load(fixture("chinese.save"));
     EXPECT_EQ((*chinese.plantUnlocked.Keys)[2], "蘑菇🍄");
@@ -121,9 +122,9 @@ TEST(SaveCodec, RecordRoundTripsKeepAllTwelveFieldsExactly) {
 TEST(SaveCodec, TheShortcutForOurOwnFormDecodesAsTheGeneralReaderDoes) {
     SerializedGame small;
     small.progress = 7;
-    small.plantUnlocked = OrderedMap<std::string, bool>{{"moss", true}, {"莲花", false}};
-    small.plantHinted = OrderedMap<std::string, bool>{{"moss", false}};
-    small.isTriggered = OrderedMap<std::string, bool>{{"gate", true}};
+    small.plantUnlocked = engine::OrderedMap<std::string, bool>{{"moss", true}, {"莲花", false}};
+    small.plantHinted = engine::OrderedMap<std::string, bool>{{"moss", false}};
+    small.isTriggered = engine::OrderedMap<std::string, bool>{{"gate", true}};
     const std::string file = encodeSaveGame(small);
     expectSameRecord(decodeSaveGameThroughGraph(file), decodeSaveGame(file));
     expectSameRecord(decodeSaveGameThroughGraph(encodeSaveGame(trickyRecord())), trickyRecord());
@@ -188,7 +189,7 @@ TEST(SaveJson, PrettyPrintedInDeclarationOrderWithShortestFloats) {
     SerializedGame g;
     g.progress = 3;
     g.playerPosition = {0.1f, -0.0f, 1e-45f};
-    g.plantUnlocked = OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
+    g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
     g.isTriggered.Keys = std::vector<std::string>{"a\"b"};
     g.isTriggered.Values = std::vector<bool>{};
     g.musicParam = FLT_MAX;
@@ -282,7 +283,7 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
     testing_support::TempDir dir;
     SerializedGame g = trickyRecord();
     g.serializationTime = 0;
-    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    ASSERT_TRUE(writeSaveFiles(dir.path(), g).ok());
     SaveReadResult r = readSaveFile(dir.path() / "gamesave.save");
     ASSERT_TRUE(r.ok()) << r.error;
     expectSameRecord(*r.game, g);
@@ -292,7 +293,7 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
 
     // Saving again replaces the file and leaves no temporary files behind.
     g.progress = 41;
-    ASSERT_EQ(writeSaveFiles(dir.path(), g), "");
+    ASSERT_TRUE(writeSaveFiles(dir.path(), g).ok());
     EXPECT_EQ(load(dir.path() / "gamesave.save").progress, 41);
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
@@ -315,14 +316,14 @@ TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {
     // A save that cannot be written leaves the old file and writes no JSON copy.
     testing_support::TempDir other;
     std::filesystem::create_directory(other.path() / "gamesave.save");
-    EXPECT_NE(writeSaveFiles(other.path(), SerializedGame{}), "");
+    EXPECT_FALSE(writeSaveFiles(other.path(), SerializedGame{}).ok());
     EXPECT_FALSE(std::filesystem::exists(other.path() / "saveload.json"));
     std::filesystem::remove(other.path() / "gamesave.save");
 
-    ASSERT_EQ(writeSaveFile(other.path() / "gamesave.save", trickyRecord()), "");
+    ASSERT_TRUE(writeSaveFile(other.path() / "gamesave.save", trickyRecord()).ok());
     std::filesystem::create_directory(other.path() / "saveload.json");  // JSON copy cannot replace a directory
     SerializedGame newer;
     newer.progress = 99;
-    EXPECT_NE(writeSaveFiles(other.path(), newer), "");
+    EXPECT_FALSE(writeSaveFiles(other.path(), newer).ok());
     EXPECT_EQ(load(other.path() / "gamesave.save").progress, 99);  // binary first, as the order says
 }

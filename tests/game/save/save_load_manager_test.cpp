@@ -11,9 +11,9 @@
 
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
-#include "game/audio/saved_data.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_load_manager.h"
+#include "game/save/saved_data.h"
 #include "game/save/triggers_manager.h"
 #include "game/world/player_movement.h"
 #include "tests/game/save/save_test_util.h"
@@ -34,11 +34,11 @@ SerializedGame recordWithProgress(int progress, float x = 1) {
     SerializedGame g;
     g.progress = progress;
     g.playerPosition = {x, 2, 0};
-    OrderedMap<std::string, bool> plants;
+    engine::OrderedMap<std::string, bool> plants;
     plants.set("lotus", true);
     g.plantUnlocked = plants;
-    g.plantHinted = OrderedMap<std::string, bool>{};
-    g.isTriggered = OrderedMap<std::string, bool>{};
+    g.plantHinted = engine::OrderedMap<std::string, bool>{};
+    g.isTriggered = engine::OrderedMap<std::string, bool>{};
     return g;
 }
 
@@ -55,7 +55,7 @@ struct Game {
     }
     fs::path dir() { return rt.dataDir.path(); }
     fs::path file(const char* name) { return dir() / name; }
-    void store(const SerializedGame& g) { ASSERT_EQ(writeSaveFiles(dir(), g), ""); }
+    void store(const SerializedGame& g) { ASSERT_TRUE(writeSaveFiles(dir(), g).ok()); }
     int storedProgress() {
         manager->flushSaves();
         SaveReadResult r = readSaveFile(file(kSaveFileName));
@@ -80,10 +80,10 @@ TEST(SaveLoadManager, WithoutASaveTheStartSaysSoOnlyAndTheFirstSaveWritesBothFil
     EXPECT_TRUE(g.rt.logs.contains("No game saved!"));
     EXPECT_FALSE(g.rt.logs.contains("Game Loaded"));
     EXPECT_TRUE(g.manager->gameStarted());
-    EXPECT_FALSE(SaveLoadManager::hasSavedData());
+    EXPECT_FALSE(saved_data::hasSavedData(*g.rt));
     g.plants->addProgress(7);
     g.manager->saveGame();
-    EXPECT_TRUE(SaveLoadManager::hasSavedData()) << "a save on its way counts";
+    EXPECT_TRUE(saved_data::hasSavedData(*g.rt)) << "a save on its way counts";
     g.manager->flushSaves();
     EXPECT_EQ(g.rt.logs.count("Game Saved"), 1u);
     EXPECT_EQ(g.storedProgress(), 7);
@@ -186,8 +186,8 @@ TEST(SaveLoadManager, TheKeysSaveAndLoadAndClearLeavesTheJsonCopy) {
     g.rt.frames(1);
     EXPECT_EQ(g.seed->object().position().x, 4);
     EXPECT_FALSE(g.plants->isPlantUnlocked("later")) << "the maps are the stored ones";
-    SaveLoadManager::clearSavedData();
-    EXPECT_FALSE(SaveLoadManager::hasSavedData());
+    saved_data::clearSavedData(*g.rt);
+    EXPECT_FALSE(saved_data::hasSavedData(*g.rt));
     EXPECT_TRUE(fs::exists(g.file(kJsonCopyFileName)));
 }
 
@@ -271,7 +271,7 @@ private:
 
 SerializedGame bigRecord(int progress) {
     SerializedGame g = recordWithProgress(progress);
-    OrderedMap<std::string, bool> many;
+    engine::OrderedMap<std::string, bool> many;
     for (int i = 0; i < 3000; ++i) many.set("plant_number_" + std::to_string(i), true);
     g.plantUnlocked = many;
     return g;
@@ -284,7 +284,7 @@ TEST(SaveLoadManagerFaults, AFullDiskOrAReadOnlyDirectoryKeepsTheOldSaveAndThePl
         const fs::path dir = outer.path() / "data";
         MountedDir mount(dir, "size=64k");
         if (!mount.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
-        ASSERT_EQ(writeSaveFiles(dir, recordWithProgress(20)), "");
+        ASSERT_TRUE(writeSaveFiles(dir, recordWithProgress(20)).ok());
         const std::string before = save_test::slurp(dir / kSaveFileName);
         engine::LogCapture logs;
         {

@@ -28,12 +28,12 @@ SerializedGame record(int progress) {
     SerializedGame g;
     g.progress = progress;
     g.playerPosition = {1.5f, -2.0f, 0.0f};
-    OrderedMap<std::string, bool> plants;
+    engine::OrderedMap<std::string, bool> plants;
     plants.set("lotus", true);
     plants.set("moss", progress % 2 == 0);
     g.plantUnlocked = plants;
-    g.plantHinted = OrderedMap<std::string, bool>();
-    g.isTriggered = OrderedMap<std::string, bool>();
+    g.plantHinted = engine::OrderedMap<std::string, bool>();
+    g.isTriggered = engine::OrderedMap<std::string, bool>();
     return g;
 }
 

@@ -82,7 +82,7 @@ TEST_F(SeedlingSaveTool, DumpPrintsTheJsonCopyOrOneErrorLine) {
 TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
     SerializedGame g;
     g.progress = 17;
-    g.plantUnlocked = OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
+    g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
     ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)), "");
     ToolRun w =
         run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(m_dir.path() / "out.save"), m_dir.path());

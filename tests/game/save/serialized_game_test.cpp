@@ -8,7 +8,7 @@
 #include "engine/core/math.h"
 #include "game/save/serialized_game.h"
 
-using Map = OrderedMap<std::string, bool>;
+using Map = engine::OrderedMap<std::string, bool>;
 using Dict = SerializedDictionary<std::string, bool>;
 
 TEST(SerializedDictionary, MapToListsAndBackKeepsInsertionOrder) {
@@ -90,17 +90,4 @@ TEST(SerializedGame, NewRecordIsAllZeroWithAbsentLists) {
     EXPECT_EQ(g.serializationTime, 0.0f);
     EXPECT_EQ(g.version, 0);
     EXPECT_FALSE(g.isValid || g.isGameFinished || g.isTutorialHidden || g.isPlayerUnderground);
-}
-
-TEST(OrderedMap, EraseKeepsTheOrderOfTheRest) {
-    Map m{{"a", true}, {"b", false}, {"c", true}};
-    EXPECT_TRUE(m.erase("a"));
-    EXPECT_FALSE(m.erase("a"));
-    m["d"] = true;
-    ASSERT_EQ(m.size(), 3u);
-    EXPECT_EQ(m.entries()[0].first, "b");
-    EXPECT_EQ(m.entries()[2].first, "d");
-    ASSERT_NE(m.find("c"), nullptr);
-    EXPECT_TRUE(*m.find("c"));
-    EXPECT_THROW(m.at("a"), std::out_of_range);
 }

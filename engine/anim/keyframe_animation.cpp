@@ -1,4 +1,4 @@
-#include "game/level/keyframe_animation.h"
+#include "engine/anim/keyframe_animation.h"
 
 #include <algorithm>
 #include <string>
@@ -11,7 +11,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 
-using namespace engine;
+namespace engine {
 
 namespace {
 
@@ -164,3 +164,9 @@ void KeyframeAnimation::onStart() {
 }
 
 void KeyframeAnimation::onFrame() { advance(runtime().clock().deltaTime()); }
+
+void registerKeyframeAnimationComponents(ComponentRegistry& registry) {
+    registry.add<KeyframeAnimation>("KeyframeAnimation");
+}
+
+}  // namespace engine

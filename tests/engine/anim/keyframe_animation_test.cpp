@@ -1,6 +1,5 @@
-// The level's props as scene files give them: a keyframed motion (its pose between keys, its
-// loop, the calls it fires as it passes their time, a paused game, a faulty file) and a
-// parallax layer that keeps a share of the camera's motion.
+// A keyframed motion as a scene file gives it: its pose between keys, its loop, the calls it
+// fires as it passes their time, a paused game, a faulty file.
 
 #include <string>
 #include <vector>
@@ -8,12 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/keyframe_animation.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/scene_object.h"
-#include "engine/render/camera.h"
-#include "game/level/keyframe_animation.h"
-#include "game/level/parallax_layer.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -157,22 +154,6 @@ TEST(KeyframeAnimation, AFaultyMotionIsRefusedWithItsReason) {
         EXPECT_NE(p.result.errors.front().find("/Prop#KeyframeAnimation"), std::string::npos)
             << p.result.errors.front();
     }
-}
-
-TEST(ParallaxLayer, KeepsItsShareOfTheCamerasMotionOnEachAxis) {
-    TestRuntime rt;
-    SceneObject* cam = rt->createObject("Camera");
-    cam->setPosition({3, 1, -10});
-    cam->addComponent<Camera>();
-    SceneObject* layer = rt->createObject("Hills");
-    layer->setPosition({-2, 0.5f, 7});
-    layer->addComponent<ParallaxLayer>()->follow = {0.25f, 1.0f};
-    rt.frames(1);
-    cam->setPosition({11, -3, -10});
-    rt.frames(1);
-    EXPECT_NEAR(layer->position().x, -2 + 8 * 0.25f, 1e-4f);
-    EXPECT_NEAR(layer->position().y, 0.5f - 4, 1e-4f);
-    EXPECT_NEAR(layer->position().z, 7, 1e-6f) << "its depth stays";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "game/audio/saved_data.h"
+#include "game/save/saved_data.h"
 
 #include <filesystem>
 #include <system_error>
@@ -20,7 +20,7 @@ bool hasSavedData(engine::Runtime& runtime) {
     if (runtime.dataDirectory().empty()) return false;
     runtime.fileWriter().flush();  // a save still on its way counts
     std::error_code ec;
-    return std::filesystem::is_regular_file(saveFile(runtime), ec);
+    return std::filesystem::exists(saveFile(runtime), ec);
 }
 
 void clearSavedData(engine::Runtime& runtime) {
@@ -29,7 +29,7 @@ void clearSavedData(engine::Runtime& runtime) {
     std::error_code ec;
     std::filesystem::remove(saveFile(runtime), ec);
     engine::persistentFilesChanged();
-    if (ec) engine::log::error("could not remove the saved game: " + ec.message());
+    if (ec) engine::log::error("cannot delete " + saveFile(runtime).string() + ": " + ec.message());
 }
 
 void saveGame(engine::Runtime& runtime) {

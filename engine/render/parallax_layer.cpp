@@ -1,10 +1,10 @@
-#include "game/level/parallax_layer.h"
+#include "engine/render/parallax_layer.h"
 
 #include "engine/content/component_registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 
-using namespace engine;
+namespace engine {
 
 void ParallaxLayer::fields(Fields<ParallaxLayer>& f) { f.field("follow", &ParallaxLayer::follow, Range{-10, 10}); }
 
@@ -32,3 +32,5 @@ void ParallaxLayer::onFrame() {
     const Vec2 moved = now - m_cameraStart;
     object().setPosition({m_start.x + moved.x * follow.x, m_start.y + moved.y * follow.y, m_start.z});
 }
+
+}  // namespace engine

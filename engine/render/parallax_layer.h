@@ -12,22 +12,24 @@
 #include "engine/core/ref.h"
 
 namespace engine {
-class Camera;
-}
 
-class ParallaxLayer : public engine::Component {
+class Camera;
+
+class ParallaxLayer : public Component {
 public:
-    static void fields(engine::Fields<ParallaxLayer>& f);
-    engine::Vec2 follow{0.5f, 0.5f};  // share of the camera's motion, per axis
+    static void fields(Fields<ParallaxLayer>& f);
+    Vec2 follow{0.5f, 0.5f};  // share of the camera's motion, per axis
 
     void onStart() override;
     void onFrame() override;
 
 private:
-    engine::Camera* camera();
+    Camera* camera();
 
-    engine::Ref<engine::Camera> m_camera;  // the main camera, looked up once (the lookup walks the scene)
-    engine::Vec3 m_start{};
-    engine::Vec2 m_cameraStart{};
+    Ref<Camera> m_camera;  // the main camera, looked up once (the lookup walks the scene)
+    Vec3 m_start{};
+    Vec2 m_cameraStart{};
     bool m_hasCamera = false;
 };
+
+}  // namespace engine

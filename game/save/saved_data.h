@@ -1,9 +1,10 @@
 #pragma once
-// The menus' view of the saved game: whether one exists, clearing it, saving the running one
-// and leaving the app. Existence and clearing look at "gamesave.save" in the data directory
-// directly, so the title can decide on Continue before any save manager exists; saving goes
-// to the saver installed on the runtime (a GameSaver system; nothing is saved, with a
-// warning, while none is installed).
+// The saved game as everyone but the save manager sees it: whether one exists, clearing it,
+// saving the running one and leaving the app. The only home of these queries: the title's
+// music manager, the settings panel and the save manager itself all come here. Existence and
+// clearing look at "gamesave.save" in the data directory directly, so the title can decide on
+// Continue before any save manager exists; saving goes to the saver installed on the runtime
+// (a GameSaver system; nothing is saved, with a warning, while none is installed).
 
 #include <functional>
 #include <utility>
@@ -41,13 +42,15 @@ private:
     bool m_owned = false;
 };
 
-// Whether "gamesave.save" exists in the runtime's data directory.
+// Whether "gamesave.save" exists in the runtime's data directory (a save still on its way
+// counts). Anything by that name counts: the save manager's load sets aside what it cannot read.
 bool hasSavedData(engine::Runtime& runtime);
 // Removes "gamesave.save"; "saveload.json" stays. Nothing when there is none.
 void clearSavedData(engine::Runtime& runtime);
 // Saves the running game through the installed GameSaver.
 void saveGame(engine::Runtime& runtime);
-// Saves a started game (logging "exit button"), then asks the runtime to quit.
+// The exit button: saves a started game (logging "exit button"), then asks the runtime to
+// quit. A game has started once its save manager has loaded it and installed its saver.
 void exitApp(engine::Runtime& runtime);
 
 }  // namespace saved_data

@@ -1,12 +1,14 @@
 #pragma once
-// A map that enumerates in insertion order, as the game's maps do: setting a key that is
-// already present changes its value and keeps its place.
+// A map that enumerates in insertion order: setting a key that is already present changes its
+// value and keeps its place.
 
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace engine {
 
 template <class K, class V>
 class OrderedMap {
@@ -86,3 +88,5 @@ private:
     std::vector<value_type> m_entries;
     std::unordered_map<K, size_t> m_index;
 };
+
+}  // namespace engine

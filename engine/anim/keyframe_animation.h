@@ -1,15 +1,14 @@
 #pragma once
-// A keyframed motion for the props of the world: the object's position, rotation and scale
-// follow a list of keys, once or in a loop, from the first frame its object is active; calls
-// wired in the scene file fire as the time passes theirs (a hoe's swing plays its sound at the
-// top and is deadly only on its way down; a plant grows from a speck when it appears).
-// Game time: a paused game stands still.
+// A keyframed motion: the object's position, rotation and scale follow a list of keys, once or
+// in a loop, from the first frame its object is active; calls wired in the scene file fire as
+// the time passes theirs (a swing that sounds at its top and switches a part on only on its way
+// down; a thing that grows from a speck when it appears). Game time: a paused game stands still.
 //
 // Scene file:
 //   {"type": "KeyframeAnimation", "loop": true, "smooth": true,
 //    "keys": [{"time": 0, "position": [0, 0], "rotation": 0, "scale": [1, 1]}, ...],
-//    "calls": [{"time": 0.4, "target": "@Hoe#HoeScript", "call": "playSound"},
-//              {"time": 0.9, "target": "@Hoe/Blade", "call": "setActive", "argument": false}]}
+//    "calls": [{"time": 0.4, "target": "@Arm#Bell", "call": "ring"},
+//              {"time": 0.9, "target": "@Arm/Blade", "call": "setActive", "argument": false}]}
 // Positions are offsets from where the object stands at start (in its parent's space),
 // rotations are added to its own, scales multiply its own. A key may leave out any of the
 // three: it keeps the previous key's value. Key times rise; the last one is the length of a
@@ -22,20 +21,24 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
-class KeyframeAnimation : public engine::Component {
+namespace engine {
+
+class ComponentRegistry;
+
+class KeyframeAnimation : public Component {
 public:
     struct Key {
         float time = 0;
-        engine::Vec2 position{};
+        Vec2 position{};
         float rotation = 0;
-        engine::Vec2 scale{1, 1};
+        Vec2 scale{1, 1};
     };
     struct Call {
         float time = 0;
         std::function<void()> run;  // bound once the file is built
     };
 
-    static void fields(engine::Fields<KeyframeAnimation>& f);
+    static void fields(Fields<KeyframeAnimation>& f);
     bool loop = false;
     bool smooth = true;  // ease in and out between keys (else linear)
     std::vector<Key> keys;
@@ -57,10 +60,15 @@ private:
     void fire(float after, float upTo);  // calls with after < time <= upTo
     void apply(const Key& k);
 
-    engine::Vec3 m_basePosition{};
+    Vec3 m_basePosition{};
     float m_baseRotation = 0;
-    engine::Vec3 m_baseScale{1, 1, 1};
+    Vec3 m_baseScale{1, 1, 1};
     float m_time = 0;
     bool m_begun = false;
     bool m_finished = false;
 };
+
+// "KeyframeAnimation": loop, smooth, keys, calls (above).
+void registerKeyframeAnimationComponents(ComponentRegistry& registry);
+
+}  // namespace engine

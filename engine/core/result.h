@@ -1,0 +1,81 @@
+#pragma once
+// The outcome of an operation that can fail with a message: a value, or the error text that
+// says what failed and why (fit for a log line, naming the file or the object it is about).
+// Result<void> (Status) carries no value. A failure the caller cannot go on from is an
+// exception instead; everything else comes back as one of these.
+//
+//   Result<Config> readConfig(path);        // return config;  or  return Error{"PATH: why"};
+//   if (auto r = readConfig(p)) use(*r); else log::error(r.error());
+//
+// Reading value() of a failure (or error() of a success) is a programming error: it throws
+// std::logic_error rather than read garbage.
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace engine {
+
+// The message of a failure, as returned where a Result is expected.
+struct Error {
+    std::string message;
+};
+
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return m_state.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(checked(true)); }
+    const T& value() const& { return std::get<0>(checked(true)); }
+    T&& value() && { return std::get<0>(std::move(checked(true))); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+    // The failure's message.
+    const std::string& error() const { return std::get<1>(checked(false)).message; }
+
+private:
+    std::variant<T, Error>& checked(bool wantValue) {
+        if (ok() != wantValue)
+            throw std::logic_error(wantValue ? "Result: no value, " + errorText() : "Result: no error");
+        return m_state;
+    }
+    const std::variant<T, Error>& checked(bool wantValue) const {
+        return const_cast<Result*>(this)->checked(wantValue);
+    }
+    std::string errorText() const { return ok() ? std::string() : std::get<1>(m_state).message; }
+
+    std::variant<T, Error> m_state;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Error error) : m_failed(true), m_error(std::move(error.message)) {}
+
+    bool ok() const { return !m_failed; }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const {
+        if (!m_failed) throw std::logic_error("Result: no error");
+        return m_error;
+    }
+
+private:
+    bool m_failed = false;
+    std::string m_error;
+};
+
+// Success or a failure's message, for operations with nothing to hand back.
+using Status = Result<void>;
+
+}  // namespace engine

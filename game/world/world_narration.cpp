@@ -1,0 +1,8 @@
+#include "game/world/world_narration.h"
+
+#include "engine/core/runtime.h"
+
+WorldNarration* worldNarration() {
+    engine::Runtime* rt = engine::Runtime::current();
+    return rt ? rt->findFirst<WorldNarration>() : nullptr;
+}
