@@ -35,10 +35,9 @@ void frame() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    auto options = game::parseLaunchOptions(args, error);
+    auto options = game::parseLaunchOptions(args);
     if (!options) {
-        std::fprintf(stderr, "seedling: %s\n", error.c_str());
+        std::fprintf(stderr, "seedling: %s\n", options.error().c_str());
         return 64;
     }
     int exitCode = 0;
