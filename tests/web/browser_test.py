@@ -248,8 +248,11 @@ def main():
     out = opts.out or os.path.join(opts.web_dir, "browser-test")
     os.makedirs(out, exist_ok=True)
     failures = []
+    checks = 0
 
     def check(ok, what):
+        nonlocal checks
+        checks += 1
         print(("ok    " if ok else "FAIL  ") + what, flush=True)
         if not ok:
             failures.append(what)
@@ -318,6 +321,9 @@ def main():
         time.sleep(2)
         title_frames = dt.evaluate(FRAME_TIMES_JS % 4000, await_promise=True)
         dt.screenshot(os.path.join(out, "title.png"))
+        font = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+        check(any(t.startswith("[info] font: ") and font in t for _, t in dt.console),
+              "the CJK font is read from the data bundle")
         errors = [t for k, t in dt.console if k == "error"] + dt.exceptions
         check(not errors, "no errors in the console on the title" + ("" if not errors else ": " + "; ".join(errors[:5])))
         for name, f in (("title", title_frames), ("game", game_frames)):
@@ -333,9 +339,11 @@ def main():
                 proc.kill()
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
-    passed = 0 if failures else 1
-    print(f"browser test: {passed} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    if failures:
+        print(f"web page: {len(failures)} of {checks} checks failed: " + "; ".join(failures))
+        return 1
+    print(f"web page: all {checks} checks passed")
+    return 0
 
 
 if __name__ == "__main__":
