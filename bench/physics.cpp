@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"

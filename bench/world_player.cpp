@@ -11,7 +11,10 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"

@@ -14,6 +14,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/input.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "fuzz/fuzz_support.h"

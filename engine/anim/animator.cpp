@@ -6,6 +6,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/field.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"

@@ -8,6 +8,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/field.h"
 #include "engine/content/scene_call.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 
@@ -15,7 +16,7 @@ namespace engine {
 
 namespace {
 
-constexpr Range kTimeRange{0, 3600};
+constexpr Range kKeyTimeRange{0, 3600};
 constexpr Range kOffsetRange{-10000, 10000};
 constexpr Range kScaleRange{-1000, 1000};
 constexpr Range kDegrees{-1e5, 1e5};
@@ -34,7 +35,7 @@ std::string readKeys(KeyframeAnimation& anim, const nlohmann::json& j, Reference
                                     [&](const std::string& key, const nlohmann::json& v) -> std::string {
                                         if (key == "time") {
                                             hasTime = true;
-                                            return read::number(v, k.time, kTimeRange);
+                                            return read::number(v, k.time, kKeyTimeRange);
                                         }
                                         if (key == "position") return read::vec2(v, k.position, kOffsetRange);
                                         if (key == "rotation") return read::number(v, k.rotation, kDegrees);
@@ -73,7 +74,7 @@ std::string readCalls(KeyframeAnimation& anim, const nlohmann::json& j, Referenc
                                     [&](const std::string& key, const nlohmann::json& v) -> std::string {
                                         if (key != "time") return read::sceneCallMember(key, v, c.call);
                                         c.hasTime = true;
-                                        return read::number(v, c.time, kTimeRange);
+                                        return read::number(v, c.time, kKeyTimeRange);
                                     });
             if (!ce.empty()) return ce;
             if (!c.hasTime || !c.call.hasTarget || !c.call.hasCall) return read::expect(kind, cj);

@@ -62,7 +62,10 @@ void ParameterTrigger::fields(Fields<ParameterTrigger>& f) {
 }
 
 void registerAudioComponents(ComponentRegistry& registry) {
-    registry.add<EventEmitter>("EventEmitter");
+    // Play and stop are scene calls too: a keyframed motion can sound at its moments.
+    registry.add<EventEmitter>("EventEmitter")
+        .operation("play", &EventEmitter::play)
+        .operation("stop", &EventEmitter::stop);
     registry.add<ParameterTrigger>("ParameterTrigger");
 }
 

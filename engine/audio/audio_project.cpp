@@ -90,6 +90,8 @@ std::string parseEvent(const json& e, const std::string& bank, const std::unorde
     if (auto err = number(e, "gain", d.gain, Range{0, 4}); !err.empty()) return where + err;
     if (const json* v = read::find(e, "spatial"))
         if (auto err = read::boolean(*v, d.spatial); !err.empty()) return where + "\"spatial\": " + err;
+    if (const json* v = read::find(e, "panned"))
+        if (auto err = read::boolean(*v, d.panned); !err.empty()) return where + "\"panned\": " + err;
     if (e.contains("parameters")) {
         const json& ps = e["parameters"];
         if (!ps.is_array() || ps.size() > static_cast<size_t>(kMaxEventParameters))

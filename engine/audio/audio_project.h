@@ -34,7 +34,10 @@ struct EventDescription {
     int maxVoices = 8;     // further plays steal the oldest playing instance
     float fadeOut = 0.1f;  // seconds of fade when stopped with fade-out allowed
     float gain = 1;
-    bool spatial = false;  // panned by its x position relative to the listener
+    // Placed by the listener: panned across the view and fading beyond it. A bed of ambience
+    // is not panned (it surrounds the listener), only faded: "panned": false.
+    bool spatial = false;
+    bool panned = true;
     // Effects that follow no parameter are rendered once, on the bank's loading thread, and
     // then played back as samples (pitch and gain variation applied per play): a voice of
     // them costs the mixer next to nothing. Interleaved stereo; null for live sounds.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/audio/audio_device.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 
@@ -20,8 +21,18 @@ struct AudioCore {
     std::unordered_map<std::string, int> buses;
     std::unordered_map<std::string, std::shared_ptr<const EventDescription>> byPath;
     std::unordered_map<Guid, std::shared_ptr<const EventDescription>> byGuid;
-    Vec3 listener;
+    std::optional<Listener> listener;
+    std::function<std::optional<Listener>()> listenerSource;
+    // Spatial instances placed so far; they are placed again as the listener moves.
+    std::vector<std::weak_ptr<InstanceState>> spatial;
     uint32_t seed = 1;
+
+    void place(InstanceState& state) const {
+        Placement p = listener ? placeSound(*listener, state.position) : Placement{};
+        if (!state.panned) p.pan = 0;
+        state.pan.store(p.pan, std::memory_order_relaxed);
+        state.distanceGain.store(p.gain, std::memory_order_relaxed);
+    }
 };
 
 struct AudioSystem::PendingBank {
@@ -32,15 +43,22 @@ struct AudioSystem::PendingBank {
     std::string error;
 };
 
-namespace {
-
-float panFor(const EventDescription& ev, Vec3 position, Vec3 listener) {
-    if (!ev.spatial) return 0;
-    // Ten metres to either side is fully panned: a screen's width of the world.
-    return std::clamp((position.x - listener.x) / 10.0f, -1.0f, 1.0f) * 0.8f;
+Placement placeSound(const Listener& listener, Vec3 position) {
+    const float hw = std::max(listener.halfSize.x, 1e-3f), hh = std::max(listener.halfSize.y, 1e-3f);
+    const float across = (position.x - listener.position.x) / hw;  // -1 and 1 at the view's edges
+    const float up = (position.y - listener.position.y) / hh;
+    Placement p;
+    // 0.7 at the edge leaves the far channel about 6 dB down: placed, not torn off one side.
+    p.pan = std::clamp(0.7f * across, -0.9f, 0.9f);
+    // Full inside the view; beyond its edge it fades on a squared curve to silence two view
+    // widths (four half-widths) from the middle.
+    const float out = std::max(std::fabs(across), std::fabs(up));
+    if (out > 1.0f) {
+        const float t = std::min((out - 1.0f) / 3.0f, 1.0f);
+        p.gain = (1.0f - t) * (1.0f - t);
+    }
+    return p;
 }
-
-}  // namespace
 
 const char* toString(AudioResult result) {
     switch (result) {
@@ -124,7 +142,14 @@ std::optional<float> EventInstance::parameter(std::string_view name) const {
 AudioResult EventInstance::setPosition(Vec3 position) {
     auto core = m_core.lock();
     if (!m_state || !core) return AudioResult::InvalidHandle;
-    m_state->pan.store(panFor(*m_event, position, core->listener), std::memory_order_relaxed);
+    if (!m_event->spatial) return AudioResult::Ok;
+    m_state->position = position;
+    m_state->panned = m_event->panned;
+    if (!m_state->placed) {
+        m_state->placed = true;
+        core->spatial.push_back(m_state);
+    }
+    core->place(*m_state);
     return AudioResult::Ok;
 }
 
@@ -354,12 +379,42 @@ Bus AudioSystem::getBus(std::string_view path) {
     return bus;
 }
 
-void AudioSystem::setListenerPosition(Vec3 position) { m_core->listener = position; }
+void AudioSystem::setListener(const Listener& listener) {
+    m_core->listener = listener;
+    placeSpatialSounds();
+}
+
+void AudioSystem::setListenerPosition(Vec3 position) {
+    Listener l = m_core->listener.value_or(Listener{});
+    l.position = position;
+    setListener(l);
+}
+
+std::optional<Listener> AudioSystem::listener() const { return m_core->listener; }
+
+void AudioSystem::setListenerSource(std::function<std::optional<Listener>()> source) {
+    m_core->listenerSource = std::move(source);
+}
+
+void AudioSystem::placeSpatialSounds() {
+    auto& list = m_core->spatial;
+    size_t kept = 0;
+    for (auto& weak : list) {
+        auto state = weak.lock();
+        if (!state) continue;
+        m_core->place(*state);
+        list[kept++] = weak;
+    }
+    list.resize(kept);
+}
 
 void AudioSystem::lateFrame() { update(m_runtime.clock().unscaledDeltaTime()); }
 
 void AudioSystem::update(double frameSeconds) {
     pollBanks(false);
+    if (m_core->listenerSource)
+        if (auto l = m_core->listenerSource()) m_core->listener = *l;
+    placeSpatialSounds();
     if (m_device->drivenByGameClock()) m_device->advance(frameSeconds);
     m_core->mixer.collect();
 }

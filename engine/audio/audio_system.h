@@ -11,6 +11,7 @@
 // only atomics and lock-free queues (see mixer.h).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,21 @@ private:
     std::weak_ptr<AudioCore> m_core;
 };
 
+// Where sounds are heard from: the middle of the view and half its size, in metres. A spatial
+// sound inside the view plays at full level, panned by where it is across it (about +-0.7 at
+// its edges); beyond the view it fades, and two view widths away it is silent.
+struct Listener {
+    Vec3 position;
+    Vec2 halfSize{10.0f, 5.6f};
+};
+
+// What a listener makes of a sound at one place: its pan (-1 left .. 1 right) and its level.
+struct Placement {
+    float pan = 0;
+    float gain = 1;
+};
+Placement placeSound(const Listener& listener, Vec3 position);
+
 enum class AudioOutput {
     Device,   // the sound card; falls back to Null (with one log line) when there is none
     Null,     // silent, advanced by the game clock
@@ -146,7 +162,14 @@ public:
     // An invalid handle (no log) when no loaded bank has that bus.
     Bus getBus(std::string_view path);
 
-    void setListenerPosition(Vec3 position);
+    // Until a listener is set there is nothing to place sounds against: spatial sounds play
+    // centred and full.
+    void setListener(const Listener& listener);
+    void setListenerPosition(Vec3 position);  // keeps the listener's view size
+    std::optional<Listener> listener() const;
+    // Asked for the listener at every update, before any sound of that frame is rendered (the
+    // game hands over its camera). Spatial sounds already playing follow the listener as it moves.
+    void setListenerSource(std::function<std::optional<Listener>()> source);
 
     // Once per frame: installs finished banks, frees finished voices and, for devices driven by
     // the game clock, renders `frameSeconds` of sound. The runtime calls it after the late frame
@@ -163,6 +186,7 @@ public:
 private:
     struct PendingBank;
     void pollBanks(bool wait);
+    void placeSpatialSounds();
     void installBank(BankData& bank);
 
     Runtime& m_runtime;

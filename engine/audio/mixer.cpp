@@ -110,9 +110,25 @@ void Mixer::limitBus(Bus& bus, int frames, float ceiling) {
     constexpr int kAhead = kMaxBlockFrames;
     float* __restrict in = bus.buffer.data();
     float* __restrict line = bus.ahead.data();
+    float* __restrict linePeak = bus.aheadPeak.data();
+    // The true peak of each frame coming in: its samples and the midpoint before it, as a
+    // cubic through the four samples around it reconstructs it (the largest overshoot between
+    // two samples sits near the middle).
+    std::array<float, kMaxBlockFrames> inPeak;
     float peak = 0;
-    for (int i = 0; i < 2 * kAhead; ++i) peak = std::max(peak, std::fabs(line[i]));
-    for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(in[i]));
+    for (int c = 0; c < 2; ++c) {
+        float x0 = bus.history[3 * c], x1 = bus.history[3 * c + 1], x2 = bus.history[3 * c + 2];
+        for (int s = 0; s < frames; ++s) {
+            const float x3 = in[2 * s + c];
+            const float mid = (9.0f * (x1 + x2) - x0 - x3) * (1.0f / 16.0f);
+            const float p = std::max(std::fabs(x3), std::fabs(mid));
+            inPeak[static_cast<size_t>(s)] = c == 0 ? p : std::max(inPeak[static_cast<size_t>(s)], p);
+            x0 = x1, x1 = x2, x2 = x3;
+        }
+        bus.history[3 * c] = x0, bus.history[3 * c + 1] = x1, bus.history[3 * c + 2] = x2;
+    }
+    for (int i = 0; i < kAhead; ++i) peak = std::max(peak, linePeak[i]);
+    for (int s = 0; s < frames; ++s) peak = std::max(peak, inPeak[static_cast<size_t>(s)]);
     const float needed = peak > ceiling ? ceiling / peak : 1.0f;
     // Down at once (within the block), back up over about a quarter of a second.
     const float g0 = bus.limitGain;
@@ -125,6 +141,7 @@ void Mixer::limitBus(Bus& bus, int frames, float ceiling) {
         const float l = line[2 * pos], r = line[2 * pos + 1];
         line[2 * pos] = in[2 * s];
         line[2 * pos + 1] = in[2 * s + 1];
+        linePeak[pos] = inPeak[static_cast<size_t>(s)];
         in[2 * s] = l * g;
         in[2 * s + 1] = r * g;
         pos = pos + 1 == kAhead ? 0 : pos + 1;
@@ -250,6 +267,12 @@ void Mixer::renderVoice(Voice& v, int frames) {
         }
     }
 
+    float target = v.instance->volume.load(std::memory_order_relaxed) * ev.gain *
+                   v.instance->distanceGain.load(std::memory_order_relaxed);
+    // A loop out of hearing (a bed of ambience far from the listener) is not rendered: it
+    // waits where it is and goes on when it comes back. One-shots always play on, so they end.
+    if (target == 0 && v.gain == 0 && !v.stopping && ev.sound.kind == RecipeKind::Music) return;
+
     std::fill(m_scratch.begin(), m_scratch.begin() + 2 * frames, 0.0f);
     v.generator->render(m_scratch.data(), frames, v.params.data());
     if (!allFinite(m_scratch.data(), 2 * frames)) {
@@ -259,7 +282,6 @@ void Mixer::renderVoice(Voice& v, int frames) {
         return;
     }
 
-    float target = v.instance->volume.load(std::memory_order_relaxed) * ev.gain;
     float g0 = v.gain < 0 ? target : v.gain;
     v.gain = target;
     float gl = 1, gr = 1;

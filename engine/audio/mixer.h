@@ -47,8 +47,9 @@ public:
     void setBusVolume(int bus, float volume);
     float busVolume(int bus) const;
     // Holds the bus's sum (before its volume) at or below `ceiling`; 0 or less lets it through
-    // untouched. A limited bus is late by kMaxBlockFrames frames: it sees that far ahead, so it
-    // can turn down before a pile-up arrives rather than after (no sample gets past the ceiling
+    // untouched. The peaks it holds are true peaks: between samples too, where a
+    // reconstructed wave can swing higher than any sample. A limited bus is late by kMaxBlockFrames frames: it sees
+    // that far ahead, so it can turn down before a pile-up arrives rather than after (no sample gets past the ceiling
     // and the gain moves in ramps, so it does not click). Set it before the bus carries sound.
     void setBusLimit(int bus, float ceiling);
     BusMeterReading meter(int bus) const;
@@ -80,6 +81,10 @@ private:
         std::atomic<float> limit{0.0f};
         float limitGain = 1.0f;
         std::array<float, 2 * kMaxBlockFrames> ahead{};
+        // Per frame of the line: its peak between samples too (true peak), and the last three
+        // samples in of each channel, which the next block's first estimates need.
+        std::array<float, kMaxBlockFrames> aheadPeak{};
+        std::array<float, 6> history{};
         int aheadPos = 0;
     };
 

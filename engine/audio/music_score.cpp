@@ -161,47 +161,84 @@ std::string buildMusicScore(MusicRecipe& r) {
     std::sort(score.scale.begin(), score.scale.end());
     score.scale.erase(std::unique(score.scale.begin(), score.scale.end()), score.scale.end());
 
-    std::vector<int> sectionFirst;
-    for (size_t si = 0; si < sections->size(); ++si) {
-        const MusicSection& section = (*sections)[si];
-        const std::vector<Chord>& chords = section.chords.empty() ? r.chords : section.chords;
-        sectionFirst.push_back(static_cast<int>(score.steps.size()));
-        int inSection = 0;
-        for (const Chord& chord : chords) {
-            const int steps = chord.beats * r.stepsPerBeat;
-            if (score.steps.size() + static_cast<size_t>(steps) > static_cast<size_t>(kMaxScoreSteps))
-                return "the form is longer than " + std::to_string(kMaxScoreSteps) + " steps";
-            score.chords.push_back(chord);
-            for (int k = 0; k < steps; ++k) {
-                MusicScore::Step step;
-                step.chord = static_cast<uint16_t>(score.chords.size() - 1);
-                step.section = static_cast<uint16_t>(si);
-                step.inSection = static_cast<uint16_t>(inSection++);
-                step.inChord = static_cast<uint16_t>(k);
-                score.steps.push_back(step);
-            }
+    std::vector<MusicPass> passes = r.passes;
+    if (passes.empty()) passes.push_back(MusicPass{});
+    const size_t sectionCount = sections->size();
+    auto transposed = [](std::vector<Chord> chords, int by) {
+        for (Chord& c : chords) {
+            for (int& note : c.notes) note = std::clamp(note + by, 0, 127);
+            c.bass = std::clamp(c.bass + by, 0, 127);
         }
-        score.muted.push_back(section.muted);
+        return chords;
+    };
+
+    std::vector<int> sectionFirst;
+    for (size_t p = 0; p < passes.size(); ++p) {
+        for (size_t si = 0; si < sectionCount; ++si) {
+            const MusicSection& section = (*sections)[si];
+            const std::vector<Chord> chords =
+                transposed(section.chords.empty() ? r.chords : section.chords, passes[p].transpose + section.transpose);
+            const size_t index = p * sectionCount + si;
+            sectionFirst.push_back(static_cast<int>(score.steps.size()));
+            score.sectionStart.push_back(static_cast<int>(score.steps.size()));
+            score.sectionOf.push_back(static_cast<uint16_t>(si));
+            int inSection = 0;
+            for (const Chord& chord : chords) {
+                const int steps = chord.beats * r.stepsPerBeat;
+                if (score.steps.size() + static_cast<size_t>(steps) > static_cast<size_t>(kMaxScoreSteps))
+                    return "the form is longer than " + std::to_string(kMaxScoreSteps) + " steps";
+                score.chords.push_back(chord);
+                for (int k = 0; k < steps; ++k) {
+                    MusicScore::Step step;
+                    step.chord = static_cast<uint16_t>(score.chords.size() - 1);
+                    step.section = static_cast<uint16_t>(index);
+                    step.inSection = static_cast<uint16_t>(inSection++);
+                    step.inChord = static_cast<uint16_t>(k);
+                    score.steps.push_back(step);
+                }
+            }
+            score.muted.push_back(section.muted);
+        }
     }
     sectionFirst.push_back(static_cast<int>(score.steps.size()));
 
+    const std::vector<int> key = score.scale;
     score.melody.resize(r.layers.size());
     for (size_t l = 0; l < r.layers.size(); ++l) {
         const MusicLayer& layer = r.layers[l];
         if (layer.play != MusicPlay::Melody) continue;
         std::vector<int>& line = score.melody[l];
-        for (size_t si = 0; si < sections->size(); ++si) {
-            const MusicSection& section = (*sections)[si];
-            const int first = sectionFirst[si], steps = sectionFirst[si + 1] - first;
-            if (!section.varied) {
-                for (int k = 0; k < steps; ++k)
-                    line.push_back(layer.notes[static_cast<size_t>(k) % layer.notes.size()]);
-                continue;
+        for (size_t p = 0; p < passes.size(); ++p) {
+            for (size_t si = 0; si < sectionCount; ++si) {
+                const MusicSection& section = (*sections)[si];
+                const size_t index = p * sectionCount + si;
+                const int first = sectionFirst[index], steps = sectionFirst[index + 1] - first;
+                // The melody works in the section's key: its motif and its scale moved with the chords.
+                const int by = passes[p].transpose + section.transpose;
+                std::vector<int> motif = layer.notes;
+                for (int& note : motif)
+                    if (note >= 0) note = std::clamp(note + by, 0, 127);
+                if (!section.varied && p == 0) {
+                    for (int k = 0; k < steps; ++k) line.push_back(motif[static_cast<size_t>(k) % motif.size()]);
+                    continue;
+                }
+                score.scale.clear();
+                for (int pc : key) score.scale.push_back(pitchClass(pc + by));
+                std::sort(score.scale.begin(), score.scale.end());
+                // A later pass varies even the section that first played the motif as written.
+                MelodyVariation v = section.melody;
+                if (!section.varied) {
+                    v.rhythm = 0.2f;
+                    v.ornament = 0.15f;
+                }
+                v.seed += passes[p].reseed;
+                std::vector<int> varied = varyMelody(motif, v, score, first, steps, r.stepsPerBeat);
+                line.insert(line.end(), varied.begin(), varied.end());
+                score.scale = key;
             }
-            std::vector<int> varied = varyMelody(layer.notes, section.melody, score, first, steps, r.stepsPerBeat);
-            line.insert(line.end(), varied.begin(), varied.end());
         }
     }
+    score.scale = key;
     r.score = std::move(score);
     return {};
 }

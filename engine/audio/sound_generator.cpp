@@ -516,12 +516,15 @@ public:
         // Parameter-driven gains and colours, once per block; gains ramp across it.
         for (size_t l = 0; l < m_recipe.layers.size(); ++l) m_layerMods[l] = evalMods(m_recipe.layers[l].mods, params);
         ModResult master = evalMods(m_recipe.mods, params);
+        m_params = params;
 
         int done = 0;
         while (done < frames) {
             if (!m_released && m_position >= m_nextStepAt) {
+                chooseSection();
                 triggerStep();
                 ++m_step;
+                ++m_at;
                 m_nextStepAt = static_cast<double>(m_step) * m_samplesPerStep;
             }
             int n = frames - done;
@@ -548,12 +551,33 @@ public:
     }
 
 private:
+    // At the first step of a section: a section whose condition the game's state does not
+    // meet gives way to the next one that it does (the form's clock alone does not decide).
+    void chooseSection() {
+        const MusicScore& score = m_recipe.score;
+        if (score.steps.empty() || m_recipe.sections.empty() || !m_params) return;
+        const size_t size = score.steps.size();
+        const size_t count = score.sectionStart.size();
+        size_t at = static_cast<size_t>(m_at % static_cast<int64_t>(size));
+        if (score.steps[at].inSection != 0) return;
+        size_t index = score.steps[at].section;
+        for (size_t tries = 0; tries < count; ++tries) {
+            const MusicSection& section = m_recipe.sections[score.sectionOf[index]];
+            if (section.whenParam < 0) break;
+            const float v = m_params[section.whenParam];
+            if (v >= section.whenMin && v <= section.whenMax) break;
+            index = (index + 1) % count;
+        }
+        const auto start = static_cast<size_t>(score.sectionStart[index]);
+        if (start != at) m_at += static_cast<int64_t>(start > at ? start - at : size - at + start);
+    }
+
     void triggerStep() {
         const float stepSeconds = static_cast<float>(m_samplesPerStep / m_sampleRate);
         uint32_t silent = 0;  // silent layers skip their notes
         for (size_t l = 0; l < m_recipe.layers.size(); ++l)
             if (m_layerMods[l].gain <= 0.0f && m_layerGain[l] <= 0.0f) silent |= 1u << l;
-        forEachNoteAt(m_recipe, m_step, silent, [&](size_t l, float hz) {
+        forEachNoteAt(m_recipe, m_at, silent, [&](size_t l, float hz) {
             const MusicLayer& layer = m_recipe.layers[l];
             play(l, hz, layer.gate * stepSeconds, 1.0f + layer.velocityVariation * m_rng.white());
         });
@@ -657,7 +681,13 @@ private:
         }
         m_lpL.run<dsp::FilterType::LowPass>(mixL + from, frames - from);
         m_lpR.run<dsp::FilterType::LowPass>(mixR + from, frames - from);
-        const float gainTarget = m_recipe.gain * master.gain;
+        float fade = 1.0f;
+        if (m_recipe.fadeIn > 0) {
+            // Squared, so the first seconds come up gently rather than in a straight ramp.
+            const float t = std::min(1.0f, static_cast<float>(m_position / (m_recipe.fadeIn * m_sampleRate)));
+            fade = t * t;
+        }
+        const float gainTarget = m_recipe.gain * master.gain * fade;
         const float g0 = m_masterGain < 0 ? gainTarget : m_masterGain;
         m_masterGain = gainTarget;
         const float step = (gainTarget - g0) / static_cast<float>(frames);
@@ -687,7 +717,9 @@ private:
     dsp::Svf m_lpL, m_lpR;
     float m_masterGain = -1, m_cutoffNow = -1, m_cutoffSet = -1;
     float m_tailPeak = 0;  // loudest sample of the last block, kept once released
-    int64_t m_step = 0;
+    int64_t m_step = 0;    // steps played: the clock
+    int64_t m_at = 0;      // where in the score: moves on with the clock, and past a skipped section
+    const float* m_params = nullptr;
     double m_position = 0, m_nextStepAt = 0;
     bool m_released = false;
 };

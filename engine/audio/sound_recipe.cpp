@@ -199,7 +199,7 @@ MelodyVariation parseVariation(const json& j, const std::string& where) {
     return v;
 }
 
-void parseSections(const json& j, MusicRecipe& m, const std::string& where) {
+void parseSections(const json& j, const std::vector<ParameterDef>& params, MusicRecipe& m, const std::string& where) {
     const json* sections = read::find(j, "sections");
     if (!sections) return;
     if (!sections->is_array() || sections->empty() || sections->size() > 64)
@@ -215,6 +215,18 @@ void parseSections(const json& j, MusicRecipe& m, const std::string& where) {
         if (const json* melody = read::find(sj, "melody")) {
             section.varied = true;
             section.melody = parseVariation(*melody, sw + " melody");
+        }
+        section.transpose = integer(sj, "transpose", 0, -12, 12, sw);
+        if (const json* when = read::find(sj, "when")) {
+            const std::string ww = sw + " \"when\"";
+            if (!when->is_object()) fail(ww, "must be an object");
+            const std::string name = text(*when, "param", "", ww);
+            for (size_t p = 0; p < params.size(); ++p)
+                if (params[p].name == name) section.whenParam = static_cast<int>(p);
+            if (section.whenParam < 0) fail(ww, "no parameter \"" + read::cut(name) + "\"");
+            const ParameterDef& def = params[static_cast<size_t>(section.whenParam)];
+            section.whenMin = num(*when, "min", def.min, Range{-1e6, 1e6}, ww);
+            section.whenMax = num(*when, "max", def.max, Range{-1e6, 1e6}, ww);
         }
         if (const json* mute = read::find(sj, "mute")) {
             auto e = read::list(*mute, kMaxMusicLayers, "a list of layer names", [&](const json& name, size_t) {
@@ -283,7 +295,21 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
         m.layers.push_back(std::move(layer));
     }
 
-    parseSections(j, m, where);
+    parseSections(j, params, m, where);
+    if (const json* passes = read::find(j, "passes")) {
+        if (!passes->is_array() || passes->empty() || passes->size() > 64)
+            fail(where, "\"passes\" must be an array of 1..64");
+        for (size_t i = 0; i < passes->size(); ++i) {
+            const json& pj = (*passes)[i];
+            const std::string pw = where + " pass " + std::to_string(i);
+            if (!pj.is_object()) fail(pw, "must be an object");
+            MusicPass pass;
+            pass.transpose = integer(pj, "transpose", 0, -12, 12, pw);
+            pass.reseed = static_cast<uint32_t>(integer(pj, "reseed", 0, 0, 1 << 30, pw));
+            m.passes.push_back(pass);
+        }
+    }
+    m.fadeIn = num(j, "fadeIn", 0, Range{0, 60}, where);
     m.scale = intList(j, "scale", 0, 11, where);
     if (m.scale.size() > 12) fail(where, "\"scale\" holds at most 12 pitch classes");
     if (auto e = buildMusicScore(m); !e.empty()) fail(where, e);

@@ -116,6 +116,18 @@ struct MusicSection {
     bool varied = false;  // false: the motif plays as written
     MelodyVariation melody;
     uint32_t muted = 0;  // bit l: layer l rests through this section
+    int transpose = 0;   // semitones: a section in another key area (chords, melody and key)
+    // Plays only while the parameter `whenParam` is within [whenMin, whenMax] as the section
+    // is due; otherwise the form goes on to the next section that may play (-1: always plays).
+    int whenParam = -1;
+    float whenMin = 0, whenMax = 1;
+};
+
+// One pass through the form. Later passes are not repeats: every section's melody is varied
+// afresh (its seed moved by `reseed`) and the whole pass may sit in another key.
+struct MusicPass {
+    int transpose = 0;  // semitones, chords, bass, melody and key alike
+    uint32_t reseed = 0;
 };
 
 // The form unrolled once, when the recipe is read: which chord and section sound at each step
@@ -130,8 +142,12 @@ struct MusicScore {
     std::vector<Step> steps;
     std::vector<Chord> chords;             // every section's chords, in form order
     std::vector<std::vector<int>> melody;  // per layer, per step: MIDI note or -1; empty if not a melody
-    std::vector<uint32_t> muted;           // per section
+    std::vector<uint32_t> muted;           // per section of each pass
     std::vector<int> scale;                // pitch classes of the key, ascending
+    // Per section of each pass (in playing order): its first step and whether it may be
+    // skipped (the index of the recipe's section it plays, for its condition).
+    std::vector<int> sectionStart;
+    std::vector<uint16_t> sectionOf;
 };
 
 struct MusicRecipe {
@@ -139,6 +155,7 @@ struct MusicRecipe {
     int stepsPerBeat = 2;
     std::vector<Chord> chords;
     std::vector<MusicSection> sections;  // in the order they play; empty: one section of `chords`
+    std::vector<MusicPass> passes;       // empty: one pass as written
     std::vector<int> scale;              // pitch classes; empty: those of the chords
     std::vector<MusicLayer> layers;
     MusicScore score;
@@ -146,6 +163,7 @@ struct MusicRecipe {
     float cutoff = 18000, q = 0.707f;
     std::vector<ParamMod> mods;  // on the whole piece: gain and low-pass cutoff
     float echoBeats = 0.75f, echoFeedback = 0.3f, echoMix = 0.25f, echoDamp = 3500;
+    float fadeIn = 0;  // seconds from silence when it starts
 };
 
 enum class RecipeKind { Effect, Music };

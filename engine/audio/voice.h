@@ -9,6 +9,7 @@
 
 #include "engine/audio/sound_generator.h"
 #include "engine/audio/sound_recipe.h"
+#include "engine/core/math.h"
 
 namespace engine {
 
@@ -21,9 +22,15 @@ enum class StopMode : uint8_t { AllowFadeOut, Immediate };
 struct InstanceState {
     std::atomic<float> volume{1.0f};
     std::atomic<float> pan{0.0f};
+    std::atomic<float> distanceGain{1.0f};  // from the listener, for spatial sounds
     std::array<std::atomic<float>, kMaxEventParameters> targets{};
     // Bumped when a value must be taken at once rather than sought towards.
     std::array<std::atomic<uint32_t>, kMaxEventParameters> snaps{};
+    // Game thread only: where a spatial sound is, and whether the system places it as the
+    // listener moves.
+    Vec3 position;
+    bool placed = false;
+    bool panned = true;
 };
 
 // One play of an instance; a new one per start, so a late stop cannot touch a later play.

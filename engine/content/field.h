@@ -28,7 +28,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/json_io.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"

@@ -13,6 +13,8 @@
 #include "engine/core/file_io.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
+#include "engine/core/project_settings.h"
+#include "engine/core/resources.h"
 #include "engine/core/runtime.h"
 
 namespace engine {

@@ -1,5 +1,6 @@
 #include "engine/core/routine.h"
 
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 
 namespace engine {

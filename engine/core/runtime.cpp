@@ -1,5 +1,12 @@
 #include "engine/core/runtime.h"
 
+#include "engine/core/async_file_writer.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
+#include "engine/core/preferences.h"
+#include "engine/core/project_settings.h"
+#include "engine/core/resources.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -18,7 +25,15 @@ constexpr double kTimeEpsilon = 1e-6;
 
 Runtime* Runtime::current() { return g_current; }
 
-Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_resources(m_def.assetRoot), m_random(m_def.randomSeed) {
+int Runtime::sceneCount() const { return static_cast<int>(m_project->scenes.size()); }
+
+Runtime::Runtime(RuntimeDef def)
+    : m_def(std::move(def)),
+      m_clock(std::make_unique<GameClock>()),
+      m_input(std::make_unique<Input>()),
+      m_resources(std::make_unique<Resources>(m_def.assetRoot)),
+      m_project(std::make_unique<ProjectSettings>()),
+      m_random(m_def.randomSeed) {
     // Writes killed half-way in an earlier run left their temporary files; nothing writes yet.
     if (!m_def.dataDirectory.empty())
         if (size_t n = removeStaleTemporaryFiles(m_def.dataDirectory))
@@ -27,10 +42,10 @@ Runtime::Runtime(RuntimeDef def) : m_def(std::move(def)), m_resources(m_def.asse
     m_prefs = m_def.dataDirectory.empty() ? std::make_unique<Preferences>()
                                           : std::make_unique<Preferences>(m_def.dataDirectory / "prefs.json");
     std::string err;
-    if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err)) m_project = std::move(*p);
+    if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err)) *m_project = std::move(*p);
     else {
         log::warning("project settings: " + err);
-        m_project.layers = {"Default"};
+        m_project->layers = {"Default"};
     }
     if (m_def.fixedFrameTime) m_realFrameTime = *m_def.fixedFrameTime;
     g_current = this;
@@ -354,8 +369,8 @@ bool Runtime::resumeRoutine(RoutineEntry& e) {
 }
 
 void Runtime::runRoutines() {
-    const double now = m_clock.time(), realNow = m_clock.unscaledTime();
-    const uint64_t frame = m_clock.frameSerial();
+    const double now = m_clock->time(), realNow = m_clock->unscaledTime();
+    const uint64_t frame = m_clock->frameSerial();
     const size_t count = m_routines.size();
     for (size_t i = 0; i < count; ++i) {
         RoutineEntry& e = *m_routines[i];
@@ -555,7 +570,7 @@ bool Runtime::buildScene(int buildIndex) {
     }
     m_activeScene = buildIndex;
     beginBuild();
-    bool ok = m_sceneBuilder(*this, m_def.assetRoot / m_project.scenes[buildIndex]);
+    bool ok = m_sceneBuilder(*this, m_def.assetRoot / m_project->scenes[buildIndex]);
     endBuild();
     return ok;
 }
@@ -589,9 +604,9 @@ void Runtime::tick(std::vector<Component*>& list, unsigned bit, const char* hook
 void Runtime::step() {
     Runtime* previous = g_current;
     g_current = this;
-    m_clock.beginFrame(m_realFrameTime, m_def.maxFrameTime);
+    m_clock->beginFrame(m_realFrameTime, m_def.maxFrameTime);
     forEachSystem([](RuntimeSystem& s) { s.beginFrame(); });
-    m_input.beginFrame(m_clock.frameCount());
+    m_input->beginFrame(m_clock->frameCount());
     {
         std::vector<std::function<void()>> posted;
         {
@@ -608,13 +623,13 @@ void Runtime::step() {
     }
     runPendingStarts();
 
-    int steps = m_clock.takeFixedSteps(m_def.maxPhysicsStepsPerFrame);
+    int steps = m_clock->takeFixedSteps(m_def.maxPhysicsStepsPerFrame);
     for (int i = 0; i < steps; ++i) {
-        m_clock.beginFixedStep();
+        m_clock->beginFixedStep();
         tick(m_tickPhysics, Component::TickPhysics, "onPhysicsStep", &Component::onPhysicsStep);
-        const float dt = m_clock.fixedDeltaTime();
+        const float dt = m_clock->fixedDeltaTime();
         forEachSystem([dt](RuntimeSystem& s) { s.physicsStep(dt); });
-        m_clock.endFixedStep();
+        m_clock->endFixedStep();
     }
 
     tick(m_tickFrame, Component::TickFrame, "onFrame", &Component::onFrame);
@@ -632,7 +647,7 @@ void Runtime::step() {
     if (m_tickListsDirty) compactTickLists();
     m_prefs->flushChanges();
     forEachSystem([](RuntimeSystem& s) { s.endFrame(); });
-    m_clock.endFrame();
+    m_clock->endFrame();
     g_current = previous ? previous : this;
 }
 

@@ -11,6 +11,10 @@
 // each type, made from a definition struct and reached only through the runtime: see
 // system<T>, addSystem<T> and systemOrAdd<T> below. No system keeps process-wide state.
 // Component hooks are called through callHook (component.h): an exception is logged, not fatal.
+//
+// The services (clock, input, preferences, file writer, resources, project settings) are only
+// declared here and owned through pointers, so that a change to one of their headers rebuilds
+// only the files that use it: a file that calls runtime.input() includes engine/core/input.h.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,16 +29,18 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/core/async_file_writer.h"
 #include "engine/core/component.h"
-#include "engine/core/game_clock.h"
-#include "engine/core/input.h"
-#include "engine/core/preferences.h"
-#include "engine/core/project_settings.h"
-#include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {
+
+class AsyncFileWriter;                  // engine/core/async_file_writer.h
+class GameClock;                        // engine/core/game_clock.h
+class Input;                            // engine/core/input.h
+class Preferences;                      // engine/core/preferences.h
+class Resources;                        // engine/core/resources.h
+struct ProjectSettings;                 // engine/core/project_settings.h
+std::filesystem::path findAssetRoot();  // engine/core/resources.h
 
 // A module of the runtime (physics, rendering, audio) with hooks into the frame.
 class RuntimeSystem {
@@ -83,13 +89,13 @@ public:
     // The runtime in use; nullptr when none exists.
     static Runtime* current();
 
-    GameClock& clock() { return m_clock; }
-    Input& input() { return m_input; }
+    GameClock& clock() { return *m_clock; }
+    Input& input() { return *m_input; }
     Preferences& prefs() { return *m_prefs; }
     // Writes files off the game thread; drained on quit and when the runtime goes.
     AsyncFileWriter& fileWriter() { return *m_fileWriter; }
-    const Resources& resources() const { return m_resources; }
-    const ProjectSettings& project() const { return m_project; }
+    const Resources& resources() const { return *m_resources; }
+    const ProjectSettings& project() const { return *m_project; }
     const RuntimeDef& def() const { return m_def; }
     const std::filesystem::path& dataDirectory() const { return m_def.dataDirectory; }
     std::mt19937& random() { return m_random; }
@@ -125,7 +131,7 @@ public:
     // create meanwhile (say, a manager read from an onDestroy): nothing made during an
     // unload reaches the next scene unless it is persistent.
     void loadScene(int buildIndex);
-    int sceneCount() const { return static_cast<int>(m_project.scenes.size()); }
+    int sceneCount() const;
     int activeSceneIndex() const { return m_activeScene; }
     // Loads a scene now (for start-up and tests); false when its file failed.
     bool loadSceneNow(int buildIndex);
@@ -234,12 +240,12 @@ private:
     bool buildScene(int buildIndex);
 
     RuntimeDef m_def;
-    GameClock m_clock;
-    Input m_input;
+    std::unique_ptr<GameClock> m_clock;
+    std::unique_ptr<Input> m_input;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<AsyncFileWriter> m_fileWriter;
-    Resources m_resources;
-    ProjectSettings m_project;
+    std::unique_ptr<Resources> m_resources;
+    std::unique_ptr<ProjectSettings> m_project;
     std::mt19937 m_random;
     std::vector<std::unique_ptr<SceneObject>> m_roots;
     std::vector<std::unique_ptr<RuntimeSystem>> m_systems;

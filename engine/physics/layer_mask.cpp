@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json_io.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/runtime.h"
 
 namespace engine {

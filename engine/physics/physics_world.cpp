@@ -10,6 +10,7 @@
 #include "engine/content/field.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/box2d_glue.h"
 #include "engine/physics/collider.h"

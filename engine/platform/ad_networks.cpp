@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/ui/test_ad_card.h"

@@ -1,4 +1,5 @@
 #include "engine/platform/scripted_android_bridge.h"
+#include "engine/core/game_clock.h"
 
 #include "engine/core/platform.h"
 

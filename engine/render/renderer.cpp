@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawable.h"

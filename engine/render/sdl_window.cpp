@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 
 namespace engine {

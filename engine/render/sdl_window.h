@@ -4,10 +4,10 @@
 // and whose SDL renderer (vsync when the driver offers it) the renderer system draws with.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 
-#include "engine/core/input.h"
 #include "engine/core/runtime.h"
 #include "engine/render/render_backend.h"
 #include "engine/render/view.h"
@@ -19,6 +19,8 @@ typedef struct _SDL_GameController SDL_GameController;
 union SDL_Event;
 
 namespace engine {
+
+enum class Key : uint8_t;  // engine/core/input.h
 
 // SDL key code to our key; Key::Unknown for keys the game does not use.
 Key keyFromSdl(int sdlKeycode);

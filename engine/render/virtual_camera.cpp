@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/component_registry.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/runtime.h"
 #include "engine/render/painter.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"

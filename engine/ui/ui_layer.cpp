@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/painter.h"
 #include "engine/ui/canvas.h"

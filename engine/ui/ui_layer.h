@@ -7,14 +7,17 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/input.h"
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 #include "engine/render/screen_overlay.h"
 #include "engine/render/view.h"
 #include "engine/ui/font_library.h"
 
+struct SDL_Renderer;
+
 namespace engine {
+
+class Input;
 
 class Canvas;
 class Widget;
@@ -80,7 +83,7 @@ private:
     Ref<Selectable> m_hovered;
     Ref<Dropdown> m_listPress;
     int m_listOption = -1;
-    struct SDL_Renderer* m_lastSdl = nullptr;  // text textures belong to it
+    SDL_Renderer* m_lastSdl = nullptr;  // text textures belong to it
 };
 
 }  // namespace engine

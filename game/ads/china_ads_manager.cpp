@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"

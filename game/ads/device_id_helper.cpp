@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/device_id.h"

@@ -16,8 +16,10 @@
 #include "engine/content/scene_loader.h"
 #include "engine/core/data_dir.h"
 #include "engine/core/file_io.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
@@ -201,6 +203,16 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
             return nullptr;
         }
     }
+    // Sounds are heard from the main camera: placed across its view and fading beyond it.
+    audio.setListenerSource([]() -> std::optional<engine::Listener> {
+        engine::Camera* camera = engine::Camera::main();
+        if (!camera) return std::nullopt;
+        engine::WorldView view = camera->view();
+        if (view.pixelsPerMetre <= 0) return std::nullopt;
+        return engine::Listener{
+            {view.center.x, view.center.y, 0},
+            {0.5f * view.pixels.w / view.pixelsPerMetre, 0.5f * view.pixels.h / view.pixelsPerMetre}};
+    });
     // Headless frames are counted, not timed: the banks are in before the first one, so the
     // title's Continue or New game switches scenes in the same frame on every run and a
     // replayed input meets the game where its recording did.

@@ -2,7 +2,6 @@
 
 #include "engine/audio/audio_components.h"
 #include "engine/content/component_registry.h"
-#include "engine/core/json_io.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/change_bus_volume.h"
 #include "game/audio/change_music_paramter_at_start.h"

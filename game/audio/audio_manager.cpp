@@ -1,6 +1,7 @@
 #include "game/audio/audio_manager.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/preferences.h"
 
 void AudioManager::onStart() {
     initVolume("Music");
@@ -36,3 +37,6 @@ void AudioManager::playHoeSwing() { playOnce(hoe); }
 void AudioManager::playMenuButton() { playOnce(menuButtonEvent); }
 void AudioManager::playTunnelDown() { playOnce(turnalDown); }
 void AudioManager::playTunnelUp() { playOnce(turnalUp); }
+void AudioManager::playFallOnLotusHigh() { playOnce(fallOnLotusHigh); }
+void AudioManager::playFallOnLotusLow() { playOnce(fallOnLotusLow); }
+void AudioManager::playTunnelSpawn() { playOnce(turnalSpawn); }

@@ -43,6 +43,11 @@ public:
     void playMenuButton();
     void playTunnelDown();
     void playTunnelUp();
+    // The fields declared without a caller, now with one: a lotus leaf taking the seed's fall
+    // (hard or soft) and a seed starting underground.
+    void playFallOnLotusHigh();
+    void playFallOnLotusLow();
+    void playTunnelSpawn();
 
 protected:
     void onStart() override;

@@ -1,6 +1,7 @@
 #include "game/audio/change_bus_volume.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/preferences.h"
 
 void ChangeBusVolume::onStart() {
     finalString = "bus:/" + groupName;

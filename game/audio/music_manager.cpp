@@ -1,8 +1,10 @@
 #include "game/audio/music_manager.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "game/core/popups.h"
 #include "game/save/saved_data.h"
@@ -26,7 +28,22 @@ void MusicManager::onStart() {
     object().setPersistent(true);
 }
 
+void MusicManager::duck(const std::string& who, bool on) {
+    auto it = std::find(m_duckers.begin(), m_duckers.end(), who);
+    if (on && it == m_duckers.end()) m_duckers.push_back(who);
+    else if (!on && it != m_duckers.end()) m_duckers.erase(it);
+}
+
+void MusicManager::applyVolume() { currentAmbience().setVolume(m_volume * m_duckGain); }
+
 void MusicManager::onFrame() {
+    // Real time: the book pauses the game, and the music must still step aside for it.
+    const float target = ducked() ? kDuckGain : 1.0f;
+    if (m_duckGain != target) {
+        const float step = (1.0f - kDuckGain) * runtime().clock().unscaledDeltaTime() / kDuckSeconds;
+        m_duckGain = target < m_duckGain ? std::max(target, m_duckGain - step) : std::min(target, m_duckGain + step);
+        applyVolume();
+    }
     if (!loaded) {
         engine::AudioSystem* audio = runtime().system<engine::AudioSystem>();
         if (audio && audio->isBankLoaded("Master")) loaded = true;
@@ -90,7 +107,8 @@ void MusicManager::startEvent(const std::string& eventName) {
     engine::log::info("start even " + eventName);
     ambiences[static_cast<size_t>(currentId)] = runtime().systemOrAdd<engine::AudioSystem>().createInstance(eventName);
     currentAmbience().start();
-    currentAmbience().setVolume(defaultVolumn);
+    m_volume = defaultVolumn;
+    applyVolume();
     currentEvent = eventName;
 }
 
@@ -105,9 +123,15 @@ void MusicManager::SetAmbienceParamter(float param, bool force) {
     currentAmbience().setParameter("Intensity", param);
 }
 
-void MusicManager::SetVolumn(float value) { currentAmbience().setVolume(value); }
+void MusicManager::SetVolumn(float value) {
+    m_volume = value;
+    applyVolume();
+}
 
-void MusicManager::resetVolumn() { currentAmbience().setVolume(defaultVolumn); }
+void MusicManager::resetVolumn() {
+    m_volume = defaultVolumn;
+    applyVolume();
+}
 
 void MusicManager::Save(SerializedGame& save) {
     SerializableObject::Save(save);

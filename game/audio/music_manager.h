@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_system.h"
 #include "game/core/singleton.h"
@@ -32,6 +33,14 @@ public:
     void SetAmbienceParamter(float param, bool force);
     void SetVolumn(float value);
     void resetVolumn();
+
+    // Lowers the music (kDuckGain, over kDuckSeconds) while something asks for the player's
+    // attention: the plant book, a narration panel. Each asker holds the duck under its own
+    // name, so one closing does not lift another's; the same call twice changes nothing.
+    void duck(const std::string& who, bool on);
+    bool ducked() const { return !m_duckers.empty(); }
+    static constexpr float kDuckGain = 0.66f;  // -3.6 dB
+    static constexpr float kDuckSeconds = 0.3f;
 
     // Real seconds a start request waits for the bank "Master" before the scene loads anyway.
     static constexpr float kBankWaitSeconds = 5.0f;
@@ -56,7 +65,11 @@ protected:
 
 private:
     engine::EventInstance& currentAmbience();
+    void applyVolume();
     float m_waitedRealSeconds = 0;  // real time the pending request has waited for the bank
+    float m_volume = 1.0f;          // the volume asked for, before the duck
+    float m_duckGain = 1.0f;        // where the duck has got to
+    std::vector<std::string> m_duckers;
 };
 
 // General number format with the shortest digits that read back as the same float

@@ -1,6 +1,7 @@
 #include "game/audio/music_player.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "game/audio/music_manager.h"
 #include "game/core/popups.h"

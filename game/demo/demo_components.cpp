@@ -6,6 +6,8 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/spring_bone.h"
 #include "engine/content/component_registry.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/core/perlin_noise.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/rigid_body.h"

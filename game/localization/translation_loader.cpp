@@ -1,6 +1,7 @@
 #include "game/localization/translation_loader.h"
 
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "game/localization/translation_csv.h"
 #include "game/localization/translator.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/preferences.h"
 #include "game/core/region.h"
 #include "game/localization/system_language.h"
 

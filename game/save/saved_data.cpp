@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/runtime.h"

@@ -5,6 +5,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/audio/audio_manager.h"
+#include "game/audio/music_manager.h"
 #include "game/core/event_pool.h"
 #include "game/localization/translator.h"
 #include "game/save/triggers_manager.h"
@@ -164,6 +165,15 @@ void Dialogues::onStart() {
             if (Dialogues* me = self.get()) me->onSupportButton();
         });
     }
+}
+
+void Dialogues::onFrame() {
+    auto shows = [](engine::Label* text) {
+        engine::SceneObject* panel = text ? text->object().parent() : nullptr;
+        return panel && panel->activeInHierarchy() && text->object().activeInHierarchy();
+    };
+    if (MusicManager* music = MusicManager::CachedInstance())
+        music->duck("narration", shows(actionText.get()) || shows(gameoverText.get()));
 }
 
 void Dialogues::onSupportButton() {

@@ -75,6 +75,8 @@ public:
 
 protected:
     void onStart() override;
+    // Keeps the music lowered while a narration panel shows.
+    void onFrame() override;
 
 private:
     void logNarration(const std::string& text);

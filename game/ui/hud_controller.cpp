@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/page_curl_book.h"
 #include "game/audio/audio_manager.h"
+#include "game/audio/music_manager.h"
 #include "game/ui/modal_pause.h"
 
 namespace {
@@ -56,6 +57,11 @@ void HUDController::ShowBook() {
     hold->hold();
     if (auto* control = book->getComponentInChildren<engine::PageCurlBook>(true)) control->refresh();
     if (AudioManager* audio = AudioManager::Instance()) audio->playOpenBook();
+}
+
+void HUDController::onFrame() {
+    engine::SceneObject* book = Book.get();
+    if (MusicManager* music = MusicManager::CachedInstance()) music->duck("book", book && book->activeInHierarchy());
 }
 
 void HUDController::HideBook() {

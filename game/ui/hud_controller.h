@@ -23,4 +23,6 @@ public:
 
 protected:
     void onStart() override;
+    // Keeps the music lowered while the book is open.
+    void onFrame() override;
 };

@@ -1,4 +1,5 @@
 #include "game/ui/modal_pause.h"
+#include "engine/core/game_clock.h"
 
 void ModalPause::prune() {
     std::erase_if(m_open, [](const engine::Ref<engine::Component>& r) {

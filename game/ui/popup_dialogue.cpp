@@ -5,6 +5,7 @@
 
 #include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"

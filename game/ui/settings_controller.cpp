@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/content/component_registry.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/dropdown.h"

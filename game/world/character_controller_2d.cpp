@@ -1,5 +1,6 @@
 #include "game/world/character_controller_2d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -8,6 +9,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/event_emitter.h"
 #include "engine/audio/parameter_trigger.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -41,6 +43,25 @@ void CharacterController2D::playFootstep() {
     if (EventEmitter* e = footStepEmitter.get()) e->play();
 }
 
+void CharacterController2D::applySurface(const GroundSurface* ground) {
+    EventEmitter* e = footStepEmitter.get();
+    if (!e) return;
+    const float surface = ground ? ground->surface : 0.0f;
+    for (const auto& [name, value] : e->parameters)
+        if (name == "Surface" && value == surface) return;
+    e->setParameter("Surface", surface);
+}
+
+void CharacterController2D::playLanding(const GroundSurface* ground) {
+    AudioManager* audio = ground && ground->lotus ? AudioManager::Instance() : nullptr;
+    if (!audio) {
+        playFootstep();
+        return;
+    }
+    if (m_fallSpeed > kHighFallSpeed) audio->playFallOnLotusHigh();
+    else audio->playFallOnLotusLow();
+}
+
 void CharacterController2D::onPhysicsStep() {
     const float dt = runtime().clock().fixedDeltaTime();
     const bool wasGrounded = m_Grounded;
@@ -54,14 +75,22 @@ void CharacterController2D::onPhysicsStep() {
         center = {p.x, p.y};
     }
     runtime().systemOrAdd<PhysicsWorld>().overlapCircle(center, k_GroundedRadius, m_WhatIsGround, nullptr, m_hits);
+    const GroundSurface* ground = nullptr;
+    // One landing and one footstep however many ground colliders touch; of those, one that
+    // says what it is made of (a log or a leaf lying on the soil) gives the surface.
     for (Collider* c : m_hits) {
         if (&c->object() == &object()) continue;
         m_Grounded = true;
-        break;  // one landing and one footstep, however many ground colliders touch
+        for (SceneObject* o = &c->object(); o && !ground; o = o->parent()) ground = o->getComponent<GroundSurface>();
+        if (ground) break;
     }
+    if (m_Grounded) applySurface(ground);
+    // One sound per step: a landing that is also a step's time is heard once, as the landing.
+    bool sounded = false;
     if (m_Grounded && !wasGrounded) {
         OnLandEvent.emit();
-        playFootstep();
+        playLanding(ground);
+        sounded = true;
     }
 
     RigidBody* body = m_Rigidbody2D.get();
@@ -70,12 +99,13 @@ void CharacterController2D::onPhysicsStep() {
     if (body && m_Grounded && alive && body->velocity().length() > footStepMakeSoundMinDistance) {
         if (footstepTimer > footstepTime) {
             OnStepEvent.emit();
-            playFootstep();
+            if (!sounded) playFootstep();
             footstepTimer = 0;
             footstepTime = drawFootstepTime();
         }
         footstepTimer += dt;
     }
+    m_fallSpeed = body && !m_Grounded ? std::max(0.0f, -body->velocity().y) : 0.0f;
 }
 
 void CharacterController2D::Move(float move, bool crouch, bool jump) {

@@ -24,6 +24,16 @@ class ParameterTrigger;
 class RigidBody;
 }  // namespace engine
 
+// What the ground is made of, for the seed's feet: the footstep sound's "Surface" (0 soil and
+// grass, 1 wood and stone) and whether it is a lotus leaf, which answers a landing with a
+// splash of its own. Ground without one is soil.
+class GroundSurface : public engine::Component {
+public:
+    static void fields(engine::Fields<GroundSurface>& f);
+    float surface = 0;
+    bool lotus = false;
+};
+
 class CharacterController2D : public engine::Component {
 public:
     // An event with one bool argument (crouch started: true, ended: false).
@@ -70,7 +80,14 @@ public:
     void onCreate() override;
     void onPhysicsStep() override;
 
+    // A landing faster than this (metres per second, downwards) on a lotus leaf is a high fall.
+    static constexpr float kHighFallSpeed = 6.0f;
+
 private:
     void Flip();
+    // Gives the footstep sound the surface under the seed, when it differs from what it has.
+    void applySurface(const GroundSurface* ground);
+    void playLanding(const GroundSurface* ground);
+    float m_fallSpeed = 0;                  // downwards speed at the end of the last step in the air
     std::vector<engine::Collider*> m_hits;  // the ground query's result, kept to avoid allocating
 };

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/audio/event_emitter.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"

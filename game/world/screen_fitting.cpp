@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"

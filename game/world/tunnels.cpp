@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/joystick.h"
+#include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/world/player_movement.h"
 #include "game/world/world_narration.h"
@@ -74,6 +75,8 @@ void UndergroundGenerator::goDown() {
         const Vec3 p = to->position();
         player->setPosition({p.x, p.y, player->position().z});
     }
+    // The seed comes out at the far end: its own small sound, after the passage's.
+    if (AudioManager* audio = AudioManager::Instance()) audio->playTunnelSpawn();
     if (RigidBody* body = seed->rb.get()) {
         body->setGravityScale(0);
         body->setVelocity({0, 0});  // a fall carried underground would drift on without gravity
@@ -94,6 +97,7 @@ void UndergroundGenerator::goUp() {
         const Vec3 p = to->position();
         player->setPosition({p.x, p.y, player->position().z});
     }
+    if (AudioManager* audio = AudioManager::Instance()) audio->playTunnelSpawn();
     if (RigidBody* body = seed->rb.get()) {
         body->setGravityScale(1);
         body->setVelocity({0, 0});

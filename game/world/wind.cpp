@@ -2,6 +2,7 @@
 
 #include "engine/anim/spring_bone.h"
 #include "engine/content/component_registry.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/perlin_noise.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"

@@ -27,6 +27,10 @@ void CharacterController2D::fields(Fields<CharacterController2D>& f) {
         .field("footStepMakeSoundMinDistance", &CharacterController2D::footStepMakeSoundMinDistance, kNonNegative);
 }
 
+void GroundSurface::fields(Fields<GroundSurface>& f) {
+    f.field("surface", &GroundSurface::surface, kUnitRange).field("lotus", &GroundSurface::lotus);
+}
+
 void PlayerMovement::fields(Fields<PlayerMovement>& f) {
     f.field("runSpeed", &PlayerMovement::runSpeed, Range{0, 1000})
         .field("undergroundSpeed", &PlayerMovement::undergroundSpeed, Range{0, 1000})
@@ -48,6 +52,7 @@ namespace game {
 
 void registerWorldComponents(ComponentRegistry& registry) {
     registry.add<CharacterController2D>("CharacterController2D");
+    registry.add<GroundSurface>("GroundSurface");
     registry.add<PlayerMovement>("PlayerMovement")
         .operation("Jump", &PlayerMovement::Jump)
         .operation("OnLanding", &PlayerMovement::OnLanding)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"

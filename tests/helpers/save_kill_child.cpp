@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/log.h"
+#include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
 #include "game/save/save_writer.h"
 

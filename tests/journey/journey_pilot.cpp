@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "engine/core/file_io.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"

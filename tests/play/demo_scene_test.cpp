@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/anim/spring_bone.h"
+#include "engine/core/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/physics/rigid_body.h"
 #include "game/audio/audio_manager.h"

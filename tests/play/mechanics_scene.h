@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/routine.h"
 #include "engine/physics/collider.h"

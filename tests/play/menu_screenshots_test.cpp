@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"

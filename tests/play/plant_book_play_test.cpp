@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
 #include "engine/render/virtual_camera.h"

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/preferences.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/label.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "game/game_components.h"
 
@@ -23,7 +24,8 @@ TempDir::~TempDir() {
 std::filesystem::path testDataDir() { return SEEDLING_TEST_DATA; }
 std::filesystem::path realAssetRoot() { return SEEDLING_ASSET_DIR; }
 
-TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder) {
+TestRuntime::TestRuntime(std::filesystem::path assetRoot, bool installBuilder)
+    : ownedRegistry(std::make_unique<engine::ComponentRegistry>()), registry(*ownedRegistry) {
     engine::log::setEchoLevel(engine::LogLevel::Warning);
     game::registerAllComponents(registry);
     engine::RuntimeDef def;

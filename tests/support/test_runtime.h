@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+
+namespace engine {
+class ComponentRegistry;  // engine/content/component_registry.h
+}
 
 namespace testing_support {
 
@@ -43,7 +46,10 @@ struct TestRuntime {
 
     TempDir dataDir;
     engine::LogCapture logs;
-    engine::ComponentRegistry registry;  // declared before the runtime: it outlives it
+    // Declared before the runtime: it outlives it. A test that adds its own types includes
+    // engine/content/component_registry.h.
+    std::unique_ptr<engine::ComponentRegistry> ownedRegistry;
+    engine::ComponentRegistry& registry;
     std::unique_ptr<engine::Runtime> runtime;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/anim/animator.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;

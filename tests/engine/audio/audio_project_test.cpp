@@ -39,7 +39,8 @@ TEST(AudioProject, TheGameProjectLoadsWithEveryEventTheGameNames) {
     // 17 event fields of the audio manager, footsteps and the music.
     EXPECT_GE(bank.events.size(), 19u);
     for (auto& e : bank.events) {
-        EXPECT_TRUE(e->bus == "bus:/Music" || e->bus == "bus:/SFX") << e->path;
+        // Ambience goes under the effects, so their slider governs it too.
+        EXPECT_TRUE(e->bus == "bus:/Music" || e->bus == "bus:/SFX" || e->bus == "bus:/SFX/Ambience") << e->path;
         EXPECT_EQ(e->path.rfind("event:/Music/", 0) == 0, e->bus == "bus:/Music") << e->path;
     }
     auto music =

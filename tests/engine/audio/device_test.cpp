@@ -10,6 +10,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/wav_writer.h"
 #include "engine/core/file_io.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "tests/engine/audio/audio_probe.h"
 #include "tests/support/test_runtime.h"

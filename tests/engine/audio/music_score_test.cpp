@@ -56,11 +56,20 @@ std::string twoBars(const std::string& sections) {
            sections + "}";
 }
 
-TEST(MusicScore, TheGameMusicComesRoundNoSoonerThanTwoMinutes) {
+TEST(MusicScore, TheGameMusicComesRoundNoSoonerThanTwentyMinutes) {
     const MusicRecipe& m = gameMusic().sound.music;
     const double stepSeconds = 60.0 / (m.tempo * m.stepsPerBeat);
     std::vector<StepNotes> loop = notesOfLoop(m);
-    ASSERT_GT(loop.size() * stepSeconds, 120.0);
+    // Sections that stand in for each other (played by the game's state) count once a pass.
+    double longestStandIn = 0;
+    for (const MusicSection& section : m.sections)
+        if (section.whenParam >= 0) {
+            double beats = 0;
+            for (const Chord& c : section.chords.empty() ? m.chords : section.chords) beats += c.beats;
+            longestStandIn = std::max(longestStandIn, beats * m.stepsPerBeat * stepSeconds);
+        }
+    const double passes = std::max<double>(1, m.passes.size());
+    ASSERT_GT(loop.size() * stepSeconds - passes * longestStandIn, 20 * 60.0);
     // No shift by fewer than two minutes' steps maps the notes of the endless loop onto themselves.
     const size_t n = loop.size(), within = static_cast<size_t>(120.0 / stepSeconds);
     for (size_t p = 1; p <= within; ++p) {
@@ -82,7 +91,8 @@ TEST(MusicScore, TheGameMusicComesRoundNoSoonerThanTwoMinutes) {
         }
         melodies.insert(first);
     }
-    EXPECT_EQ(melodies.size(), m.sections.size());
+    EXPECT_EQ(melodies.size(), m.sections.size() * m.passes.size());
+    EXPECT_EQ(m.score.sectionStart.size(), m.sections.size() * m.passes.size());
 }
 
 // What keeps a varied motif in harmony: on the beat a tone of the chord beneath, elsewhere the
@@ -98,10 +108,17 @@ TEST(MusicScore, VariedMelodiesKeepToTheChordsTheKeyAndTheRegister) {
         for (size_t s = 0; s < m.score.steps.size(); ++s) {
             const MusicScore::Step& at = m.score.steps[s];
             int note = m.score.melody[l][s];
-            if (note < 0 || !m.sections[at.section].varied) continue;
-            const MelodyVariation& v = m.sections[at.section].melody;
-            EXPECT_GE(note, lo - 8 + 12 * v.octave) << "step " << s;
-            EXPECT_LE(note, hi + 8 + 12 * v.octave) << "step " << s;
+            const MusicSection& section = m.sections[m.score.sectionOf[at.section]];
+            const size_t pass = at.section / m.sections.size();
+            if (note < 0 || (!section.varied && pass == 0)) continue;
+            const MelodyVariation& v = section.melody;
+            // Each section keeps to its own key area: the piece's key moved as the pass and
+            // the section move it.
+            const int by = m.passes[pass].transpose + section.transpose;
+            std::vector<int> key;
+            for (int pc : m.score.scale) key.push_back(((pc + by) % 12 + 12) % 12);
+            EXPECT_GE(note, lo + by - 8 + 12 * v.octave) << "step " << s;
+            EXPECT_LE(note, hi + by + 8 + 12 * v.octave) << "step " << s;
             const std::vector<int>& heard =
                 at.inChord % m.stepsPerBeat == 0 ? m.score.chords[at.chord].notes : std::vector<int>{};
             auto classOf = [](int x) { return x % 12; };
@@ -109,7 +126,7 @@ TEST(MusicScore, VariedMelodiesKeepToTheChordsTheKeyAndTheRegister) {
                 EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](int c) { return classOf(c) == classOf(note); }))
                     << "step " << s << " note " << note << " is no tone of its chord";
             }
-            EXPECT_NE(std::find(m.score.scale.begin(), m.score.scale.end(), classOf(note)), m.score.scale.end())
+            EXPECT_NE(std::find(key.begin(), key.end(), classOf(note)), key.end())
                 << "step " << s << " note " << note << " is outside the key";
         }
     }
@@ -162,6 +179,37 @@ TEST(MusicScore, RhythmAndOrnamentAreDrawnFromTheSeedAlone) {
         else added += ornamented[s] >= 0;
     }
     EXPECT_GT(added, 0);
+}
+
+TEST(MusicScore, LaterPassesMoveToAnotherKeyAndVaryEvenTheMotifAsWritten) {
+    // Two bars (16 steps) a section, two sections a pass; the second pass a whole tone up with fresh seeds, a section
+    // of its own a fourth up.
+    std::string text = twoBars(R"([{"name": "A"}, {"name": "A2", "transpose": 5}])");
+    text.insert(text.size() - 1, R"(, "passes": [{}, {"transpose": 2, "reseed": 40}])");
+    MusicRecipe m = music(text);
+    ASSERT_EQ(m.score.steps.size(), 4u * 16u);
+    ASSERT_EQ(m.score.sectionStart, (std::vector<int>{0, 16, 32, 48}));
+    const auto& tune = m.score.melody[0];
+    auto bassAt = [&](size_t step) { return m.score.chords[m.score.steps[step].chord].bass; };
+    EXPECT_EQ(bassAt(0), 48);
+    EXPECT_EQ(bassAt(16), 53);  // the section a fourth up
+    EXPECT_EQ(bassAt(32), 50);  // the second pass a tone up
+    EXPECT_EQ(bassAt(48), 55);  // both
+    // The motif as written in the first pass, moved with its section's key.
+    EXPECT_EQ(std::vector<int>(tune.begin(), tune.begin() + 8), (std::vector<int>{60, -1, 62, 64, 65, -1, 67, -1}));
+    EXPECT_EQ(std::vector<int>(tune.begin() + 16, tune.begin() + 24),
+              (std::vector<int>{65, -1, 67, 69, 70, -1, 72, -1}));
+    // The second pass does not repeat the first a tone up: its melody is varied afresh...
+    std::vector<int> up(tune.begin(), tune.begin() + 32);
+    for (int& n : up)
+        if (n >= 0) n += 2;
+    EXPECT_NE(std::vector<int>(tune.begin() + 32, tune.begin() + 64), up);
+    // ...in its own key (D major) and on its own chords' tones on the beat.
+    const std::vector<int> dMajor = {1, 2, 4, 6, 7, 9, 11};
+    for (size_t s = 32; s < 48; ++s) {
+        if (tune[s] < 0) continue;
+        EXPECT_TRUE(std::count(dMajor.begin(), dMajor.end(), tune[s] % 12)) << s << " " << tune[s];
+    }
 }
 
 TEST(MusicScore, SectionsPlayTheirOwnChordsAndRestTheirMutedLayers) {

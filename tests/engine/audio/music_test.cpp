@@ -5,9 +5,12 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_project.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/sound_generator.h"
+#include "engine/audio/sound_recipe.h"
 #include "tests/engine/audio/audio_probe.h"
 #include "tests/support/test_runtime.h"
 
@@ -240,8 +243,8 @@ TEST(Music, PercussionComesInAsIntensityRises) {
 }
 
 // The loudest the game gets: the music at full intensity with every effect of the project
-// starting at once, again and again over the whole form. The master's sum must stay below the
-// soft clipper's knee (0.8), where its bending would be heard.
+// starting at once, again and again over the whole form. The master's limiter must hold the
+// sum below the soft clipper's knee (0.8), where its bending would be heard.
 TEST(Music, FullIntensityWithEveryEffectStaysBelowTheClipper) {
     audio_probe::AudioRig rig(gameProject());
     AudioSystem& audio = rig.audio;
@@ -274,6 +277,120 @@ TEST(Music, FullIntensityWithEveryEffectStaysBelowTheClipper) {
     }
     EXPECT_LT(peak, 0.8f) << "the loudest sample";
     EXPECT_GT(peak, 0.3f) << "the loudest sample";  // and loud it is
+}
+
+// A small piece to watch the form at work: one bass note per section, so which section plays
+// is which pitch sounds. "Level" chooses between a calm section (A2, 110 Hz) and a loud one
+// (E3, 164.8 Hz); each is one bar of 2 s.
+std::unique_ptr<SoundGenerator> twoSectionPiece(float fadeIn = 0) {
+    static std::vector<ParameterDef> params = {ParameterDef{"Level", 0, 1, 0, 0}};
+    static SoundRecipe recipe;
+    std::string text =
+        R"({"type": "music", "tempo": 120, "stepsPerBeat": 1, "echoMix": 0, "fadeIn": )" + std::to_string(fadeIn) + R"(,
+      "chords": [{"notes": [57], "bass": 45}],
+      "layers": [{"name": "bass", "play": "bass", "pattern": "x", "gate": 1,
+                  "instrument": {"wave": "sine", "attack": 0.01, "sustain": 1, "decay": 0.1, "release": 0.02, "gain": 0.5}}],
+      "sections": [{"name": "calm", "chords": [{"notes": [57], "bass": 45}], "when": {"param": "Level", "max": 0.5}},
+                   {"name": "loud", "chords": [{"notes": [64], "bass": 52}], "when": {"param": "Level", "min": 0.5}}]})";
+    recipe = SoundRecipe{};
+    EXPECT_EQ(parseSoundRecipe(nlohmann::json::parse(text), params, recipe), "");
+    return makeGenerator(recipe, static_cast<float>(kRate), 7);
+}
+
+std::vector<float> renderWith(SoundGenerator& g, float level, double seconds) {
+    std::vector<float> out(static_cast<size_t>(seconds * kRate) * 2, 0.0f);
+    const float params[kMaxEventParameters] = {level};
+    for (size_t at = 0; at < out.size() / 2; at += kMaxBlockFrames)
+        g.render(out.data() + 2 * at, static_cast<int>(std::min<size_t>(kMaxBlockFrames, out.size() / 2 - at)), params);
+    return out;
+}
+
+TEST(Music, TheGamesStateChoosesTheNextSectionAtItsFirstStepNotMidBar) {
+    auto calm = twoSectionPiece();
+    std::vector<float> a = renderWith(*calm, 0.0f, 1.0);
+    EXPECT_GT(bandEnergy(a, 110, 0.1, 1.0), 20 * bandEnergy(a, 164.8, 0.1, 1.0));
+    // Raised in the middle of the calm bar: the bar plays out, then the loud one comes.
+    std::vector<float> rest = renderWith(*calm, 1.0f, 0.9);
+    EXPECT_GT(bandEnergy(rest, 110, 0, 0.9), 20 * bandEnergy(rest, 164.8, 0, 0.9));
+    std::vector<float> next = renderWith(*calm, 1.0f, 2.0);
+    EXPECT_GT(bandEnergy(next, 164.8, 0.3, 2.0), 20 * bandEnergy(next, 110, 0.3, 2.0));
+    // Held high, the calm section is passed over every time round.
+    std::vector<float> later = renderWith(*calm, 1.0f, 4.0);
+    EXPECT_GT(bandEnergy(later, 164.8, 0, 4.0), 20 * bandEnergy(later, 110, 0, 4.0));
+}
+
+TEST(Music, AFadeInComesUpFromSilence) {
+    auto piece = twoSectionPiece(1.0f);
+    std::vector<float> s = renderWith(*piece, 0.0f, 1.6);
+    const double start = meanSquare(s, 0.02, 0.2), middle = meanSquare(s, 0.4, 0.6), full = meanSquare(s, 1.1, 1.5);
+    EXPECT_LT(start, 0.01 * full);
+    EXPECT_GT(middle, start);
+    EXPECT_LT(middle, 0.5 * full);
+    EXPECT_GT(full, 0.01);
+}
+
+// The world filling up is heard as more than a louder tune: at least 3 dB more, and the
+// drums and the brighter layers that come in with it (IntensityBringsInTheLayers).
+TEST(Music, TheFullWorldIsAtLeastThreeDecibelsAboveTheEmptyOne) {
+    std::vector<float> empty = renderMusic(0, 0, 20), full = renderMusic(1, 0, 20);
+    const double rise = 10 * std::log10(meanSquare(full, 4, 20) / meanSquare(empty, 4, 20));
+    EXPECT_GE(rise, 3.0);
+}
+
+// Mean square (left channel) through a 350 Hz high-pass (4th order): what a phone's speaker
+// leaves of a sound.
+double smallSpeakerMeanSquare(const std::vector<float>& s) { return bandMeanSquare(s, 350, 20000); }
+
+double smallSpeakerLossDb(const std::vector<float>& s) {
+    double all = 0;
+    for (size_t i = 0; i < s.size() / 2; ++i) all += double(s[2 * i]) * s[2 * i];
+    all /= static_cast<double>(s.size() / 2);
+    return 10 * std::log10(all / smallSpeakerMeanSquare(s));
+}
+
+// The bass line and the low effects reach a small speaker through their upper partials: a
+// 350 Hz high-pass takes at most 6 dB of them.
+TEST(Music, TheBassAndTheLowEffectsSurviveASmallSpeaker) {
+    EXPECT_LE(smallSpeakerLossDb(renderLayers(named({"bass", "bassTop"}), 0, 8)), 6.0) << "bass";
+    EXPECT_LE(smallSpeakerLossDb(renderLayers(named({"kick", "kickKnock"}), 1, 8)), 6.0) << "kick";
+    for (const char* path : {"event:/SFX/Player/Die", "event:/SFX/UI/Close Book", "event:/SFX/UI/Open Book",
+                             "event:/SFX/Tunnel/Tunnel Go Down", "event:/SFX/Tunnel/Tunnel Go Up",
+                             "event:/SFX/Plant/Grow", "event:/SFX/Hazard/Chestnut", "event:/SFX/Hazard/Hoe Swing",
+                             "event:/SFX/Player/Footstep", "event:/SFX/Player/Fall On Lotus Low"}) {
+        audio_probe::AudioRig rig(gameProject());
+        ASSERT_EQ(rig.audio.playOneShot(path), AudioResult::Ok);
+        renderSeconds(rig.audio, 1.5);
+        EXPECT_LE(smallSpeakerLossDb(rig.audio.capture()->samples()), 6.0) << path;
+    }
+}
+
+// The page turn is a turn of paper, not a tick: 0.3 to 0.4 s long and as loud as opening and
+// closing the book (within 3 dB, by the mean square over each sound's own length).
+TEST(Music, ThePageTurnLastsAThirdOfASecondAtTheLevelOfTheOtherBookSounds) {
+    struct Heard {
+        double seconds = 0, level = 0;
+    };
+    auto hear = [](const char* path) {
+        audio_probe::AudioRig rig(gameProject());
+        EXPECT_EQ(rig.audio.playOneShot(path), AudioResult::Ok);
+        renderSeconds(rig.audio, 1.5);
+        const auto& s = rig.audio.capture()->samples();
+        float peak = 0;
+        for (float v : s) peak = std::max(peak, std::fabs(v));
+        size_t first = s.size(), last = 0;  // where it is within 40 dB of its peak
+        for (size_t i = 0; i < s.size(); ++i)
+            if (std::fabs(s[i]) > 0.01f * peak) first = std::min(first, i), last = i;
+        Heard h;
+        h.seconds = static_cast<double>(last - first) / 2 / kRate;
+        h.level = 10 * std::log10(meanSquare(s, first / 2.0 / kRate, last / 2.0 / kRate));
+        return h;
+    };
+    const Heard page = hear("event:/SFX/UI/Turn Page"), open = hear("event:/SFX/UI/Open Book"),
+                close = hear("event:/SFX/UI/Close Book");
+    EXPECT_GE(page.seconds, 0.3);
+    EXPECT_LE(page.seconds, 0.4);
+    EXPECT_NEAR(page.level, open.level, 3.0);
+    EXPECT_NEAR(page.level, close.level, 3.0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "tests/support/test_runtime.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/routine.h"
 #include "engine/core/runtime.h"
 #include "tests/support/test_runtime.h"

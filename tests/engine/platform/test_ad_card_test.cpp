@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/render/view.h"
 #include "engine/ui/label.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/input.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/tapered_chain_renderer.h"
 #include "engine/render/view.h"

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/core/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
 #include "tests/engine/render/render_fixture.h"

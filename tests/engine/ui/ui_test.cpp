@@ -8,6 +8,8 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/dropdown.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/platform/device_id.h"

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/preferences.h"
 #include "engine/ui/slider.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/change_bus_volume.h"
@@ -121,8 +122,8 @@ TEST(AudioManager, AStoredMusicVolumeOfZeroIsSilentFromTheFirstSample) {
         EXPECT_EQ(firstHeard, out.size()) << "music heard " << firstHeard / 2 << " frames in";
         // It is playing, only unheard: raising the bus brings it in.
         audio.getBus("bus:/Music").setVolume(1.0f);
-        rt.frames(6);
-        EXPECT_GT(audio_probe::meanSquare(audio.capture()->samples(), 1.0 / 60, 7.0 / 60), 1e-6);
+        rt.seconds(1.0f);  // into its fade-in
+        EXPECT_GT(audio_probe::meanSquare(audio.capture()->samples(), 0.5, 1.0), 1e-6);
     }
 }
 

@@ -1,6 +1,8 @@
 // The music manager: one music event from the title on, the intensity that only rises, the
 // tunnels' "Underground", and the persistent object that carries the music into the game scene.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
@@ -41,6 +43,7 @@ TEST_F(MusicTest, StartsTheMusicOnceAndKeepsItsObjectAcrossScenes) {
     EXPECT_EQ(m->ambiences[0].playbackState(), PlaybackState::Playing);
     EXPECT_FALSE(m->ambiences[1].isValid());
     EXPECT_FLOAT_EQ(m->ambiences[0].volume(), 1.0f);
+    rt.seconds(3.0f);  // its fade-in
     EXPECT_GT(musicLevel(60), 1e-4);
 }
 
@@ -48,7 +51,7 @@ TEST_F(MusicTest, TheMusicInstanceSurvivesASceneLoad) {
     ASSERT_TRUE(rt->loadSceneNow(0));
     MusicManager* m = startMusic();
     Ref<AudioManager> effects(AudioManager::Instance());
-    rt.frames(30);
+    rt.seconds(3.0f);  // past its fade-in
     EventInstance playing = m->ambiences[0];
     rt->loadScene(1);
     rt.frames(2);
@@ -152,6 +155,28 @@ TEST_F(MusicTest, VolumeOperationsActOnTheCurrentInstance) {
     m->defaultVolumn = 0.8f;
     m->resetVolumn();
     EXPECT_FLOAT_EQ(m->ambiences[0].volume(), 0.8f);
+}
+
+TEST_F(MusicTest, TheMusicStepsAsideWhileAnyAskerHoldsTheDuckAndComesBackAfterTheLast) {
+    MusicManager* m = startMusic();
+    m->SetVolumn(0.5f);
+    m->duck("book", true);
+    m->duck("book", true);  // the same asker twice is one hold
+    m->duck("narration", true);
+    rt.seconds(0.5f);
+    EXPECT_FLOAT_EQ(m->ambiences[0].volume(), 0.5f * MusicManager::kDuckGain);
+    EXPECT_LT(20 * std::log10(MusicManager::kDuckGain), -3.0f);
+    EXPECT_GT(20 * std::log10(MusicManager::kDuckGain), -4.0f);
+    m->duck("book", false);
+    rt.seconds(0.5f);
+    EXPECT_FLOAT_EQ(m->ambiences[0].volume(), 0.5f * MusicManager::kDuckGain);  // the narration still holds it
+    m->duck("narration", false);
+    rt.frames(3);  // on its way back up: no jump
+    const float rising = m->ambiences[0].volume();
+    EXPECT_GT(rising, 0.5f * MusicManager::kDuckGain);
+    EXPECT_LT(rising, 0.5f);
+    rt.seconds(0.5f);
+    EXPECT_FLOAT_EQ(m->ambiences[0].volume(), 0.5f);
 }
 
 TEST_F(MusicTest, OperationsBeforeAnyMusicActOnAnEmptyHandle) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_clock.h"
 #include "engine/ui/button.h"
 #include "game/audio/music_manager.h"
 #include "game/audio/music_player.h"

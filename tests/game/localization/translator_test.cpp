@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/file_io.h"
+#include "engine/core/preferences.h"
 #include "engine/ui/label.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/region.h"

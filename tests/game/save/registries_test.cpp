@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 
+#include "engine/content/component_registry.h"
 #include "engine/ui/label.h"
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"

@@ -28,6 +28,33 @@ using save_test::slurp;
 
 namespace {
 
+// The record a NAME.expected.json describes (floats as "0x..." bit patterns, lists or null).
+SerializedGame expectedRecord(const nlohmann::json& j) {
+    auto f = [](const nlohmann::json& v) {
+        return std::bit_cast<float>(static_cast<uint32_t>(std::stoul(v.get<std::string>(), nullptr, 16)));
+    };
+    auto dict = [](const nlohmann::json& d) {
+        SerializedDictionary<std::string, bool> out;
+        if (!d["Keys"].is_null()) out.Keys = d["Keys"].get<std::vector<std::string>>();
+        if (!d["Values"].is_null()) out.Values = d["Values"].get<std::vector<bool>>();
+        return out;
+    };
+    SerializedGame g;
+    g.progress = j["progress"].get<int32_t>();
+    g.playerPosition = {f(j["playerPosition"]["x"]), f(j["playerPosition"]["y"]), f(j["playerPosition"]["z"])};
+    g.isPlayerUnderground = j["isPlayerUnderground"].get<bool>();
+    g.plantUnlocked = dict(j["plantUnlocked"]);
+    g.plantHinted = dict(j["plantHinted"]);
+    g.isTriggered = dict(j["isTriggered"]);
+    g.isTutorialHidden = j["isTutorialHidden"].get<bool>();
+    g.musicParam = f(j["musicParam"]);
+    g.isGameFinished = j["isGameFinished"].get<bool>();
+    g.serializationTime = f(j["serializationTime"]);
+    g.version = j["version"].get<int32_t>();
+    g.isValid = j["isValid"].get<bool>();
+    return g;
+}
+
 // Every corner of the record: -0, the largest and the smallest floats, an absent list, a key
 // twice, more values than keys, empty and long and non-ASCII keys.
 SerializedGame trickyRecord() {
@@ -64,7 +91,7 @@ TEST(SaveCodec, ReferenceFixturesDecodeToTheirGeneratorsValues) {
         SaveReadResult r = readSaveFile(fixture(std::string(name) + ".save"));
         ASSERT_TRUE(r.ok()) << r.error;
         auto expected = nlohmann::json::parse(slurp(fixture(std::string(name) + ".expected.json")));
-        expectSameRecord(*r.game, save_test::expectedRecord(expected));
+        expectSameRecord(*r.game, expectedRecord(expected));
     }
     // Spot checks of what the fixtures are for, so a wrong generator cannot hide a fault.
     SerializedGame spare = load(fixture("spare_capacity.save"));

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/content/component_registry.h"
 #include "engine/core/file_io.h"
 #include "engine/core/input.h"
 #include "game/save/plant_manager.h"

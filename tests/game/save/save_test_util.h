@@ -10,8 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "game/save/serialized_game.h"
 #include "tests/support/test_runtime.h"
 
@@ -43,33 +41,6 @@ inline void expectSameRecord(const SerializedGame& a, const SerializedGame& b) {
     EXPECT_EQ(bits(a.serializationTime), bits(b.serializationTime));
     EXPECT_EQ(a.version, b.version);
     EXPECT_EQ(a.isValid, b.isValid);
-}
-
-// The record a NAME.expected.json describes (floats as "0x..." bit patterns, lists or null).
-inline SerializedGame expectedRecord(const nlohmann::json& j) {
-    auto f = [](const nlohmann::json& v) {
-        return std::bit_cast<float>(static_cast<uint32_t>(std::stoul(v.get<std::string>(), nullptr, 16)));
-    };
-    auto dict = [](const nlohmann::json& d) {
-        SerializedDictionary<std::string, bool> out;
-        if (!d["Keys"].is_null()) out.Keys = d["Keys"].get<std::vector<std::string>>();
-        if (!d["Values"].is_null()) out.Values = d["Values"].get<std::vector<bool>>();
-        return out;
-    };
-    SerializedGame g;
-    g.progress = j["progress"].get<int32_t>();
-    g.playerPosition = {f(j["playerPosition"]["x"]), f(j["playerPosition"]["y"]), f(j["playerPosition"]["z"])};
-    g.isPlayerUnderground = j["isPlayerUnderground"].get<bool>();
-    g.plantUnlocked = dict(j["plantUnlocked"]);
-    g.plantHinted = dict(j["plantHinted"]);
-    g.isTriggered = dict(j["isTriggered"]);
-    g.isTutorialHidden = j["isTutorialHidden"].get<bool>();
-    g.musicParam = f(j["musicParam"]);
-    g.isGameFinished = j["isGameFinished"].get<bool>();
-    g.serializationTime = f(j["serializationTime"]);
-    g.version = j["version"].get<int32_t>();
-    g.isValid = j["isValid"].get<bool>();
-    return g;
 }
 
 }  // namespace save_test

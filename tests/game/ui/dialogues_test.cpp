@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_clock.h"
 #include "engine/ui/button.h"
+#include "game/audio/music_manager.h"
 #include "game/core/event_pool.h"
 #include "game/save/triggers_manager.h"
+#include "game/ui/hud_controller.h"
 #include "tests/game/ui/narration_fixture.h"
 
 using namespace engine;
@@ -177,3 +180,31 @@ TEST(NarrationPanels, EveryTapOnTheGameOverPanelRaisesClickGameOver) {
 }
 
 }  // namespace
+
+TEST(NarrationPanels, TheMusicStepsAsideWhileAPanelShowsOrTheBookIsOpen) {
+    GameScene g;
+    MusicManager* music = MusicManager::Instance();
+    g.rt.frames(1);
+    EXPECT_FALSE(music->ducked());
+    g.dialogues->showActionText("toUnderground");
+    g.rt.frames(1);
+    EXPECT_TRUE(music->ducked());
+    g.dialogues->hideActionText();
+    g.rt.frames(1);
+    EXPECT_FALSE(music->ducked());
+    g.dialogues->showGameOverText("toRestart");
+    g.rt.frames(1);
+    EXPECT_TRUE(music->ducked());
+    g.dialogues->hideGameOverText();
+    g.rt.frames(1);
+    EXPECT_FALSE(music->ducked());
+
+    HUDController* hud = g.rt->findFirst<HUDController>();
+    ASSERT_NE(hud, nullptr);
+    hud->ShowBook();
+    g.rt.frames(1);
+    EXPECT_TRUE(music->ducked());
+    hud->HideBook();
+    g.rt.frames(1);
+    EXPECT_FALSE(music->ducked());
+}

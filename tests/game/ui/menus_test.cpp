@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_clock.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/page_curl_book.h"

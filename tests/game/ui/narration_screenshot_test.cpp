@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content/component_registry.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

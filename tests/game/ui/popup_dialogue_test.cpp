@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/file_io.h"
+#include "engine/core/game_clock.h"
 #include "engine/ui/button.h"
 #include "game/ui/modal_pause.h"
 #include "game/ui/popup_dialogue.h"

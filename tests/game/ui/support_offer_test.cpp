@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/content/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/ui/button.h"

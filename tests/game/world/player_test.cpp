@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/event_emitter.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/input.h"
+#include "engine/core/project_settings.h"
 #include "engine/physics/collider.h"
 #include "game/audio/music_manager.h"
 #include "game/core/event_pool.h"
@@ -49,6 +52,34 @@ TEST(SeedController, LandsOnceAndStepsAtItsIntervalsOnlyWhileWalkingAlive) {
     s.player->Die(false);  // it slides on, dead: no footsteps
     s.rt.seconds(1);
     EXPECT_EQ(steps, before);
+}
+
+TEST(SeedController, TheFootstepsTakeTheSurfaceOfTheGroundUnderTheSeedEveryTimeItChanges) {
+    SeedScene s;
+    EventEmitter* steps = s.controller->footStepEmitter.get();
+    ASSERT_NE(steps, nullptr);
+    auto surface = [&] {
+        for (const auto& [name, value] : steps->parameters)
+            if (name == "Surface") return value;
+        return -1.0f;
+    };
+    // A slab of stone under the seed; plain ground (no surface of its own) from x 1.5 on.
+    SceneObject* slab = s.rt->createObject("Stone");
+    slab->setLayer(s.rt->project().layerIndex("Ground"));
+    slab->setPosition({0, -0.05f, 0});
+    slab->addComponent<BoxCollider>()->setSize({3, 0.1f});
+    slab->addComponent<GroundSurface>()->surface = 1.0f;
+    s.settle();
+    EXPECT_EQ(surface(), 1.0f);
+    s.rt->input().pressKey(Key::Right);
+    s.rt.seconds(1.5f);
+    s.rt->input().releaseKey(Key::Right);
+    ASSERT_GT(s.x(), 3.0f);
+    EXPECT_EQ(surface(), 0.0f);
+    // Whatever else set it (the scene's trigger after a death), the ground under the feet wins.
+    steps->setParameter("Surface", 0.7f);
+    s.rt.frames(2);
+    EXPECT_EQ(surface(), 0.0f);
 }
 
 TEST(SeedController, GroundRadiusIsPositiveForAMirroredSeedAndFootstepBoundsAreOrdered) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"

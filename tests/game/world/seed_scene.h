@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
