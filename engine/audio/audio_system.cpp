@@ -9,6 +9,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 
 namespace engine {
 
@@ -222,10 +223,13 @@ void AudioSystem::loadBank(std::string_view name) {
     PendingBank* raw = pending.get();
     std::filesystem::path project = *m_def.project;
     int rate = m_core->mixer.sampleRate();
-    pending->worker = std::thread([raw, project, rate] {
+    auto load = [raw, project, rate] {
         raw->error = loadBankFromProject(project, raw->name, raw->data, rate);
         raw->ready.store(true, std::memory_order_release);
-    });
+    };
+    // Without threads (a web page) the bank is made here; it is installed at the next poll all the same.
+    if constexpr (kThreadsAvailable) pending->worker = std::thread(load);
+    else load();
     m_pending.push_back(std::move(pending));
 }
 
@@ -236,7 +240,7 @@ void AudioSystem::pollBanks(bool wait) {
             ++i;
             continue;
         }
-        p.worker.join();
+        if (p.worker.joinable()) p.worker.join();
         if (!p.error.empty()) log::error("audio: bank \"" + p.name + "\" failed to load: " + p.error);
         else installBank(p.data);
         m_pending.erase(m_pending.begin() + static_cast<long>(i));

@@ -5,6 +5,7 @@
 
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 
 namespace engine {
 
@@ -57,9 +58,22 @@ void AsyncFileWriter::queue(std::shared_ptr<Job> job) {
         m_queue.push_back(std::move(job));
         // The thread starts with the first job: a process that never writes stays single-threaded,
         // which keeps the standard library's reference counts and locks on their cheap path.
-        if (!m_worker.joinable()) m_worker = std::thread([this] { run(); });
+        if constexpr (kThreadsAvailable)
+            if (!m_worker.joinable()) m_worker = std::thread([this] { run(); });
+    }
+    if constexpr (!kThreadsAvailable) {
+        // No threads (a web page): the job runs now, on the caller's thread.
+        std::unique_lock lock(m_mutex);
+        runQueuedInline(lock);
+        return;
     }
     m_wake.notify_one();
+}
+
+void AsyncFileWriter::runQueuedInline(std::unique_lock<std::mutex>& lock) {
+    // A job queued by a `done` callback waits for the loop that runs the callback's job.
+    if (m_running) return;
+    while (!m_queue.empty()) runFront(lock);
 }
 
 void AsyncFileWriter::run() {
@@ -67,36 +81,40 @@ void AsyncFileWriter::run() {
     for (;;) {
         m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty()) return;  // stopping, and nothing left to write
-        m_running = std::move(m_queue.front());
-        m_queue.pop_front();
-        std::shared_ptr<Job> job = m_running;
-        lock.unlock();
-
-        std::string error;
-        if (job->make) {
-            try {
-                std::vector<File> files = job->make();
-                lock.lock();  // read() may be looking at the files
-                job->files = std::move(files);
-                lock.unlock();
-            } catch (const std::exception& e) {
-                error = "cannot make " + (job->paths.empty() ? std::string("a file") : job->paths.front().string()) +
-                        ": " + e.what();
-            }
-        }
-        for (const File& f : job->files) {
-            if (!error.empty()) break;
-            error = writeFileAtomic(f.path, f.bytes);
-        }
-        if (!error.empty()) log::error("background write failed: " + error);
-        if (job->done) job->done(error);
-
-        lock.lock();
-        if (!error.empty()) ++m_failures;
-        m_finishedSeq = job->seq;
-        m_running.reset();
-        m_finished.notify_all();
+        runFront(lock);
     }
+}
+
+void AsyncFileWriter::runFront(std::unique_lock<std::mutex>& lock) {
+    m_running = std::move(m_queue.front());
+    m_queue.pop_front();
+    std::shared_ptr<Job> job = m_running;
+    lock.unlock();
+
+    std::string error;
+    if (job->make) {
+        try {
+            std::vector<File> files = job->make();
+            lock.lock();  // read() may be looking at the files
+            job->files = std::move(files);
+            lock.unlock();
+        } catch (const std::exception& e) {
+            error = "cannot make " + (job->paths.empty() ? std::string("a file") : job->paths.front().string()) + ": " +
+                    e.what();
+        }
+    }
+    for (const File& f : job->files) {
+        if (!error.empty()) break;
+        error = writeFileAtomic(f.path, f.bytes);
+    }
+    if (!error.empty()) log::error("background write failed: " + error);
+    if (job->done) job->done(error);
+
+    lock.lock();
+    if (!error.empty()) ++m_failures;
+    m_finishedSeq = job->seq;
+    m_running.reset();
+    m_finished.notify_all();
 }
 
 std::shared_ptr<AsyncFileWriter::Job> AsyncFileWriter::newestFor(const std::filesystem::path& path) const {
@@ -119,6 +137,10 @@ std::optional<std::string> AsyncFileWriter::pending(const std::filesystem::path&
 }
 
 void AsyncFileWriter::waitFor(std::unique_lock<std::mutex>& lock, uint64_t seq) {
+    if constexpr (!kThreadsAvailable) {
+        runQueuedInline(lock);  // from inside a `done` callback, nothing else can finish
+        return;
+    }
     m_finished.wait(lock, [&] { return m_finishedSeq >= seq; });
 }
 

@@ -12,7 +12,8 @@
 //
 // read() sees the newest content queued for a path before it is on disk. flush() (and the
 // destructor) waits for every queued job: call it before quitting. All calls are safe from any
-// thread; `make` and `done` run on the worker.
+// thread; `make` and `done` run on the worker. Where the platform has no threads (a web page),
+// each job runs inline in the call that queues it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -77,6 +78,10 @@ private:
     };
     void queue(std::shared_ptr<Job> job);
     void run();
+    // Runs the oldest queued job; m_mutex is held on entry and on return.
+    void runFront(std::unique_lock<std::mutex>& lock);
+    // Without threads: runs every queued job on the caller's thread.
+    void runQueuedInline(std::unique_lock<std::mutex>& lock);
     // The newest job queued or running that writes `path`; caller holds m_mutex.
     std::shared_ptr<Job> newestFor(const std::filesystem::path& path) const;
     void waitFor(std::unique_lock<std::mutex>& lock, uint64_t seq);

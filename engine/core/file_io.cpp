@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/platform.h"
+
 namespace engine {
 
 namespace {
@@ -77,6 +79,7 @@ std::string writeFileAtomic(const std::filesystem::path& path, std::string_view 
         ::fsync(dfd);
         ::close(dfd);
     }
+    persistentFilesChanged();
     return {};
 }
 

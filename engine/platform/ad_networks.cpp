@@ -7,6 +7,7 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/ui/test_ad_card.h"
 
 namespace engine {
@@ -170,7 +171,8 @@ ScriptedAdNetwork::~ScriptedAdNetwork() {
 }
 
 void ScriptedAdNetwork::dispatch(std::function<void()> fn, bool onMainThread) {
-    if (m_script.callbacksOnThread) {
+    // A page without threads takes the script's "thread" as the game thread's post.
+    if (m_script.callbacksOnThread && kThreadsAvailable) {
         Runtime* rt = &m_runtime;
         std::lock_guard lock(m_threadsLock);
         m_threads.emplace_back([rt, fn = std::move(fn), onMainThread]() mutable {

@@ -1,6 +1,8 @@
 #include "engine/platform/scripted_android_bridge.h"
 #include "engine/core/game_clock.h"
 
+#include "engine/core/platform.h"
+
 namespace engine {
 
 class ScriptedPlugin : public JavaObject {
@@ -73,6 +75,7 @@ void ScriptedAndroidBridge::send(const std::string& object, const std::string& m
     Runtime* rt = &m_runtime;
     auto deliver = [rt, object, method, text] { rt->sendMessage(object, method, text); };
     if (!fromThread) return deliver();
+    if constexpr (!kThreadsAvailable) return rt->post(deliver);  // a page without threads
     std::lock_guard lock(m_threadsLock);
     m_threads.emplace_back([rt, deliver] { rt->post(deliver); });
 }

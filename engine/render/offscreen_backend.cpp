@@ -6,7 +6,9 @@
 #include <string>
 
 #include <SDL.h>
+#ifndef SEEDLING_NO_SDL_IMAGE
 #include <SDL_image.h>
+#endif
 
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
@@ -75,9 +77,16 @@ std::string PixelBuffer::savePng(const std::string& file) const {
     rw->write = memWrite;
     rw->close = memClose;
     rw->hidden.unknown.data1 = &png;
+#ifdef SEEDLING_NO_SDL_IMAGE
+    // The web build leaves the PNG encoder out: the browser takes the page's pictures.
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return "cannot write " + file + ": this build has no PNG encoder";
+#else
     int rc = IMG_SavePNG_RW(s, rw, 1);
     SDL_FreeSurface(s);
     if (rc != 0) return std::string("cannot encode the picture: ") + IMG_GetError();
+#endif
     if (std::string e = writeFileAtomic(file, png.bytes); !e.empty()) return e;
     return {};
 }

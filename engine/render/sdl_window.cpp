@@ -200,11 +200,15 @@ void SdlWindow::place(const WindowPlacement& wanted) {
 }
 
 bool SdlWindow::displayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;  // a web page always has its canvas
+#else
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     return true;
+#endif
 }
 
 SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime) {

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include <SDL_ttf.h>
+#ifndef SEEDLING_NO_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
@@ -21,6 +23,12 @@ bool fileExists(const std::string& p) {
 // (fontconfig always answers with something) and, when asked, covers U+4E2D.
 std::string matchFamily(const std::string& family, bool needChinese, bool& coversChinese) {
     coversChinese = false;
+#ifdef SEEDLING_NO_FONTCONFIG
+    // The web build has no fontconfig: its fonts are at their known paths in the data bundle.
+    (void)family;
+    (void)needChinese;
+    return {};
+#else
     // A configuration of our own, released after the search: nothing stays behind.
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
@@ -52,6 +60,7 @@ std::string matchFamily(const std::string& family, bool needChinese, bool& cover
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return fileExists(result) ? result : std::string();
+#endif
 }
 
 }  // namespace

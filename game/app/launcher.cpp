@@ -84,7 +84,9 @@ std::string launchUsage() {
            "  --screenshot FILE   write a PNG of the last frame\n"
            "  --audio-out FILE    write the sound of the run to a WAV file\n"
            "  --fullscreen        start in full screen\n"
-           "  --language en|zh    the language of this run (beats the locale and a stored choice)\n"
+           "  --fixed-frames      in a window too, count every frame as 1/60 s (a replay plays as\n"
+           "                      recorded)\n"
+                      "  --language en|zh    the language of this run (beats the locale and a stored choice)\n"
            "  --lenient           keep running past errors in scene files\n"
            "  --renderer auto|gpu|software\n"
            "                      how a window draws: auto takes a real GPU when there is one and\n"
@@ -123,6 +125,7 @@ engine::Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>&
                 return engine::Error{error};
             }
         } else if (a == "--no-save") o.noSave = true;
+        else if (a == "--fixed-frames") o.fixedFrames = true;
         else if (a == "--frames") {
             unsigned long long n = 0;
             if (!value(v)) return engine::Error{error};
@@ -197,12 +200,12 @@ bool outputTargetsUsable(const LaunchOptions& options) {
     return ok;
 }
 
-engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless) {
+engine::RuntimeDef runtimeDefinition(const LaunchOptions& options, bool headless, bool fixedFrames) {
     engine::RuntimeDef def;
     def.dataDirectory = engine::resolveDataDirectory(options.dataDir);
     if (!options.assetsDir.empty()) def.assetRoot = options.assetsDir;  // beats $SEEDLING_ASSETS
     def.headless = headless;
-    if (!headless) def.fixedFrameTime.reset();
+    if (!fixedFrames) def.fixedFrameTime.reset();
     return def;
 }
 
@@ -249,9 +252,10 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
         s->m_headless = true;
     }
     const bool headless = s->m_headless;
+    s->m_fixedFrames = headless || options.fixedFrames;
 
     if (!options.language.empty()) setSystemLanguageOverride(options.language);
-    engine::RuntimeDef def = runtimeDefinition(options, headless);
+    engine::RuntimeDef def = runtimeDefinition(options, headless, s->m_fixedFrames);
     // One instance per data directory, held before anything reads or cleans it up: the start's
     // removal of temporary files then only meets files of runs that are over.
     if (!def.dataDirectory.empty()) {
@@ -306,7 +310,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     // Headless frames are counted, not timed: the banks are in before the first one, so the
     // title's Continue or New game switches scenes in the same frame on every run and a
     // replayed input meets the game where its recording did.
-    if (headless) audio.waitForBanks();
+    if (s->m_fixedFrames) audio.waitForBanks();
     engine::log::info("data directory: " + runtime.dataDirectory().string());
 
     if (!options.replayFile.empty()) {
@@ -389,7 +393,7 @@ bool Session::done() const {
 void Session::step() {
     const double begin = steadySeconds();
     if (!m_headless) {
-        m_runtime->setRealFrameTime(static_cast<float>(begin - m_lastFrame));
+        if (!m_fixedFrames) m_runtime->setRealFrameTime(static_cast<float>(begin - m_lastFrame));
         m_lastFrame = begin;
     }
     m_runtime->step();
@@ -398,10 +402,12 @@ void Session::step() {
     const double end = steadySeconds();
     m_stats.add((end - begin) * 1000.0);
     if (m_firstFrameDone < 0) m_firstFrameDone = end;
+#ifndef __EMSCRIPTEN__  // the browser calls each frame on its own display clock
     if (!m_headless) {
         const double wake = m_lastFrame + m_framePace - 0.0005;
         std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, wake - steadySeconds())));
     }
+#endif
 }
 
 // Every output that fails is logged and makes the exit code non-zero (a script must not take

@@ -35,7 +35,8 @@ struct LaunchOptions {
     std::string audioOutFile;    // the mix as a WAV file
     bool lenient = false;        // keep running past errors in scene files
     bool fullscreen = false;
-    std::string language;  // "en" or "zh": the system language for this run; empty: the locale
+    bool fixedFrames = false;  // in a window too, frames of 1/60 s (headless runs always have them)
+    std::string language;      // "en" or "zh": the system language for this run; empty: the locale
     bool help = false;
     bool version = false;
     bool listComponents = false;    // print what scene files can use, then exit
@@ -99,6 +100,7 @@ private:
     engine::SdlWindow* m_window = nullptr;
     engine::Renderer* m_renderer = nullptr;
     bool m_headless = true;
+    bool m_fixedFrames = true;  // every frame counts 1/60 s: headless, or asked for
     unsigned long long m_frame = 0;
     std::optional<unsigned long long> m_replayEnd;  // headless, no frame count: stop here
     double m_framePace = 1.0 / 60;                  // seconds per frame in a window

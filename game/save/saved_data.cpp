@@ -6,6 +6,7 @@
 
 #include "engine/core/async_file_writer.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/runtime.h"
 #include "game/save/save_integrity.h"
 
@@ -22,6 +23,7 @@ void clearSavedData(engine::Runtime& runtime) {
     runtime.fileWriter().flush();  // a save still on its way would bring the file back
     if (std::string error = clearStoredSave(runtime.dataDirectory()); !error.empty())
         engine::log::error("could not remove the saved game: " + error);
+    engine::persistentFilesChanged();
 }
 
 void saveGame(engine::Runtime& runtime) {

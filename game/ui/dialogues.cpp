@@ -74,7 +74,9 @@ std::string Dialogues::getDialog(const std::string& key) {
 }
 
 void Dialogues::logNarration(const std::string& text) {
-    if (!runtime().def().headless) return;
+    // Runs that count their frames (headless, or a replay in a window or a page) print what
+    // the panels show: their record of the story.
+    if (!runtime().def().headless && !runtime().def().fixedFrameTime) return;
     std::string line = "narration: ";
     for (char c : text) {
         if (c == '\n') line += "\\n";

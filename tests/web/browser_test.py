@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""The web page in headless Chromium, driven through its DevTools protocol.
+
+Serves build/web from 127.0.0.1, opens the page with the recorded journey (?replay=journey),
+starts it with a click as a player would, and checks that the journey plays to the closing text
+with the narration in the console (the same lines as the desktop's headless run when its
+program is given), that the console shows no error, and that after a reload the save in the
+browser's storage holds progress 100. Writes screenshots of the start cover, the game and the
+title, and frame times of the title and the game scene.
+
+    tests/web/browser_test.py [--web-dir build/web] [--desktop build/rel/seedling] [--out DIR]
+
+Python's standard library only: the WebSocket client below speaks just what DevTools needs.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+class WebSocket:
+    """A client WebSocket over a plain socket: text frames, masked as a client must."""
+
+    def __init__(self, url):
+        assert url.startswith("ws://")
+        hostport, _, path = url[5:].partition("/")
+        host, _, port = hostport.partition(":")
+        self.sock = socket.create_connection((host, int(port)), timeout=60)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall(
+            (
+                f"GET /{path} HTTP/1.1\r\nHost: {hostport}\r\nUpgrade: websocket\r\n"
+                f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n"
+            ).encode()
+        )
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise ConnectionError("DevTools closed the connection during the handshake")
+            head += chunk
+        status, _, rest = head.partition(b"\r\n\r\n")
+        if b" 101 " not in status.split(b"\r\n")[0]:
+            raise ConnectionError("DevTools refused the WebSocket: " + status.decode(errors="replace"))
+        self.buf = rest
+
+    def send(self, text):
+        data = text.encode()
+        mask = os.urandom(4)
+        n = len(data)
+        if n < 126:
+            header = struct.pack("!BB", 0x81, 0x80 | n)
+        elif n < 65536:
+            header = struct.pack("!BBH", 0x81, 0x80 | 126, n)
+        else:
+            header = struct.pack("!BBQ", 0x81, 0x80 | 127, n)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(data))
+        self.sock.sendall(header + mask + masked)
+
+    def _read(self, n):
+        while len(self.buf) < n:
+            chunk = self.sock.recv(1 << 20)
+            if not chunk:
+                raise ConnectionError("DevTools closed the connection")
+            self.buf += chunk
+        out, self.buf = self.buf[:n], self.buf[n:]
+        return out
+
+    def recv(self):
+        message = b""
+        while True:
+            b0, b1 = self._read(2)
+            n = b1 & 0x7F
+            if n == 126:
+                (n,) = struct.unpack("!H", self._read(2))
+            elif n == 127:
+                (n,) = struct.unpack("!Q", self._read(8))
+            payload = self._read(n)
+            opcode = b0 & 0x0F
+            if opcode == 8:
+                raise ConnectionError("DevTools closed the WebSocket")
+            if opcode in (0, 1, 2):
+                message += payload
+                if b0 & 0x80:
+                    return message.decode()
+
+
+class DevTools:
+    """One page's DevTools session: commands, and the events gathered while waiting."""
+
+    def __init__(self, ws_url):
+        self.ws = WebSocket(ws_url)
+        self.next_id = 1
+        self.console = []  # (type, text)
+        self.exceptions = []
+        self.log_errors = []
+
+    def _event(self, msg):
+        method = msg.get("method")
+        p = msg.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", []))
+            self.console.append((p.get("type"), text))
+        elif method == "Runtime.exceptionThrown":
+            d = p.get("exceptionDetails", {})
+            self.exceptions.append(d.get("exception", {}).get("description") or d.get("text"))
+        elif method == "Log.entryAdded":
+            e = p.get("entry", {})
+            if e.get("level") == "error":
+                self.log_errors.append(f"{e.get('source')}: {e.get('text')} {e.get('url', '')}")
+
+    def call(self, method, **params):
+        mid = self.next_id
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": mid, "method": method, "params": params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == mid:
+                if "error" in msg:
+                    raise RuntimeError(f"{method}: {msg['error']}")
+                return msg.get("result", {})
+            self._event(msg)
+
+    def evaluate(self, expression, await_promise=False):
+        r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=await_promise)
+        if "exceptionDetails" in r:
+            raise RuntimeError(f"{expression[:60]}...: {r['exceptionDetails']}")
+        return r.get("result", {}).get("value")
+
+    def wait_for(self, what, predicate, timeout):
+        """Polls `predicate()` (gathering events) until it is true; fails after `timeout` s."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if predicate():
+                return
+            time.sleep(0.25)
+            self.call("Runtime.evaluate", expression="0")  # lets the events in
+        for kind, text in self.console[-30:]:
+            print(f"      console {kind}: {text}")
+        for text in self.exceptions + self.log_errors:
+            print(f"      error: {text}")
+        raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+    def narration(self):
+        prefix = "[info] narration: "
+        return [t[len(prefix):] for _, t in self.console if t.startswith(prefix)]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".data": "application/octet-stream", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    handler = functools.partial(QuietHandler, directory=directory)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_chromium(profile, width, height):
+    exe = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not exe:
+        raise SystemExit("browser test: no chromium")
+    args = [exe, "--headless=new", "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+            f"--user-data-dir={profile}", f"--window-size={width},{height}", "--no-first-run",
+            "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+            "--disable-sync", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio",
+            "--disable-background-timer-throttling", "--disable-renderer-backgrounding", "about:blank"]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=open(os.path.join(profile, "chromium.log"), "w"))
+    port_file = os.path.join(profile, "DevToolsActivePort")
+    end = time.monotonic() + 30
+    while not os.path.exists(port_file) or not open(port_file).read().strip():
+        if proc.poll() is not None or time.monotonic() > end:
+            raise SystemExit("browser test: chromium did not start (see " + port_file + ")")
+        time.sleep(0.1)
+    port = int(open(port_file).read().split()[0])
+    pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
+    page = next(p for p in pages if p.get("type") == "page")
+    return proc, page["webSocketDebuggerUrl"]
+
+
+FRAME_TIMES_JS = """
+new Promise((resolve) => {
+  const times = [];
+  let last = performance.now();
+  const end = last + %d;
+  function tick(now) {
+    times.push(now - last);
+    last = now;
+    if (now < end) requestAnimationFrame(tick);
+    else {
+      times.sort((a, b) => a - b);
+      const mean = times.reduce((a, b) => a + b, 0) / times.length;
+      resolve({frames: times.length, mean: mean, p50: times[Math.floor(times.length * 0.5)],
+               p95: times[Math.floor(times.length * 0.95)], max: times[times.length - 1]});
+    }
+  }
+  requestAnimationFrame(tick);
+})
+"""
+
+
+def desktop_narration(program):
+    with tempfile.TemporaryDirectory() as data:
+        r = subprocess.run([program, "--headless", "--replay", os.path.join(ROOT, "assets/journey/journey.replay"),
+                            "--data-dir", data, "--language", "en"], capture_output=True, text=True, timeout=600)
+    prefix = "[info] narration: "
+    return [l[len(prefix):] for l in (r.stdout + r.stderr).splitlines() if l.startswith(prefix)]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--web-dir", default=os.path.join(ROOT, "build/web"))
+    ap.add_argument("--desktop", default=os.path.join(ROOT, "build/release/seedling"),
+                    help="the desktop program, whose headless journey the page's narration must match")
+    ap.add_argument("--out", default=None, help="where screenshots go (default: WEB_DIR/browser-test)")
+    ap.add_argument("--timeout", type=float, default=900, help="seconds for the journey")
+    opts = ap.parse_args()
+    out = opts.out or os.path.join(opts.web_dir, "browser-test")
+    os.makedirs(out, exist_ok=True)
+    failures = []
+    checks = 0
+
+    def check(ok, what):
+        nonlocal checks
+        checks += 1
+        print(("ok    " if ok else "FAIL  ") + what, flush=True)
+        if not ok:
+            failures.append(what)
+
+    server = serve(opts.web_dir)
+    base = f"http://127.0.0.1:{server.server_address[1]}/seedling.html"
+    profile = tempfile.mkdtemp(prefix="seedling-chromium-")
+    proc = None
+    try:
+        proc, ws_url = start_chromium(profile, 1334, 750)
+        dt = DevTools(ws_url)
+        for domain in ("Page", "Runtime", "Log"):
+            dt.call(f"{domain}.enable")
+        dt.call("Emulation.setDeviceMetricsOverride", width=1334, height=750, deviceScaleFactor=1, mobile=False)
+
+        # The journey, from empty storage: a click starts it, as a player's would.
+        t0 = time.monotonic()
+        dt.call("Page.navigate", url=base + "?replay=journey&lang=en")
+        message = "document.getElementById('message') && document.getElementById('message').textContent"
+        dt.wait_for("the start cover", lambda: dt.evaluate(message) == "click or tap to start", 120)
+        print(f"      page loaded in {time.monotonic() - t0:.1f} s", flush=True)
+        dt.screenshot(os.path.join(out, "cover.png"))
+        dt.click(667, 375)
+        dt.wait_for("the game to start", lambda: any("data directory" in t for _, t in dt.console), 30)
+        dt.wait_for("the first narration", lambda: dt.narration(), 120)
+        game_frames = dt.evaluate(FRAME_TIMES_JS % 4000, await_promise=True)
+        dt.screenshot(os.path.join(out, "game.png"))
+        t1 = time.monotonic()
+        want = desktop_narration(opts.desktop)
+        if not want:
+            raise SystemExit(f"browser test: {opts.desktop} told no narration of the journey")
+        closing = want[-1]
+
+        def at_end():
+            shown = dt.narration()
+            return closing in shown
+
+        dt.wait_for("the closing text", at_end, opts.timeout)
+        time.sleep(2)  # the save after the closing text
+        dt.call("Runtime.evaluate", expression="0")
+        print(f"      journey played in {time.monotonic() - t1:.1f} s", flush=True)
+        dt.screenshot(os.path.join(out, "closing.png"))
+        shown = dt.narration()
+        check(len(shown) > 0, f"narration lines in the console ({len(shown)})")
+        check(shown == want, f"the narration is the desktop's ({len(want)} lines), ending in {closing!r}")
+        if shown != want:
+            for i, (a, b) in enumerate(zip(shown, want)):
+                if a != b:
+                    print(f"      first difference at line {i}: page {a!r}, desktop {b!r}")
+                    break
+        errors = [t for k, t in dt.console if k == "error"] + dt.exceptions + dt.log_errors
+        check(not errors, "no errors in the console" + ("" if not errors else ": " + "; ".join(errors[:5])))
+        synced = any(t == "storage: saved" for _, t in dt.console)
+        check(synced, "the data directory was copied to the browser's storage")
+
+        # A reload: the save comes back from the browser's storage; the title shows.
+        dt.console.clear()
+        dt.call("Page.navigate", url=base + "?lang=en")
+        dt.wait_for("the start cover again", lambda: dt.evaluate(message) == "click or tap to start", 120)
+        save = dt.evaluate("(() => { try { return JSON.parse(FS.readFile('/data/saveload.json', {encoding: 'utf8'})); }"
+                           " catch (e) { return String(e); } })()")
+        progress = save.get("progress") if isinstance(save, dict) else save
+        check(progress == 100, f"the save in the browser's storage holds progress 100 after a reload (got {progress})")
+        dt.click(667, 375)
+        dt.wait_for("the title", lambda: any("data directory" in t for _, t in dt.console), 30)
+        time.sleep(2)
+        title_frames = dt.evaluate(FRAME_TIMES_JS % 4000, await_promise=True)
+        dt.screenshot(os.path.join(out, "title.png"))
+        font = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+        check(any(t.startswith("[info] font: ") and font in t for _, t in dt.console),
+              "the CJK font is read from the data bundle")
+        errors = [t for k, t in dt.console if k == "error"] + dt.exceptions
+        check(not errors, "no errors in the console on the title" + ("" if not errors else ": " + "; ".join(errors[:5])))
+        for name, f in (("title", title_frames), ("game", game_frames)):
+            print(f"      frame times, {name}: {f['frames']} frames, mean {f['mean']:.2f} ms, median {f['p50']:.2f},"
+                  f" p95 {f['p95']:.2f}, max {f['max']:.2f}")
+        print(f"      screenshots in {out}")
+    finally:
+        if proc:
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+    if failures:
+        print(f"web page: {len(failures)} of {checks} checks failed: " + "; ".join(failures))
+        return 1
+    print(f"web page: all {checks} checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
