@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/field.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/project_settings.h"
