@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"

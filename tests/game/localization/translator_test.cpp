@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/file_io.h"
 #include "engine/core/preferences.h"
 #include "engine/ui/label.h"
