@@ -86,7 +86,7 @@ std::string launchUsage() {
            "  --fullscreen        start in full screen\n"
            "  --fixed-frames      in a window too, count every frame as 1/60 s (a replay plays as\n"
            "                      recorded)\n"
-                      "  --language en|zh    the language of this run (beats the locale and a stored choice)\n"
+           "  --language en|zh    the language of this run (beats the locale and a stored choice)\n"
            "  --lenient           keep running past errors in scene files\n"
            "  --renderer auto|gpu|software\n"
            "                      how a window draws: auto takes a real GPU when there is one and\n"

@@ -82,6 +82,6 @@ protected:
 private:
     void logNarration(const std::string& text);
     engine::Ref<engine::SceneObject> imageToShowBefore;
-    SupportOffer support;  // the offer made here, running from the confirmation to its end
+    SupportOffer support;                              // the offer made here, running from the confirmation to its end
     std::vector<engine::RoutineId> m_pendingGameOver;  // deaths' panels not shown yet
 };

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/game_clock.h"
 #include "engine/core/file_io.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
