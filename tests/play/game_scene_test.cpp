@@ -26,10 +26,12 @@
 #include "engine/render/view.h"
 #include "engine/render/virtual_camera.h"
 #include "engine/ui/page_curl_book.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_layer.h"
 #include "engine/ui/widget.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_manager.h"
+#include "game/localization/translator.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_load_manager.h"
@@ -39,6 +41,7 @@
 #include "game/world/hazards.h"
 #include "game/world/player_movement.h"
 #include "game/world/tunnels.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -703,46 +706,168 @@ bool overlap(const RectF& a, const RectF& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// The action panel leaves in view what it talks about: the seed, the beetle before it, the
-// spawn point being chosen, and the Hide UI line; at 4:3, 16:9 and 21:9.
-TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorTheHideUiLine) {
-    for (int width : {1000, 1334, 1750}) {
-        SCOPED_TRACE(width);
-        GameScene s([&](GameScene& g) {
-            g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>(width, kDesignPixelsHigh));
-        });
-        ASSERT_TRUE(s.loaded && s.player);
-        s.place({77.5f, 0.7f});  // the barren patch's hint, the beetle east of it
-        s.rt.seconds(1.5f);
-        ASSERT_TRUE(s.rt->findPath("MainCanvas/ActionPanel")->activeSelf()) << "the barren patch's hint";
-        auto screenRectOf = [&](const char* path) {
-            UiLayer& ui = s.rt->systemOrAdd<UiLayer>();
-            ui.layout(static_cast<float>(width), kDesignHeight);
-            SceneObject* target = s.rt->findPath(path);
-            for (const UiNode& n : ui.nodes())
-                if (&n.widget->object() == target)
-                    return CanvasView::fit(static_cast<float>(width), kDesignHeight).toScreen(n.rect);
-            ADD_FAILURE() << path << " is not laid out";
-            return RectF{};
-        };
-        auto worldBox = [&](Vec2 at, float half) {
-            const auto v = Camera::main()->view(static_cast<float>(width), kDesignHeight);
-            const Vec2 a = v.toScreen(at - Vec2{half, half}), b = v.toScreen(at + Vec2{half, half});
-            return RectF{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-        };
-        const RectF panel = screenRectOf("MainCanvas/ActionPanel");
-        EXPECT_FALSE(overlap(panel, worldBox(s.seed->position().xy(), 0.5f))) << "the seed";
-        EXPECT_FALSE(overlap(panel, worldBox(s.rt->findPath("World/Barren/Beetle")->position().xy(), 0.5f)))
-            << "the beetle";
-        tap(s, "Y");  // choosing: the panel says how
-        s.rt.seconds(2.5f);
-        SceneObject* chosen = s.player->activePositions.at(static_cast<size_t>(s.player->currentSpawnPoint)).get();
-        EXPECT_FALSE(overlap(screenRectOf("MainCanvas/ActionPanel"), worldBox(chosen->position().xy(), 0.5f)))
-            << "the point being chosen";
-        s.rt->findPath("GameMenus/HideUILayer")->setActive(true);
-        s.rt.frames(1);
-        EXPECT_FALSE(overlap(screenRectOf("MainCanvas/ActionPanel"), screenRectOf("GameMenus/HideUILayer/Hint")))
-            << "the line that says how to show the interface again";
+// The action panel leaves in view what it talks about and every other text: the seed at each
+// place that shows a hint (the barren patch and its beetle, the fertile patch, each tunnel's
+// mouth, the sign at the end), the spawn point being chosen, the controls' tutorial line and the
+// Hide UI line; its text stays in its box. In both languages at 4:3, 16:9 and 21:9, each
+// moment written to <build>/screenshots to look at.
+TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorAnotherText) {
+    for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex})
+        for (int width : {1000, 1334, 1750}) {
+            const std::string shot = std::string(language == Translator::kEnglishIndex ? "en_" : "zh_") +
+                                     std::to_string(width) + "x" + std::to_string(kDesignPixelsHigh);
+            SCOPED_TRACE(shot);
+            Renderer* renderer = nullptr;
+            GameScene s([&](GameScene& g) {
+                renderer =
+                    g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>(width, kDesignPixelsHigh));
+            });
+            ASSERT_TRUE(s.loaded && s.player);
+            Translator::Instance()->SetDisplayLanguage(language);
+            auto nodeOf = [&](const char* path) -> const UiNode* {
+                UiLayer& ui = s.rt->systemOrAdd<UiLayer>();
+                ui.layout(static_cast<float>(width), kDesignHeight);
+                SceneObject* target = s.rt->findPath(path);
+                for (const UiNode& n : ui.nodes())
+                    if (&n.widget->object() == target) return &n;
+                return nullptr;
+            };
+            auto screenRectOf = [&](const char* path) {
+                const UiNode* n = nodeOf(path);
+                EXPECT_TRUE(n) << path << " is not laid out";
+                return n ? CanvasView::fit(static_cast<float>(width), kDesignHeight).toScreen(n->rect) : RectF{};
+            };
+            auto worldBox = [&](Vec2 at, float half) {
+                const auto v = Camera::main()->view(static_cast<float>(width), kDesignHeight);
+                const Vec2 a = v.toScreen(at - Vec2{half, half}), b = v.toScreen(at + Vec2{half, half});
+                return RectF{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+            };
+            // The panel is up, its text in its box, and it leaves the seed (or `other`) and the
+            // tutorial line (while it shows) in view.
+            auto clear = [&](const std::string& what, Vec2 other) {
+                if (!s.active("MainCanvas/ActionPanel")) {
+                    ADD_FAILURE() << what << ": no hint";
+                    return;
+                }
+                testing_support::saveScreenshot(*renderer, "panels_" + what + "_" + shot);
+                const RectF panel = screenRectOf("MainCanvas/ActionPanel");
+                EXPECT_FALSE(overlap(panel, worldBox(other, 0.5f))) << what;
+                if (s.active("Controls/ControlsHint"))
+                    EXPECT_FALSE(overlap(panel, screenRectOf("Controls/ControlsHint")))
+                        << what << ": the tutorial line";
+                if (const UiNode* n = nodeOf("MainCanvas/ActionPanel/ActionText")) {
+                    auto* label = static_cast<Label*>(n->widget);
+                    TextLayoutDef def;
+                    def.maxWidth = n->rect.w;
+                    def.lineSpacing = label->lineSpacing;
+                    TextLayout out;
+                    s.rt->systemOrAdd<UiLayer>().text().layout({{label->getText(), 0, label->color, label->fontSize}},
+                                                               def, out);
+                    EXPECT_LE(out.height, n->rect.h + 1) << what << ": the text runs out of the panel";
+                }
+            };
+            s.place({77.5f, 0.7f});  // the barren patch's hint, the beetle east of it
+            s.rt.seconds(1.5f);
+            clear("barren", s.seed->position().xy());
+            clear("barren_beetle", s.rt->findPath("World/Barren/Beetle")->position().xy());
+            tap(s, "Y");  // choosing: the panel says how
+            s.rt.seconds(2.5f);
+            SceneObject* chosen = s.player->activePositions.at(static_cast<size_t>(s.player->currentSpawnPoint)).get();
+            clear("choosing", chosen->position().xy());
+            tap(s, "Space");
+            s.rt.seconds(0.5f);
+            // The root grown: the fertile patch's hint and the tunnels open.
+            s.rt->findPath("World/Barren/Beetle")->getComponent<KilledByItToSpawn>()->trigger();
+            s.rt->findPath("World/Plateau/EndSign")->setActive(true);  // as after the journey's end
+            s.rt.frames(2);
+            for (auto [what, at] :
+                 {std::pair{"fertile", Vec2{75.5f, 0.7f}}, std::pair{"mouth_down", Vec2{82.2f, 0.7f}},
+                  std::pair{"mouth_back", Vec2{102.0f, 0.7f}}, std::pair{"end_sign", Vec2{127.0f, 7.4f}}}) {
+                s.place({90.0f, 0.7f});  // out of the last hint's area first, as a walk would be
+                s.rt.frames(10);
+                s.place(at);
+                s.rt.seconds(1.5f);
+                clear(what, s.seed->position().xy());
+            }
+            s.place({90.0f, 0.7f});
+            s.rt.frames(10);
+            s.place({111.8f, -8.1f});  // underground, below the way up
+            s.player->isUnderground = true;
+            s.player->setTunnelColliders(true);
+            s.body->setGravityScale(0);
+            s.rt.seconds(1.5f);
+            clear("mouth_up", s.seed->position().xy());
+            s.rt->findPath("GameMenus/HideUILayer")->setActive(true);
+            s.rt.frames(1);
+            testing_support::saveScreenshot(*renderer, "panels_hidden_ui_" + shot);
+            EXPECT_FALSE(overlap(screenRectOf("MainCanvas/ActionPanel"), screenRectOf("GameMenus/HideUILayer/Hint")))
+                << "the line that says how to show the interface again";
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// Every dimmed overlay lies over the HUD's Plant Book and Settings buttons, which it dims with
+// the world: the death's narration as much as the pause menu, the settings and the book. The
+// layer draws and takes the pointer in one order, so what lies on top at a button's centre
+// (a tap there) tells which is drawn over which.
+TEST(GameScene, EveryDimmedOverlayLiesOverTheHudButtons) {
+    Renderer* renderer = nullptr;
+    GameScene s(
+        [&](GameScene& g) { renderer = g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>()); });
+    ASSERT_TRUE(s.loaded && s.player);
+    auto onTopAtTheCentreOf = [&](const char* path) -> const SceneObject* {
+        UiLayer& ui = s.rt->systemOrAdd<UiLayer>();
+        ui.layout(kDesignWidth, kDesignHeight);
+        SceneObject* target = s.rt->findPath(path);
+        for (const UiNode& n : ui.nodes())
+            if (&n.widget->object() == target) {
+                const RectF r = CanvasView::fit(kDesignWidth, kDesignHeight).toScreen(n.rect);
+                const Widget* w = ui.widgetAt({r.x + r.w / 2, r.y + r.h / 2});
+                return w ? &w->object() : nullptr;
+            }
+        ADD_FAILURE() << path << " is not laid out";
+        return nullptr;
+    };
+    auto within = [](const SceneObject* o, const SceneObject* root) {
+        for (; o; o = o->parent())
+            if (o == root) return true;
+        return false;
+    };
+    const char* const buttons[] = {"GameMenus/HUD/BookButton", "GameMenus/HUD/SettingsButton"};
+    testing_support::saveScreenshot(*renderer, "hud_plain");
+    for (const char* b : buttons) ASSERT_TRUE(within(onTopAtTheCentreOf(b), s.rt->findPath(b))) << b;
+
+    struct Overlay {
+        const char* name;
+        std::function<void()> open, close;
+    };
+    const Overlay overlays[] = {
+        {"pause", [&] { s.rt->findPath("GameMenus/PauseMenu")->setActive(true); },
+         [&] { s.rt->findPath("GameMenus/PauseMenu")->setActive(false); }},
+        {"settings", [&] { s.rt->findPath("GameMenus/SettingsPanel")->setActive(true); },
+         [&] { s.rt->findPath("GameMenus/SettingsPanel")->setActive(false); }},
+        {"book", [&] { s.rt->findPath("GameMenus/BookLayer")->setActive(true); },
+         [&] { s.rt->findPath("GameMenus/BookLayer")->setActive(false); }},
+        {"game_over",
+         [&] {
+             s.place({12.6f, 0.7f});  // the wasp comes; its narration shows 3 s after the death
+             s.body->setGravityScale(0);
+             ASSERT_TRUE(s.until([&] { return s.active("MainCanvas/GameOverPanel"); }, 60 * 8));
+         },
+         [] {}},
+    };
+    for (const Overlay& o : overlays) {
+        SCOPED_TRACE(o.name);
+        o.open();
+        s.rt.frames(2);
+        testing_support::saveScreenshot(*renderer, std::string("hud_under_") + o.name);
+        for (const char* b : buttons)
+            EXPECT_FALSE(within(onTopAtTheCentreOf(b), s.rt->findPath(b))) << b << " is drawn over the overlay, bright";
+        o.close();
+        s.rt.frames(2);
     }
 }
 
