@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
@@ -9,10 +10,9 @@
 #include "engine/physics/collider.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/ui_layer.h"
-#include "engine/ui/widget.h"
 #include "game/save/plant_manager.h"
 #include "game/ui/modal_pause.h"
+#include "game/world/hazards.h"
 #include "game/world/player_movement.h"
 
 using namespace engine;
@@ -40,32 +40,63 @@ bool inside(const std::vector<Vec2>& poly, Vec2 p) {
 
 }  // namespace
 
-RandomPlayer::RandomPlayer(uint64_t seed) : m_seed(seed), m_rng(seed) {
-    m_renderer = m_rt->addSystem<Renderer>(*m_rt, std::make_unique<OffscreenBackend>(kScreenWidth, kScreenHeight));
-    m_rt->loadSceneNow(1);
-    m_rt.frames(1);
-    if (SceneObject* walls = m_rt->findPath("World/Tunnels/Walls"))
+RandomPlayer::RandomPlayer(uint64_t seed, bool grown) : m_seed(seed), m_rng(seed) {
+    launch(nullptr);
+    if (!grown) return;
+    for (KilledByItToSpawn* h : (*m_rt)->findAll<KilledByItToSpawn>(true))
+        if (h->plantName == "Root" || std::uniform_int_distribution<int>(0, 1)(m_rng)) h->trigger();
+    m_rt->frames(2);
+    // The seed starts at one of the open spawn points, as after a respawn there.
+    std::vector<SceneObject*> open;
+    if (SceneObject* spawns = (*m_rt)->findObject("SpawnPoints"))
+        for (auto& c : spawns->children())
+            if (c->activeInHierarchy()) open.push_back(c.get());
+    if (SceneObject* seed = (*m_rt)->findObject("Seed"); seed && !open.empty()) {
+        const Vec3 at = open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(m_rng)]->position();
+        seed->setPosition({at.x, at.y, seed->position().z});
+    }
+    m_rt->frames(1);
+}
+
+void RandomPlayer::launch(const TempDir* from) {
+    m_rt = std::make_unique<TestRuntime>();
+    if (from)
+        for (const auto& f : std::filesystem::directory_iterator(from->path()))
+            if (f.is_regular_file()) std::filesystem::copy_file(f.path(), m_rt->dataDir.path() / f.path().filename());
+    m_renderer = (*m_rt)->addSystem<Renderer>(**m_rt, std::make_unique<OffscreenBackend>(kScreenWidth, kScreenHeight));
+    (*m_rt)->loadSceneNow(1);
+    m_rt->frames(1);
+    m_tunnels.clear();
+    if (SceneObject* walls = (*m_rt)->findPath("World/Tunnels/Walls"))
         if (auto* edges = walls->getComponent<EdgeCollider>()) m_tunnels = edges->points();
-    m_rt.logs.clear();
+}
+
+std::optional<std::string> RandomPlayer::relaunch() {
+    ++m_relaunches;
+    m_keys.clear();
+    m_pointerLeft = 0;
+    std::unique_ptr<TestRuntime> old = std::move(m_rt);
+    old->runtime.reset();  // shut down as a quitting program does: what is left is written
+    if (auto broken = errorLine(*old)) return broken;
+    launch(&old->dataDir);
+    m_wasDead = false;
+    m_modalOpen = false;
+    return std::nullopt;
 }
 
 std::string RandomPlayer::failure(const std::string& what) const {
     return "random player, seed " + std::to_string(m_seed) + ", frame " + std::to_string(m_frame) + ": " + what;
 }
 
-bool RandomPlayer::underExitButton(Vec2 at) {
-    UiLayer& ui = m_rt->systemOrAdd<UiLayer>();
-    ui.layout(static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight));
-    for (const SceneObject* o = ui.widgetAt(at) ? &ui.widgetAt(at)->object() : nullptr; o; o = o->parent())
-        if (o->name() == "Exit") return true;
-    return false;
+std::optional<std::string> RandomPlayer::errorLine(const TestRuntime& rt) const {
+    for (const LogLine& line : rt.logs.lines())
+        if (line.level == LogLevel::Error) return failure("error line: " + line.text);
+    return std::nullopt;
 }
 
 void RandomPlayer::pressPointerSomewhere() {
     std::uniform_real_distribution<float> x(0, kScreenWidth), y(0, kScreenHeight);
-    Vec2 at{x(m_rng), y(m_rng)};
-    for (int tries = 0; tries < 8 && underExitButton(at); ++tries) at = {x(m_rng), y(m_rng)};
-    if (underExitButton(at)) return;
+    const Vec2 at{x(m_rng), y(m_rng)};
     m_pointerAt = at;
     // Mostly taps; sometimes a long press, sometimes a drag (a page corner, the joystick).
     std::uniform_int_distribution<int> kind(0, 9);
@@ -73,11 +104,11 @@ void RandomPlayer::pressPointerSomewhere() {
     m_pointerLeft =
         k < 6 ? std::uniform_int_distribution<int>(1, 6)(m_rng) : std::uniform_int_distribution<int>(20, 240)(m_rng);
     m_pointerTo = k >= 8 ? Vec2{x(m_rng), y(m_rng)} : at;
-    m_rt->input().pressPointer(at);
+    (*m_rt)->input().pressPointer(at);
 }
 
 void RandomPlayer::feed() {
-    Input& in = m_rt->input();
+    Input& in = (*m_rt)->input();
     bool any = false;
     for (auto it = m_keys.begin(); it != m_keys.end();) {
         if (--it->framesLeft <= 0) {
@@ -123,9 +154,8 @@ void RandomPlayer::feed() {
 }
 
 std::optional<std::string> RandomPlayer::check() {
-    for (const LogLine& line : m_rt.logs.lines())
-        if (line.level == LogLevel::Error) return failure("error line: " + line.text);
-    m_rt.logs.clear();
+    if (auto broken = errorLine(*m_rt)) return broken;
+    m_rt->logs.clear();
 
     PlantManager* plants = PlantManager::CachedInstance();
     if (plants) {
@@ -140,8 +170,8 @@ std::optional<std::string> RandomPlayer::check() {
         }
     }
 
-    const size_t modals = m_rt->systemOrAdd<ModalPause>().openCount();
-    const float scale = m_rt->clock().timeScale();
+    const size_t modals = (*m_rt)->systemOrAdd<ModalPause>().openCount();
+    const float scale = (*m_rt)->clock().timeScale();
     if (modals == 0 && scale != 1) return failure("no modal is open, yet the time scale is " + std::to_string(scale));
     if (modals > 0) {
         if (!m_modalOpen) m_modalSince = m_frame;
@@ -153,7 +183,7 @@ std::optional<std::string> RandomPlayer::check() {
         m_modalOpen = false;
     }
 
-    SceneObject* seed = m_rt->findObject("Seed");
+    SceneObject* seed = (*m_rt)->findObject("Seed");
     PlayerMovement* player = seed ? seed->getComponent<PlayerMovement>() : nullptr;
     if (!player) return failure("no seed in the game scene");
     if (player->isDead && !m_wasDead) ++m_deaths;
@@ -161,6 +191,7 @@ std::optional<std::string> RandomPlayer::check() {
     const Vec2 at = seed->position().xy();
     if (!std::isfinite(at.x) || !std::isfinite(at.y) || at.x < -22 || at.x > 156 || at.y < -19 || at.y > 40)
         return failure("the seed is out of the world at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")");
+    m_framesUnderground += player->isUnderground;
     if (player->isUnderground && !m_tunnels.empty() && !inside(m_tunnels, at))
         return failure("the seed left the tunnels at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")");
     return std::nullopt;
@@ -169,18 +200,20 @@ std::optional<std::string> RandomPlayer::check() {
 std::optional<std::string> RandomPlayer::play(uint64_t frames) {
     for (uint64_t i = 0; i < frames; ++i) {
         feed();
-        m_rt.frames(1);
+        m_rt->frames(1);
         ++m_frame;
-        if (m_rt->quitRequested()) return failure("the program was asked to end");
-        // Back to Menu: the player continues at once (the title is not what is played here).
-        if (m_rt->activeSceneIndex() != 1) {
+        // Exit, or Yes to the quit question: the program ends and is started again.
+        if ((*m_rt)->quitRequested()) {
+            if (auto broken = relaunch()) return broken;
+        } else if ((*m_rt)->activeSceneIndex() != 1) {
+            // Back to Menu: the player continues at once (the title is not what is played here).
             ++m_returns;
-            for (auto& h : m_keys) m_rt->input().releaseKey(h.key);
+            for (auto& h : m_keys) (*m_rt)->input().releaseKey(h.key);
             m_keys.clear();
-            if (m_pointerLeft > 0) m_rt->input().releasePointer(m_pointerTo);
+            if (m_pointerLeft > 0) (*m_rt)->input().releasePointer(m_pointerTo);
             m_pointerLeft = 0;
-            if (!m_rt->loadSceneNow(1)) return failure("the game scene did not load again");
-            m_rt.frames(1);
+            if (!(*m_rt)->loadSceneNow(1)) return failure("the game scene did not load again");
+            m_rt->frames(1);
             m_wasDead = false;
         }
         if (auto broken = check()) return broken;

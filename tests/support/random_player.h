@@ -5,11 +5,13 @@
 // - the seed is inside the world and, underground, inside the tunnels' outline;
 // - no modal stays open for a minute without any input (none has a longer timer);
 // - the time scale is 1 whenever no modal is open;
-// - progress never falls and no plant once grown is lost (also across a return to the title,
-//   after which the game is continued from its save);
-// - no error line is logged.
+// - progress never falls and no plant once grown is lost, also across a return to the title
+//   (after which the game is continued from its save) and across quitting: a press of Exit (or
+//   Yes to the quit question) ends the program, which is then started again on the same data
+//   directory and continued from its save;
+// - no error line is logged, also while a quitting program shuts down.
 // The same seed gives the same run (headless frames are fixed), so a failure is replayed by
-// its seed and frame. The Exit button is the one place never pressed: it ends the program.
+// its seed and frame.
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +33,11 @@ namespace testing_support {
 
 class RandomPlayer {
 public:
-    explicit RandomPlayer(uint64_t seed);
+    // `grown`: before the first frame the root's death and about half of the others (chosen
+    // by the seed) are taken as done, their plants grown and their spawn points open, so that
+    // the player reaches the tunnels, the cave and the plateau as well as the meadow; the seed
+    // starts at one of the open spawn points.
+    explicit RandomPlayer(uint64_t seed, bool grown = false);
     // Plays up to `frames` more frames; the first broken rule (with the seed and the frame in
     // its text), or nullopt when every frame kept them.
     std::optional<std::string> play(uint64_t frames);
@@ -39,18 +45,24 @@ public:
     // Deaths, respawns and returns to the title seen so far (so a run can say what it did).
     int deaths() const { return m_deaths; }
     int returnsToTitle() const { return m_returns; }
+    int relaunches() const { return m_relaunches; }
+    uint64_t framesUnderground() const { return m_framesUnderground; }
     int maxProgress() const { return m_maxProgress; }
 
 private:
+    // A program started on the game scene: on a fresh data directory, or on a copy of the
+    // files of `from` (a program that has just quit).
+    void launch(const TempDir* from);
+    std::optional<std::string> relaunch();
+    std::optional<std::string> errorLine(const TestRuntime& rt) const;
     void feed();
     void pressPointerSomewhere();
     std::optional<std::string> check();
     std::string failure(const std::string& what) const;
-    bool underExitButton(engine::Vec2 at);
 
     uint64_t m_seed;
     std::mt19937_64 m_rng;
-    TestRuntime m_rt;
+    std::unique_ptr<TestRuntime> m_rt;
     engine::Renderer* m_renderer = nullptr;
     std::vector<engine::Vec2> m_tunnels;
     struct Held {
@@ -69,6 +81,8 @@ private:
     bool m_wasDead = false;
     int m_deaths = 0;
     int m_returns = 0;
+    int m_relaunches = 0;
+    uint64_t m_framesUnderground = 0;
     int m_maxProgress = 0;
     std::set<std::string> m_grown;
 };
