@@ -872,3 +872,49 @@ TEST(GameScene, EveryDimmedOverlayLiesOverTheHudButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ending's support button covers no text of its panel: neither the narration nor the line
+// that says which keys go on, in either language.
+TEST(GameScene, TheEndingsSupportButtonCoversNoTextOfItsPanel) {
+    for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
+        SCOPED_TRACE(language);
+        Renderer* renderer = nullptr;
+        GameScene s(
+            [&](GameScene& g) { renderer = g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>()); });
+        ASSERT_TRUE(s.loaded && s.player);
+        Translator::Instance()->SetDisplayLanguage(language);
+        tap(s, "Right");  // the keys were used last: the line names them
+        Dialogues::Instance()->showGameOverText({"winGame", "progressFull", "keepPlaying"}, nullptr);
+        s.rt.frames(2);
+        ASSERT_TRUE(s.active("MainCanvas/SupportPanel"));
+        testing_support::saveScreenshot(*renderer, std::string("ending_support_") + (language < 0 ? "en" : "zh"));
+        UiLayer& ui = s.rt->systemOrAdd<UiLayer>();
+        ui.layout(kDesignWidth, kDesignHeight);
+        auto rectOf = [&](const char* path) -> std::pair<RectF, Label*> {
+            SceneObject* target = s.rt->findPath(path);
+            for (const UiNode& n : ui.nodes())
+                if (&n.widget->object() == target) return {n.rect, dynamic_cast<Label*>(n.widget)};
+            ADD_FAILURE() << path << " is not laid out";
+            return {};
+        };
+        // Where a label's text is drawn: its lines, centred in its box.
+        auto inkOf = [&](const char* path) {
+            auto [box, label] = rectOf(path);
+            if (!label) return RectF{};
+            EXPECT_FALSE(label->getText().empty()) << path;
+            TextLayoutDef def;
+            def.maxWidth = box.w;
+            def.lineSpacing = label->lineSpacing;
+            TextLayout out;
+            ui.text().layout({{label->getText(), 0, label->color, label->fontSize}}, def, out);
+            return RectF{box.x + (box.w - out.width) / 2, box.y + (box.h - out.height) / 2, out.width, out.height};
+        };
+        const RectF support = rectOf("MainCanvas/SupportPanel/SupportButton").first;
+        EXPECT_FALSE(overlap(support, inkOf("MainCanvas/GameOverPanel/GameOverText"))) << "the narration";
+        EXPECT_FALSE(overlap(support, inkOf("MainCanvas/GameOverPanel/DeviceAction"))) << "the keys' line";
+    }
+}
+
+}  // namespace
