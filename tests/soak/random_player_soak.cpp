@@ -30,22 +30,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     testing_support::RandomPlayer player(seed, grown);
-    for (uint64_t done = 0; done < frames;) {
-        const uint64_t chunk = std::min<uint64_t>(100000, frames - done);
+    while (player.framesPlayed() < frames) {
+        const uint64_t chunk = std::min<uint64_t>(100000, frames - player.framesPlayed());
         if (auto broken = player.play(chunk)) {
             std::printf("%s\n", broken->c_str());
             return 1;
         }
-        done += chunk;
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf(
-            "%llu frames, %.0f s, %d deaths, %d returns to the title, %d quits and starts, %llu frames "
-            "underground, progress %d\n",
-            static_cast<unsigned long long>(done), s, player.deaths(), player.returnsToTitle(), player.relaunches(),
-            static_cast<unsigned long long>(player.framesUnderground()), player.maxProgress());
+            "%llu frames, %.0f s, %d deaths, %d returns to the title, %d quits and starts, %d back-outs, %llu "
+            "frames underground, progress %d\n",
+            static_cast<unsigned long long>(player.framesPlayed()), s, player.deaths(), player.returnsToTitle(),
+            player.relaunches(), player.backOuts(), static_cast<unsigned long long>(player.framesUnderground()),
+            player.maxProgress());
         std::fflush(stdout);
     }
     std::printf("random player: seed %llu held every rule for %llu frames\n", static_cast<unsigned long long>(seed),
-                static_cast<unsigned long long>(frames));
+                static_cast<unsigned long long>(player.framesPlayed()));
     return 0;
 }

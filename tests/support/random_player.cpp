@@ -27,7 +27,8 @@ const Key kKeys[] = {Key::Left, Key::Right, Key::Right, Key::Right, Key::Up, Key
                      Key::A,    Key::D,     Key::W,     Key::S,     Key::R,  Key::Y,    Key::L};
 const char* const kPlantNames[] = {"Grass", "Blossom", "Lotus", "Wheat", "Root", "Fern", "CliffVine", "Flower"};
 constexpr int kScreenWidth = 334, kScreenHeight = 188;  // a quarter of the design size: cheap to draw
-constexpr uint64_t kModalWithoutInputLimit = 60 * 60;
+constexpr uint64_t kModalBackOutAfter = 60 * 60;        // frames a modal stays up before the player backs out
+constexpr int kBackOutPresses = 8;
 
 bool inside(const std::vector<Vec2>& poly, Vec2 p) {
     bool in = false;
@@ -109,18 +110,15 @@ void RandomPlayer::pressPointerSomewhere() {
 
 void RandomPlayer::feed() {
     Input& in = (*m_rt)->input();
-    bool any = false;
     for (auto it = m_keys.begin(); it != m_keys.end();) {
         if (--it->framesLeft <= 0) {
             in.releaseKey(it->key);
             it = m_keys.erase(it);
-            any = true;
         } else {
             ++it;
         }
     }
     if (m_pointerLeft > 0) {
-        any = true;
         if (--m_pointerLeft == 0) {
             in.releasePointer(m_pointerTo);
         } else if (m_pointerTo.x != m_pointerAt.x || m_pointerTo.y != m_pointerAt.y) {
@@ -143,14 +141,11 @@ void RandomPlayer::feed() {
                                        : std::uniform_int_distribution<int>(10, 240)(m_rng);
                 in.pressKey(key);
                 m_keys.push_back({key, length});
-                any = true;
             }
         } else if (r < 72 && m_pointerLeft == 0) {
             pressPointerSomewhere();
-            any = m_pointerLeft > 0 || any;
         }
     }
-    if (any) m_lastInputFrame = m_frame;
 }
 
 std::optional<std::string> RandomPlayer::check() {
@@ -173,15 +168,8 @@ std::optional<std::string> RandomPlayer::check() {
     const size_t modals = (*m_rt)->systemOrAdd<ModalPause>().openCount();
     const float scale = (*m_rt)->clock().timeScale();
     if (modals == 0 && scale != 1) return failure("no modal is open, yet the time scale is " + std::to_string(scale));
-    if (modals > 0) {
-        if (!m_modalOpen) m_modalSince = m_frame;
-        m_modalOpen = true;
-        const uint64_t since = std::max(m_modalSince, m_lastInputFrame);
-        if (m_frame - since > kModalWithoutInputLimit)
-            return failure("a modal has been open for " + std::to_string(m_frame - since) + " frames without input");
-    } else {
-        m_modalOpen = false;
-    }
+    if (modals > 0 && !m_modalOpen) m_modalSince = m_frame;
+    m_modalOpen = modals > 0;
 
     SceneObject* seed = (*m_rt)->findObject("Seed");
     PlayerMovement* player = seed ? seed->getComponent<PlayerMovement>() : nullptr;
@@ -198,7 +186,7 @@ std::optional<std::string> RandomPlayer::check() {
 }
 
 std::optional<std::string> RandomPlayer::play(uint64_t frames) {
-    for (uint64_t i = 0; i < frames; ++i) {
+    for (const uint64_t end = m_frame + frames; m_frame < end;) {
         feed();
         m_rt->frames(1);
         ++m_frame;
@@ -217,7 +205,32 @@ std::optional<std::string> RandomPlayer::play(uint64_t frames) {
             m_wasDead = false;
         }
         if (auto broken = check()) return broken;
+        if (m_modalOpen && m_frame - m_modalSince >= kModalBackOutAfter)
+            if (auto broken = backOut()) return broken;
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> RandomPlayer::backOut() {
+    Input& in = (*m_rt)->input();
+    for (auto& h : m_keys) in.releaseKey(h.key);
+    m_keys.clear();
+    if (m_pointerLeft > 0) in.releasePointer(m_pointerTo);
+    m_pointerLeft = 0;
+    ++m_backOuts;
+    ModalPause& modals = (*m_rt)->systemOrAdd<ModalPause>();
+    for (int i = 0; i < kBackOutPresses && modals.openCount() > 0; ++i) {
+        in.pressPad(PadButton::B);
+        m_rt->frames(1);
+        in.releasePad(PadButton::B);
+        m_rt->frames(5);
+        m_frame += 6;
+        if (auto broken = check()) return broken;
+    }
+    if (modals.openCount() > 0)
+        return failure(std::to_string(modals.openCount()) + " modal(s) still open after " +
+                       std::to_string(kBackOutPresses) + " presses of B");
+    m_modalOpen = false;
     return std::nullopt;
 }
 

@@ -3,7 +3,9 @@
 // pointer presses at random places, each held for a random length, with idle spells between),
 // checking after every frame what must always hold:
 // - the seed is inside the world and, underground, inside the tunnels' outline;
-// - no modal stays open for a minute without any input (none has a longer timer);
+// - no modal traps the player: none (a popup, the pause menu, the settings, the book, the
+//   controls screen) has a timer of its own, so one that has stayed up for a minute of random
+//   play is backed out of with the pad's B, which must close every one within eight presses;
 // - the time scale is 1 whenever no modal is open;
 // - progress never falls and no plant once grown is lost, also across a return to the title
 //   (after which the game is continued from its save) and across quitting: a press of Exit (or
@@ -38,8 +40,8 @@ public:
     // the player reaches the tunnels, the cave and the plateau as well as the meadow; the seed
     // starts at one of the open spawn points.
     explicit RandomPlayer(uint64_t seed, bool grown = false);
-    // Plays up to `frames` more frames; the first broken rule (with the seed and the frame in
-    // its text), or nullopt when every frame kept them.
+    // Plays at least `frames` more frames (a back-out may end a few beyond); the first broken
+    // rule (with the seed and the frame in its text), or nullopt when every frame kept them.
     std::optional<std::string> play(uint64_t frames);
     uint64_t framesPlayed() const { return m_frame; }
     // Deaths, respawns and returns to the title seen so far (so a run can say what it did).
@@ -47,6 +49,7 @@ public:
     int returnsToTitle() const { return m_returns; }
     int relaunches() const { return m_relaunches; }
     uint64_t framesUnderground() const { return m_framesUnderground; }
+    int backOuts() const { return m_backOuts; }
     int maxProgress() const { return m_maxProgress; }
 
 private:
@@ -58,6 +61,7 @@ private:
     void feed();
     void pressPointerSomewhere();
     std::optional<std::string> check();
+    std::optional<std::string> backOut();
     std::string failure(const std::string& what) const;
 
     uint64_t m_seed;
@@ -75,7 +79,6 @@ private:
     engine::Vec2 m_pointerTo{};
     int m_idleLeft = 0;
     uint64_t m_frame = 0;
-    uint64_t m_lastInputFrame = 0;
     uint64_t m_modalSince = 0;
     bool m_modalOpen = false;
     bool m_wasDead = false;
@@ -83,6 +86,7 @@ private:
     int m_returns = 0;
     int m_relaunches = 0;
     uint64_t m_framesUnderground = 0;
+    int m_backOuts = 0;
     int m_maxProgress = 0;
     std::set<std::string> m_grown;
 };
