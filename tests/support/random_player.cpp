@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
