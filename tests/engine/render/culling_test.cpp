@@ -266,7 +266,8 @@ TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
     for (int i = 0; i < 60; i += 5) boxes[static_cast<size_t>(i)]->setEnabled(false);
     for (int i = 1; i < 60; i += 7) f.rt->destroy(&boxes[static_cast<size_t>(i)]->object());
     f.rt.frames(1);  // destruction is deferred to the frame's end
-    for (int i = 2; i < 60; i += 9) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});
+    for (int i = 2; i < 60; i += 9)
+        if (i % 7 != 1) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});  // not a destroyed one
     auto gone = [](int i) { return i % 5 == 0 || i % 7 == 1; };
     auto away = [](int i) { return i % 9 == 2; };
     for (int i = 0; i < 60; ++i)
