@@ -71,7 +71,8 @@ void OnScreenControls::onFrame() {
 void DevicePrompts::fields(Fields<DevicePrompts>& f) {
     f.field("hint", &DevicePrompts::hint)
         .field("gameOverAction", &DevicePrompts::gameOverAction)
-        .field("hiddenUiAction", &DevicePrompts::hiddenUiAction);
+        .field("hiddenUiAction", &DevicePrompts::hiddenUiAction)
+        .field("actionPanel", &DevicePrompts::actionPanel);
 }
 
 std::string DevicePrompts::hintFor(Input& in, InputDevice device) {
@@ -107,6 +108,15 @@ std::string DevicePrompts::showUiActionFor(Input& in, InputDevice device) {
 }
 
 void DevicePrompts::onFrame() {
+    // Out of the way of the panels it would sit under or behind: the action text's and the
+    // game-over panel (the one that holds gameOverAction).
+    const SceneObject* panel = actionPanel.get();
+    const SceneObject* gameOver = gameOverAction ? gameOverAction->object().parent() : nullptr;
+    const bool aside = (panel && panel->activeInHierarchy()) || (gameOver && gameOver->activeInHierarchy());
+    if (Label* l = hint.get(); l && l->object().parent() && aside != m_hintAside) {
+        m_hintAside = aside;
+        setWidgets(*l->object().parent(), !aside);
+    }
     Input& in = runtime().input();
     const InputDevice d = in.lastDevice();
     Translator* t = Translator::CachedInstance();
