@@ -121,10 +121,11 @@ void DevicePrompts::onFrame() {
     const InputDevice d = in.lastDevice();
     Translator* t = Translator::CachedInstance();
     const int language = t ? t->currentLanguageIndex : -1;
-    if (m_known && d == m_device && language == m_language) return;
+    if (m_known && d == m_device && language == m_language && in.bindingsRevision() == m_bindings) return;
     m_known = true;
     m_device = d;
     m_language = language;
+    m_bindings = in.bindingsRevision();
     if (Label* l = hint.get()) l->setText(hintFor(in, d));
     if (Label* l = gameOverAction.get()) l->setText(respawnActionFor(in, d));
     if (Label* l = hiddenUiAction.get()) l->setText(showUiActionFor(in, d));

@@ -9,7 +9,7 @@
 //
 // DevicePrompts (on a canvas): the controls hint at the start of a new game (the seed's
 // tutorial panel, which it closes once the seed has moved and jumped) names the keys, the pad
-// buttons or the touch controls, whichever was used last, and steps aside (drawn nowhere)
+// buttons (as bound now) or the touch controls, whichever was used last, and steps aside (drawn nowhere)
 // while the action panel or the game-over panel is up; beside a "tap" prompt of the
 // catalogue (the game-over panel's "Tap to respawn.", the hidden interface's "Tap to show the
 // interface") it puts the same device's action.
@@ -73,4 +73,5 @@ private:
     bool m_hintAside = false;
     engine::InputDevice m_device = engine::InputDevice::Pointer;
     int m_language = -2;
+    uint64_t m_bindings = 0;
 };

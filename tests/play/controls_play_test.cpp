@@ -33,6 +33,7 @@
 #include "game/game_components.h"
 #include "game/localization/translator.h"
 #include "game/ui/controls_screen.h"
+#include "game/ui/device_prompts.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/popup_dialogue.h"
 #include "game/ui/settings_controller.h"
@@ -652,10 +653,61 @@ TEST(ControlsPlay, TheMouseChangesAndResetsABinding) {
     p.key(Key::J);
     EXPECT_EQ(screen->rowText(4), "jump: J | A");
     EXPECT_EQ(p.rt->prefs().getString(controls::kPreferenceKey, ""), "jump=J/A");
+    auto* hint = p.rt->findPath("Controls/ControlsHint/Text")->getComponent<Label>();
+    p.rt.frames(1);  // the prompts may have spoken before the screen bound in that frame
+    EXPECT_EQ(hint->getText(), "Move with Left and Right, jump with J") << "the hint names the new key";
     p.click(p.centreOf("GameMenus/ControlsScreen/Box/Reset"));
     EXPECT_EQ(screen->rowText(4), "jump: Space, Up, W | A");
+    EXPECT_EQ(hint->getText(), "Drag the stick to move, press the round button to jump") << "the mouse in hand";
+    p.key(Key::LeftShift);
+    EXPECT_EQ(hint->getText(), "Move with Left and Right, jump with Space");
     EXPECT_EQ(p.rt->prefs().getString(controls::kPreferenceKey, "?"), "");
     EXPECT_EQ(p.rt->clock().time(), gameTime);
+}
+
+// The on-screen controls setting, chosen by keys on the controls screen: "always" keeps the
+// joystick and jump button after a key press, "never" hides them from a press of the pointer
+// on, "automatic" follows the device again; the choice is kept in the settings file.
+TEST(ControlsPlay, TheOnScreenControlsSettingAlwaysNeverAutomatic) {
+    Played p(1);
+    auto* touch = p.rt->findFirst<OnScreenControls>();
+    ASSERT_NE(touch, nullptr);
+    auto choose = [&](int option) {
+        p.key(Key::Escape);
+        // The menu keeps its focus where it was left: on Controls after the first time.
+        for (int i = 0; i < 3 && p.focused() != "Controls"; ++i) p.key(Key::Down);
+        ASSERT_EQ(p.focused(), "Controls");
+        p.key(Key::Return);
+        ASSERT_TRUE(p.shown("GameMenus/ControlsScreen"));
+        for (int i = 0; i < 20 && p.focusPath() != "Touch/Dropdown"; ++i) p.key(Key::Down);
+        ASSERT_EQ(p.focusPath(), "Touch/Dropdown");
+        p.key(Key::Return);
+        for (int i = 0; i < 3; ++i) p.key(Key::Up);
+        for (int i = 0; i < option; ++i) p.key(Key::Down);
+        p.key(Key::Return);
+        p.key(Key::Escape);
+        p.key(Key::Escape);
+        ASSERT_FALSE(p.shown("GameMenus/PauseMenu"));
+    };
+    auto pointerPress = [&] {
+        p.rt->input().pressPointer({5, 5});
+        p.rt.frames(1);
+        p.rt->input().releasePointer({5, 5});
+        p.rt.frames(1);
+    };
+    choose(OnScreenControls::Always);
+    EXPECT_EQ(p.rt->prefs().getInt(OnScreenControls::kSettingKey, -1), OnScreenControls::Always);
+    p.key(Key::LeftShift);
+    EXPECT_TRUE(touch->shown()) << "always, after a key too";
+    choose(OnScreenControls::Never);
+    EXPECT_EQ(p.rt->prefs().getInt(OnScreenControls::kSettingKey, -1), OnScreenControls::Never);
+    pointerPress();
+    EXPECT_FALSE(touch->shown()) << "never, after the pointer too";
+    choose(OnScreenControls::Automatic);
+    pointerPress();
+    EXPECT_TRUE(touch->shown());
+    p.key(Key::LeftShift);
+    EXPECT_FALSE(touch->shown());
 }
 
 }  // namespace
