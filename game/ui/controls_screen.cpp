@@ -193,7 +193,7 @@ void ControlsScreen::beginCapture(int row, bool pad) {
     if (!pad) return say("Press a key (Escape cancels)");
     const ActionBinding* menu = runtime().input().binding("menu");
     say("Press a pad button ({0} or Escape cancels)",
-        menu && !menu->buttons.empty() ? padButtonName(menu->buttons.front()) : "-");
+        menu && !menu->buttons.empty() ? controls::buttonLabel(menu->buttons.front()) : "-");
 }
 
 bool ControlsScreen::waitingForKey() const { return m_capture >= 0 || m_endFrame == runtime().clock().frameCount(); }
@@ -243,7 +243,7 @@ void ControlsScreen::onFrame() {
         if (!button) return;
         if (const controls::Action* other = controls::conflictFor(in, a.id, *button)) {
             endCapture();
-            say("{0} is already used for: {1}", padButtonName(*button), translated(other->label));
+            say("{0} is already used for: {1}", controls::buttonLabel(*button), translated(other->label));
             return;
         }
         b.buttons = {*button};

@@ -36,7 +36,7 @@ std::string firstKey(Input& in, const char* action) {
 std::string firstButton(Input& in, const char* action) {
     controls::ensure(in);
     const ActionBinding* b = in.binding(action);
-    return b && !b->buttons.empty() ? padButtonName(b->buttons.front()) : "-";
+    return b && !b->buttons.empty() ? controls::buttonLabel(b->buttons.front()) : "-";
 }
 std::string fill(std::string text, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
     auto put = [&](const char* slot, const std::string& v) {

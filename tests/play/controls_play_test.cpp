@@ -382,6 +382,7 @@ TEST(ControlsPlay, ABindingIsChangedStoredKeptAcrossARestartAndReset) {
     ASSERT_TRUE(p.shown("GameMenus/ControlsScreen"));
     auto* screen = p.rt->findPath("GameMenus/ControlsScreen")->getComponent<ControlsScreen>();
     EXPECT_EQ(screen->rowText(4), "jump: Space, Up, W | A");
+    EXPECT_EQ(screen->rowText(0), "move left: Left, A | D-pad Left");
     EXPECT_EQ(p.focused(), "Keys") << "the first row's key field";
     for (int i = 0; i < 4; ++i) p.key(Key::Down);
     ASSERT_EQ(p.focused(), "Keys");
@@ -405,7 +406,7 @@ TEST(ControlsPlay, ABindingIsChangedStoredKeptAcrossARestartAndReset) {
     p.key(Key::Right);  // to the pad field
     p.key(Key::Return);
     p.padButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-    EXPECT_EQ(screen->rowText(4), "jump: J | RightShoulder");
+    EXPECT_EQ(screen->rowText(4), "jump: J | Right Shoulder");
     p.rt->prefs().flush();
     {
         std::ifstream in(p.rt.dataDir.path() / "prefs.json");
@@ -610,7 +611,7 @@ TEST(ControlsPlay, APadAloneChangesStoresAndResetsABinding) {
 
     pad(SDL_CONTROLLER_BUTTON_A);
     pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-    EXPECT_EQ(screen->rowText(4), "jump: Space, Up, W | RightShoulder");
+    EXPECT_EQ(screen->rowText(4), "jump: Space, Up, W | Right Shoulder");
     pad(SDL_CONTROLLER_BUTTON_B);
     pad(SDL_CONTROLLER_BUTTON_B);
     EXPECT_FALSE(p.shown("GameMenus/PauseMenu"));
