@@ -26,6 +26,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_window.h"
 #include "engine/ui/button.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/label.h"
 #include "engine/ui/page_curl_book.h"
 #include "engine/ui/ui_layer.h"
@@ -334,7 +335,8 @@ TEST(ControlsPlay, TheBookKeyOpensAndClosesTheBook) {
     EXPECT_EQ(p.timeScale(), 1);
 }
 
-// The mouse alone reaches the same menus through their buttons.
+// The mouse alone reaches the same menus through their buttons: the settings (which hold the
+// game), the controls screen over them, the language list, and the hidden interface.
 TEST(ControlsPlay, TheMouseOpensAndLeavesTheMenus) {
     Played p(1);
     p.click(p.centreOf("GameMenus/HUD/SettingsButton"));
@@ -344,9 +346,29 @@ TEST(ControlsPlay, TheMouseOpensAndLeavesTheMenus) {
     p.click(p.centreOf("GameMenus/ControlsScreen/Box/Back"));
     EXPECT_FALSE(p.shown("GameMenus/ControlsScreen"));
     EXPECT_EQ(p.timeScale(), 0) << "the settings still hold the game";
+    // The language list opens and a click beside it closes it unchanged.
+    p.click(p.centreOf("GameMenus/SettingsPanel/Box/Language/Dropdown"));
+    auto* language = p.rt->findPath("GameMenus/SettingsPanel/Box/Language/Dropdown")->getComponent<Dropdown>();
+    EXPECT_TRUE(language->expanded);
+    p.click({667, 700});
+    EXPECT_FALSE(language->expanded);
+    EXPECT_EQ(Translator::Instance()->currentLanguageIndex, Translator::kEnglishIndex);
+    EXPECT_TRUE(p.shown("GameMenus/SettingsPanel"));
     p.click(p.centreOf("GameMenus/SettingsPanel/Box/Close"));
     EXPECT_EQ(p.timeScale(), 1);
     EXPECT_EQ(p.rt->input().lastDevice(), InputDevice::Pointer);
+
+    // Hide UI, and a click anywhere brings the interface back.
+    p.click(p.centreOf("GameMenus/HUD/SettingsButton"));
+    p.click(p.centreOf("GameMenus/SettingsPanel/Box/HideUI"));
+    ASSERT_TRUE(p.shown("GameMenus/HideUILayer"));
+    EXPECT_FALSE(p.shown("GameMenus/HUD"));
+    EXPECT_EQ(p.rt->findPath("GameMenus/HideUILayer/DeviceAction")->getComponent<Label>()->getText(), "")
+        << "the mouse taps as the catalogue says";
+    p.click({400, 400});
+    EXPECT_FALSE(p.shown("GameMenus/HideUILayer"));
+    EXPECT_TRUE(p.shown("GameMenus/HUD"));
+    EXPECT_FALSE(p.shown("GameMenus/SettingsPanel"));
 }
 
 // The title by keys: the focus starts on the first button shown, arrows move it, Enter
