@@ -1,10 +1,13 @@
 // The game played with one device at a time, as recorded input fed to the runtime's queue:
 // the keyboard alone, a gamepad alone (SDL game-controller events through the window's own
-// translation) and the mouse alone. Each reaches the first death and the respawn; the keys
-// and the pad back out of every menu (pause menu, settings, book, controls screen) and hold
-// game time while one is up; the title starts a new game by arrows and Enter and asks before
-// quitting; a binding is changed on the controls screen, refused when taken, kept in the
-// settings file across a restart and reset, and a damaged entry gives the defaults.
+// translation) and the mouse alone. Each reaches the first death and the respawn; each opens,
+// turns and closes the book and reaches and leaves the title's menus; the keys and the pad
+// back out of every menu of the game (pause menu, settings, book, controls screen) and hold
+// game time while one is up, as the mouse's settings panel does; the title starts a new game
+// by arrows and Enter and asks before quitting; a binding is changed on the controls screen
+// (by keys, by the pad alone, by the mouse), refused when taken, kept in the settings file
+// across a restart and reset, and a damaged entry gives the defaults; the on-screen controls
+// setting is chosen and kept.
 
 #include <cmath>
 #include <filesystem>
