@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
