@@ -704,8 +704,8 @@ bool overlap(const RectF& a, const RectF& b) {
 
 // The action panel leaves in view what it talks about and every other text: the seed at each
 // place that shows a hint (the barren patch and its beetle, the fertile patch, each tunnel's
-// mouth, the sign at the end), the spawn point being chosen, the controls' tutorial line and the
-// Hide UI line; its text stays in its box. In both languages at 4:3, 16:9 and 21:9, each
+// mouth, the sign at the end), the spawn point being chosen, the controls' tutorial line while
+// it is drawn, and the Hide UI line; its text stays in its box. In both languages at 4:3, 16:9 and 21:9, each
 // moment written to <build>/screenshots to look at.
 TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorAnotherText) {
     for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex})
@@ -748,8 +748,9 @@ TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorAnotherTex
                 testing_support::saveScreenshot(*renderer, "panels_" + what + "_" + shot);
                 const RectF panel = screenRectOf("MainCanvas/ActionPanel");
                 EXPECT_FALSE(overlap(panel, worldBox(other, 0.5f))) << what;
-                if (s.active("Controls/ControlsHint"))
-                    EXPECT_FALSE(overlap(panel, screenRectOf("Controls/ControlsHint")))
+                if (const UiNode* hint = nodeOf("Controls/ControlsHint"))  // drawn (it may step aside)
+                    EXPECT_FALSE(
+                        overlap(panel, CanvasView::fit(static_cast<float>(width), kDesignHeight).toScreen(hint->rect)))
                         << what << ": the tutorial line";
                 if (const UiNode* n = nodeOf("MainCanvas/ActionPanel/ActionText")) {
                     auto* label = static_cast<Label*>(n->widget);
