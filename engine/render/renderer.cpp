@@ -173,7 +173,7 @@ void Renderer::index(Drawable* d) {
     ++m_listed;
     Aabb b;
     const bool bounded = d->worldBounds(b) && d->boundsFollowObject();
-    (void)d->object().position();  // read, so that its next move is reported again
+    d->m_indexedAt = d->object().position().xy();  // read too, so that its next move is reported again
     int32_t cells[4] = {0, 0, -1, -1};
     if (bounded && b.min.x <= b.max.x && b.min.y <= b.max.y) {
         cells[0] = cellOf(b.min.x, kCellSize);
@@ -200,11 +200,15 @@ void Renderer::indexPending() {
     for (auto& ref : m_moved) {
         SceneObject* o = ref.get();
         if (!o) continue;
-        (void)o->position();  // read, so that its next move is reported again
+        const Vec2 at = o->position().xy();  // read, so that its next move is reported again
         if (!m_watchesOf.empty()) moveWatches(o);
         for (auto& c : o->components()) {
             auto* d = dynamic_cast<Drawable*>(c.get());
             if (d && d->m_slot >= 0 && !d->m_indexPending) {
+                // A small move of a listed one changes nothing a search around a view would find.
+                if (d->m_everySlot < 0 && d->m_cells[2] >= d->m_cells[0] &&
+                    Vec2::distance(at, d->m_indexedAt) < kMoveSlack)
+                    continue;
                 d->m_indexPending = true;
                 m_indexQueue.push_back(d);
             }

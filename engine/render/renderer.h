@@ -103,6 +103,7 @@ private:
     // with bounds too large for the grid or that may change anywhere go in m_everyFrame.
     static constexpr float kCellSize = 8.0f;
     static constexpr int kMaxCellsPerDrawable = 64;
+    static constexpr float kMoveSlack = 1.0f;  // metres a listed drawable moves before it is listed again
     void indexPending();
     void index(Drawable* d);
     void unindex(Drawable* d);

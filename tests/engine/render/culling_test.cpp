@@ -250,3 +250,35 @@ TEST(Culling, AFrameAsksOnlyTheDrawablesNearTheViewAndFindsThoseThatMoveIntoIt) 
     f.draw();
     EXPECT_EQ(grower->drawn, 1);
 }
+
+// Far from the view a flap or a sway lists nothing again; moves that add up past the slack do,
+// and one near the view that takes a drawable into it is drawn at once all the same.
+TEST(Culling, SmallMovesFarFromTheViewListNothingAgainAndNearItAreSeenAtOnce) {
+    RenderFixture f;
+    f.camera();
+    auto* flapping = counted(f, {60, 0, 0});
+    auto* edge = counted(f, {9.6f, 0, 0});  // just outside the view's +-8.9 m
+    // What a draw lists again shows in the next one's figures.
+    const auto listedByADraw = [&] {
+        f.draw();
+        f.draw();
+        return f.renderer->lastFrameStats().listed;
+    };
+    EXPECT_EQ(listedByADraw(), 2) << "the first look lists them";
+    ASSERT_EQ(listedByADraw(), 0);
+    struct Step {
+        Vec3 flap;
+        int listed;
+    };
+    const Step steps[] = {{{60.4f, 0, 0}, 0}, {{59.6f, 0.3f, 0}, 0}, {{61.2f, 0, 0}, 1}, {{61.0f, 0, 0}, 0}};
+    for (const Step& s : steps) {
+        flapping->object().setPosition(s.flap);
+        EXPECT_EQ(listedByADraw(), s.listed) << "at x " << s.flap.x;
+    }
+    EXPECT_EQ(edge->drawn, 0);
+    edge->object().setPosition({9.2f, 0, 0});  // 0.4 m: its box now reaches into the view
+    f.draw();
+    EXPECT_EQ(edge->drawn, 1);
+    EXPECT_EQ(f.renderer->lastFrameStats().listed, 0) << "found without being listed again";
+    EXPECT_EQ(flapping->drawn, 0);
+}
