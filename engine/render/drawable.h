@@ -12,6 +12,7 @@
 // beyond it, and near a view the bounds are read afresh anyway.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -40,13 +41,16 @@ public:
 
 private:
     friend class Renderer;
-    // The grid's bookkeeping: the cells it is listed in (x0, y0, x1, y1; empty when x1 < x0),
-    // its slot in the every-frame list (-1 if not in it), the last query that met it.
+    // The grid's bookkeeping: the cells it is listed in (x0, y0, x1, y1; empty when x1 < x0)
+    // and its place in each cell's list (column by column), its slot in the every-frame list
+    // and in the queue to be indexed (-1 if not in them), the last query that met it. The
+    // places make leaving a crowded cell constant time.
     int32_t m_cells[4] = {0, 0, -1, -1};
+    std::vector<uint32_t> m_cellSlots;
     int32_t m_everySlot = -1;
+    int32_t m_queueSlot = -1;
     uint32_t m_queryStamp = 0;
     Vec2 m_indexedAt{};  // its object's position when its cells were last worked out
-    bool m_indexPending = false;
     // The renderer's bookkeeping: the slot in its list (swap-remove) and the registration
     // number that breaks ties in the draw order.
     int32_t m_slot = -1;
