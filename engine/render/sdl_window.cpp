@@ -374,6 +374,11 @@ void SdlWindow::handle(const SDL_Event& e) {
             }
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
+#ifdef __EMSCRIPTEN__
+            // A page put out of sight (another tab, a locked phone) pauses as a minimised window.
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) m_runtime.setAppPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_SHOWN) m_runtime.setAppPaused(false);
+#endif
             break;
         default: break;
     }
