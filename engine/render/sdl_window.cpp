@@ -115,6 +115,12 @@ std::string glRendererName(SDL_Renderer* renderer) {
 
 // The OpenGL implementation a context on this window gets ("" without one).
 std::string probeGlRenderer(SDL_Window* window) {
+#ifdef __EMSCRIPTEN__
+    // The browser's WebGL, asked no further: deleting a context on a page also takes the
+    // canvas's mouse and touch handlers with it.
+    (void)window;
+    return "WebGL";
+#endif
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return {};
     using GetString = const unsigned char* (*)(unsigned int);
