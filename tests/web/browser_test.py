@@ -5,11 +5,12 @@ Serves build/web from 127.0.0.1, opens the page with the recorded journey (?repl
 starts it with a click as a player would, and checks that the journey plays to the closing text
 with the narration in the console (the same lines as the desktop program's headless run of it),
 that sound runs through web audio after the click, that the console shows no error, and that
-after a reload the save in the browser's storage holds progress 100. Writes screenshots of the
-start cover, the journey's first narration, the closing text, the title, the game scene and a
-frame in Chinese, and prints frame times of the title and the game scene. Also: a page out of sight saves, a second tab does not
-start, a browser set to Chinese gets the game in Chinese, and a page without WebGL or without
-storage says so.
+after a reload the save in the browser's storage holds progress 100. Also: a page out of sight
+saves, a finger on the on-screen stick walks the seed, a second tab does not start, a browser
+set to Chinese gets the game in Chinese, and a page without WebGL or without storage says so.
+Writes screenshots of the start cover, the journey's first narration, the closing text, the
+title, the game scene and a frame in Chinese, and prints frame times of the title and the game
+scene.
 
     tests/web/browser_test.py [--web-dir build/web] [--desktop build/rel/seedling] [--out DIR]
 
@@ -181,6 +182,10 @@ class DevTools:
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+    def touch(self, kind, x=None, y=None):
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
 
     def narration(self):
         prefix = "[info] narration: "
@@ -426,6 +431,28 @@ def main():
         time.sleep(3)
         game_frames = dt.evaluate(FRAME_TIMES_JS % 4000, await_promise=True)
         dt.screenshot(os.path.join(out, "game.png"))
+
+        # Thumbs on a phone: the stick dragged to the right walks the seed to the right. Where
+        # it stands is read from the save the pause makes.
+        def position_after_a_pause():
+            seen = len(dt.console)
+            dt.evaluate(VISIBILITY_JS % "true")
+            dt.until(lambda: "[info] saved on the pause step" in [t for _, t in dt.console[seen:]], 20)
+            dt.evaluate(VISIBILITY_JS % "false")
+            return dt.evaluate("(() => { try { return JSON.parse(FS.readFile('/data/saveload.json',"
+                               " {encoding: 'utf8'})).playerPosition.x; } catch (e) { return null; } })()")
+
+        dt.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=2)
+        before = position_after_a_pause()
+        stick = (150, 610)
+        dt.touch("touchStart", *stick)
+        for i in range(1, 31):  # a drag to the right, held for about two seconds
+            dt.touch("touchMove", stick[0] + min(i, 10) * 8, stick[1])
+            time.sleep(0.07)
+        dt.touch("touchEnd")
+        after = position_after_a_pause()
+        check(isinstance(before, (int, float)) and isinstance(after, (int, float)) and after > before + 0.5,
+              f"the on-screen stick dragged to the right walks the seed to the right (x {before} -> {after})")
         errors = [t for k, t in dt.console if k == "error"] + dt.exceptions
         check(not errors,
               "no errors in the console in the game scene" + ("" if not errors else ": " + "; ".join(errors[:5])))
