@@ -250,8 +250,6 @@ void BM_SceneSwitchLongestStep(benchmark::State& state) {
             const auto t0 = std::chrono::steady_clock::now();
             rt.step();
             worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            fprintf(stderr, "step %d %.2f ms\n", i,
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         state.SetIterationTime(worst);
         longest = std::max(longest, worst);

@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(e->parameters.size() <= static_cast<size_t>(engine::kMaxEventParameters), "at most 8 parameters");
             check(e->maxVoices >= 1 && std::isfinite(e->fadeOut) && std::isfinite(e->gain), "sane event numbers");
             if (e->rendered) {
-                check(e->rendered->size() <= kMaxRenderedSamples, "rendering stops at its limit");
-                for (float s : *e->rendered) check(std::isfinite(s), "rendered samples are finite", e->path);
+                auto samples = e->renderedSamples();
+                check(samples != nullptr, "a loaded bank's effects are rendered", e->path);
+                check(!samples || samples->size() <= kMaxRenderedSamples, "rendering stops at its limit");
+                if (samples)
+                    for (float s : *samples) check(std::isfinite(s), "rendered samples are finite", e->path);
             }
             // One block of a play, as the mixer would ask for it.
             auto g = engine::makeGenerator(*e, static_cast<float>(kRate), 3);

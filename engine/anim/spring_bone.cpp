@@ -44,20 +44,42 @@ void SpringBone::reset() {
 void SpringBone::onEnable() {
     reset();
     m_resting = false;
+    resumeFrameSteps();  // it may have been disabled while resting
     // Spread by place, not by some shared counter, so every run checks on the same frames.
     Vec2 p = object().position().xy();
     m_checkPhase = static_cast<uint64_t>(static_cast<int64_t>(std::floor(p.x * 7.0f + p.y * 13.0f))) % kRestCheckFrames;
 }
 
+void SpringBone::onDisable() {
+    if (m_watch)
+        if (Renderer* r = runtime().system<Renderer>()) r->unwatchNearView(m_watch);
+    m_watch = 0;
+}
+
+float SpringBone::reach() const {
+    Vec3 scale = object().lossyScale();
+    return segmentLength * std::max(std::fabs(scale.x), std::fabs(scale.y)) *
+           static_cast<float>(std::max(jointCount, 0));
+}
+
 bool SpringBone::farFromEveryView() const {
     const Renderer* r = runtime().system<Renderer>();
     if (!r) return false;
-    const SceneObject& o = object();
-    Vec3 scale = o.lossyScale();
-    float reach =
-        segmentLength * std::max(std::fabs(scale.x), std::fabs(scale.y)) * static_cast<float>(std::max(jointCount, 0));
-    Vec2 root = o.position().xy();
+    Vec2 root = object().position().xy();
+    const float reach = this->reach();
     return !r->nearView(Aabb{root, root}.expanded({reach, reach}));
+}
+
+void SpringBone::rest() {
+    Renderer* r = runtime().system<Renderer>();
+    if (!r) return;
+    m_resting = true;
+    m_watch = r->watchNearView(object(), reach(), [this] {
+        m_watch = 0;
+        wake();
+        resumeFrameSteps();
+    });
+    Component::onFrame();  // no frame steps until the watch wakes it
 }
 
 void SpringBone::wake() {
@@ -71,12 +93,10 @@ void SpringBone::wake() {
 }
 
 void SpringBone::onFrame() {
-    if ((runtime().clock().frameCount() + m_checkPhase) % kRestCheckFrames == 0) {
-        bool far = farFromEveryView();
-        if (far && !m_resting) m_resting = true;
-        else if (!far && m_resting) wake();
+    if ((runtime().clock().frameCount() + m_checkPhase) % kRestCheckFrames == 0 && farFromEveryView()) {
+        rest();
+        return;
     }
-    if (m_resting) return;
     simulate(runtime().clock().deltaTime());
 }
 

@@ -6,8 +6,10 @@
 //
 // Far from every camera (more than one view size outside each view) a bone rests: it stops
 // simulating and keeps its pose, and takes up its sway again from there once a camera comes
-// near. Nobody sees a resting bone, so resting changes nothing on screen; it is checked only
-// every few frames, against the view boxes the renderer keeps.
+// near. Nobody sees a resting bone, so resting changes nothing on screen. A swaying bone looks
+// every few frames whether it is far, against the view boxes the renderer keeps; a resting one
+// takes no frame steps at all: the renderer's grid of near-view watches wakes it, so a world
+// of resting plants costs nothing a frame.
 //
 // Scene file:
 //   "SpringBone":        jointCount, segmentLength, direction [x, y], stiffness, tipStiffness,
@@ -54,6 +56,7 @@ public:
     void simulate(float dt);
 
     void onEnable() override;
+    void onDisable() override;
     void onFrame() override;
     // Whether onFrame left it resting (far from every camera).
     bool resting() const { return m_resting; }
@@ -64,12 +67,15 @@ public:
 
 private:
     void substep(float h);
+    float reach() const;
     bool farFromEveryView() const;
+    void rest();
     void wake();
     mutable std::vector<Vec2> m_joints, m_velocity;  // remade when jointCount changes
     float m_accumulator = 0;
     bool m_resting = false;
     uint64_t m_checkPhase = 0;  // spreads the bones' checks over the frames
+    uint64_t m_watch = 0;       // the renderer's near-view watch while resting
 };
 
 // Holds the bones of one swaying thing (so that one wind component drives them all).

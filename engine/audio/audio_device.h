@@ -81,10 +81,26 @@ private:
     bool m_finished = false;
 };
 
+// SDL's audio subsystem, kept up by a failed open until this goes: quitting it waits for SDL's
+// device watcher thread to wake (up to a tenth of a second), which the start must not.
+class SdlAudioHold {
+public:
+    SdlAudioHold() = default;
+    ~SdlAudioHold();
+    SdlAudioHold(const SdlAudioHold&) = delete;
+    SdlAudioHold& operator=(const SdlAudioHold&) = delete;
+    void hold() { m_held = true; }
+
+private:
+    bool m_held = false;
+};
+
 class SdlAudioDevice final : public AudioDevice {
 public:
-    // Opens the default output at the mixer's rate, float stereo. nullptr and `error` set on failure.
-    static std::unique_ptr<SdlAudioDevice> open(Mixer& mixer, std::string& error);
+    // Opens the default output at the mixer's rate, float stereo, by the driver SDL picks (once:
+    // no driver is tried again). nullptr and `error` set on failure; SDL's audio is then quit at
+    // once, or when `keepUp` goes if one is given.
+    static std::unique_ptr<SdlAudioDevice> open(Mixer& mixer, std::string& error, SdlAudioHold* keepUp = nullptr);
     ~SdlAudioDevice() override;
     const char* kind() const override { return "sdl"; }
     bool drivenByGameClock() const override { return false; }

@@ -42,23 +42,28 @@ bool isBusPath(const std::string& p) { return p.rfind("bus:/", 0) == 0; }
 
 constexpr int kMaxRenderedSeconds = 20;
 
-// Renders an effect that no parameter shapes, without its per-play variation.
-std::shared_ptr<const std::vector<float>> prerender(const EventDescription& d, int sampleRate) {
-    if (d.sound.kind != RecipeKind::Effect) return nullptr;
+// Effects that no parameter shapes are played from samples; the rest live.
+bool renderable(const EventDescription& d) {
+    if (d.sound.kind != RecipeKind::Effect) return false;
     for (const ToneRecipe& t : d.sound.effect.layers)
-        if (!t.mods.empty()) return nullptr;
+        if (!t.mods.empty()) return false;
+    return true;
+}
+
+// Renders an effect without its per-play variation.
+void render(const EventDescription& d, RenderedSound& out, int sampleRate) {
     SoundRecipe plain = d.sound;
     plain.effect.pitchVariation = 0;
     plain.effect.gainVariation = 0;
     auto generator = makeGenerator(plain, static_cast<float>(sampleRate), 1);
-    auto samples = std::make_shared<std::vector<float>>();
+    std::vector<float>& samples = out.samples;
     const size_t limit = static_cast<size_t>(kMaxRenderedSeconds) * static_cast<size_t>(sampleRate) * 2;
-    while (!generator->finished() && samples->size() < limit) {
-        size_t at = samples->size();
-        samples->resize(at + 2 * kMaxBlockFrames, 0.0f);
-        generator->render(samples->data() + at, kMaxBlockFrames, nullptr);
+    while (!generator->finished() && samples.size() < limit) {
+        size_t at = samples.size();
+        samples.resize(at + 2 * kMaxBlockFrames, 0.0f);
+        generator->render(samples.data() + at, kMaxBlockFrames, nullptr);
     }
-    return samples;
+    out.ready.store(true, std::memory_order_release);
 }
 
 std::string parseEvent(const json& e, const std::string& bank, const std::unordered_set<std::string>& buses,
@@ -130,7 +135,7 @@ int EventDescription::parameterIndex(std::string_view name) const {
 }
 
 std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out,
-                                int sampleRate) {
+                                int sampleRate, bool render) {
     std::string error;
     auto j = readProject(projectFile, error);
     if (!j) return error;
@@ -174,13 +179,26 @@ std::string loadBankFromProject(const std::filesystem::path& projectFile, std::s
                 if (!err.empty()) return file + ": " + err;
                 if (!paths.insert(d->path).second) return file + ": event \"" + d->path + "\" declared twice";
                 if (!guids.insert(d->guid).second) return file + ": event \"" + d->path + "\" reuses a GUID";
-                d->rendered = prerender(*d, sampleRate);
+                if (renderable(*d)) d->rendered = std::make_shared<RenderedSound>();
                 out.events.push_back(std::move(d));
             }
         }
+        if (render) renderBankSounds(out, sampleRate);
         return {};
     }
     return file + ": no bank named \"" + std::string(name) + "\"";
+}
+
+void renderBankSounds(const BankData& bank, int sampleRate, const std::atomic<bool>* stop) {
+    for (const auto& e : bank.events) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
+        if (e->rendered && !e->rendered->ready.load(std::memory_order_acquire)) render(*e, *e->rendered, sampleRate);
+    }
+}
+
+std::shared_ptr<const std::vector<float>> EventDescription::renderedSamples() const {
+    if (!rendered || !rendered->ready.load(std::memory_order_acquire)) return nullptr;
+    return {rendered, &rendered->samples};  // shares the sound's ownership
 }
 
 std::filesystem::path audioProjectFile(const std::filesystem::path& assetRoot) {

@@ -13,6 +13,7 @@
 // A bus's parent is the bus whose path is the longest prefix of its own ("bus:/" is the root).
 // "limits" gives buses of the bank a ceiling their sum never passes (see Mixer::setBusLimit).
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,12 @@
 #include "engine/audio/sound_recipe.h"
 
 namespace engine {
+
+// An effect's samples, rendered once by whoever loads its bank and read by any thread after.
+struct RenderedSound {
+    std::vector<float> samples;  // written once, before ready
+    std::atomic<bool> ready{false};
+};
 
 // One authored event: what it sounds like, where it goes and how many may play at once.
 struct EventDescription {
@@ -40,9 +47,13 @@ struct EventDescription {
     bool panned = true;
     // Effects that follow no parameter are rendered once, on the bank's loading thread, and
     // then played back as samples (pitch and gain variation applied per play): a voice of
-    // them costs the mixer next to nothing. Interleaved stereo; null for live sounds.
-    std::shared_ptr<const std::vector<float>> rendered;
+    // them costs the mixer next to nothing. Null for live sounds; until it is ready, a play
+    // is synthesised live (the same sound), so nobody waits for the rendering.
+    std::shared_ptr<RenderedSound> rendered;
 
+    // The rendered samples (interleaved stereo) once they are ready; null before and for
+    // live sounds.
+    std::shared_ptr<const std::vector<float>> renderedSamples() const;
     // Index of a parameter by name, -1 when the event has none of that name.
     int parameterIndex(std::string_view name) const;
 };
@@ -55,9 +66,15 @@ struct BankData {
 };
 
 // Reads the bank `name` from a project file. Returns an error text naming the file (and event),
-// or empty on success. Safe to call from any thread; touches nothing shared.
+// or empty on success. Safe to call from any thread; touches nothing shared. With
+// `render` false the effects' samples are left to renderBankSounds (the events are usable
+// meanwhile: they play live).
 std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out,
-                                int sampleRate = 48000);
+                                int sampleRate = 48000, bool render = true);
+// Renders the samples of the bank's effects that are not ready yet, one after another, each
+// published as soon as it is done, until `stop` (when given) is set. Any thread, one at a time
+// per bank.
+void renderBankSounds(const BankData& bank, int sampleRate = 48000, const std::atomic<bool>* stop = nullptr);
 
 // Where a game keeps its audio project: <asset root>/audio/project.json.
 std::filesystem::path audioProjectFile(const std::filesystem::path& assetRoot);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -35,10 +37,17 @@ struct AudioCore {
     }
 };
 
+// A bank on its worker: read first (then its events can be found and played, live), then
+// its effects rendered one by one.
 struct AudioSystem::PendingBank {
     std::string name;
     std::thread worker;
-    std::atomic<bool> ready{false};
+    std::mutex lock;
+    std::condition_variable read;
+    bool readDone = false;              // under lock: data and error are written
+    std::atomic<bool> rendered{false};  // every effect's samples are ready (or it stopped)
+    std::atomic<bool> stop{false};      // the system goes: no more rendering
+    bool installed = false;             // game thread only
     BankData data;
     std::string error;
 };
@@ -188,7 +197,8 @@ AudioSystem::AudioSystem(Runtime& runtime, const AudioSystemDef& def)
     Mixer& mixer = m_core->mixer;
     if (m_def.output == AudioOutput::Device) {
         std::string error;
-        m_device = SdlAudioDevice::open(mixer, error);
+        m_sdlAudio = std::make_unique<SdlAudioHold>();
+        m_device = SdlAudioDevice::open(mixer, error, m_sdlAudio.get());
         if (!m_device) log::warning("audio: no output device (" + error + "); the game plays on silent");
     } else if (m_def.output == AudioOutput::Capture) {
         auto capture = std::make_unique<CaptureDevice>(mixer, def.keepCapture, def.wavFile);
@@ -200,6 +210,7 @@ AudioSystem::AudioSystem(Runtime& runtime, const AudioSystemDef& def)
 }
 
 AudioSystem::~AudioSystem() {
+    for (auto& p : m_pending) p->stop.store(true, std::memory_order_relaxed);
     for (auto& p : m_pending)
         if (p->worker.joinable()) p->worker.join();
     if (auto* cap = capture()) {
@@ -224,8 +235,20 @@ void AudioSystem::loadBank(std::string_view name) {
     std::filesystem::path project = *m_def.project;
     int rate = m_core->mixer.sampleRate();
     auto load = [raw, project, rate] {
-        raw->error = loadBankFromProject(project, raw->name, raw->data, rate);
-        raw->ready.store(true, std::memory_order_release);
+        std::string error = loadBankFromProject(project, raw->name, raw->data, rate, false);
+        {
+            std::lock_guard hold(raw->lock);
+            raw->error = std::move(error);
+            raw->readDone = true;
+        }
+        raw->read.notify_all();
+        if (raw->error.empty()) {
+            // Behind the game for the processor: on one core the rendering would otherwise
+            // take the first frames' time; a sound asked for meanwhile plays live.
+            lowerThreadPriority();
+            renderBankSounds(raw->data, rate, &raw->stop);
+        }
+        raw->rendered.store(true, std::memory_order_release);
     };
     // Without threads (a web page) the bank is made here; it is installed at the next poll all the same.
     if constexpr (kThreadsAvailable) pending->worker = std::thread(load);
@@ -233,18 +256,32 @@ void AudioSystem::loadBank(std::string_view name) {
     m_pending.push_back(std::move(pending));
 }
 
-void AudioSystem::pollBanks(bool wait) {
+void AudioSystem::pollBanks(BankWait wait) {
     for (size_t i = 0; i < m_pending.size();) {
         PendingBank& p = *m_pending[i];
-        if (!wait && !p.ready.load(std::memory_order_acquire)) {
-            ++i;
+        if (!p.installed) {
+            std::unique_lock hold(p.lock);
+            if (wait != BankWait::None) p.read.wait(hold, [&] { return p.readDone; });
+            if (p.readDone) {
+                hold.unlock();
+                p.installed = true;
+                if (!p.error.empty()) log::error("audio: bank \"" + p.name + "\" failed to load: " + p.error);
+                else installBank(p.data);
+            }
+        }
+        if (p.installed && (wait == BankWait::Rendered || p.rendered.load(std::memory_order_acquire))) {
+            if (p.worker.joinable()) p.worker.join();
+            m_pending.erase(m_pending.begin() + static_cast<long>(i));
             continue;
         }
-        if (p.worker.joinable()) p.worker.join();
-        if (!p.error.empty()) log::error("audio: bank \"" + p.name + "\" failed to load: " + p.error);
-        else installBank(p.data);
-        m_pending.erase(m_pending.begin() + static_cast<long>(i));
+        ++i;
     }
+}
+
+bool AudioSystem::banksReading() const {
+    for (const auto& p : m_pending)
+        if (!p->installed) return true;
+    return false;
 }
 
 void AudioSystem::installBank(BankData& bank) {
@@ -287,27 +324,27 @@ void AudioSystem::installBank(BankData& bank) {
 }
 
 bool AudioSystem::isBankLoaded(std::string_view name) {
-    pollBanks(false);
+    pollBanks(BankWait::None);
     return std::find(m_loaded.begin(), m_loaded.end(), name) != m_loaded.end();
 }
 
-void AudioSystem::waitForBanks() { pollBanks(true); }
+void AudioSystem::waitForBanks() { pollBanks(BankWait::Rendered); }
 
 std::shared_ptr<const EventDescription> AudioSystem::findEvent(std::string_view path) {
-    pollBanks(false);
+    pollBanks(BankWait::None);
     auto it = m_core->byPath.find(std::string(path));
-    if (it == m_core->byPath.end() && !m_pending.empty()) {
-        waitForBanks();
+    if (it == m_core->byPath.end() && banksReading()) {
+        pollBanks(BankWait::Read);
         it = m_core->byPath.find(std::string(path));
     }
     return it != m_core->byPath.end() ? it->second : nullptr;
 }
 
 std::shared_ptr<const EventDescription> AudioSystem::findEvent(const Guid& guid) {
-    pollBanks(false);
+    pollBanks(BankWait::None);
     auto it = m_core->byGuid.find(guid);
-    if (it == m_core->byGuid.end() && !m_pending.empty()) {
-        waitForBanks();
+    if (it == m_core->byGuid.end() && banksReading()) {
+        pollBanks(BankWait::Read);
         it = m_core->byGuid.find(guid);
     }
     return it != m_core->byGuid.end() ? it->second : nullptr;
@@ -365,10 +402,10 @@ EventInstance AudioSystem::createInstance(std::shared_ptr<const EventDescription
 }
 
 Bus AudioSystem::getBus(std::string_view path) {
-    pollBanks(false);
+    pollBanks(BankWait::None);
     auto it = m_core->buses.find(std::string(path));
-    if (it == m_core->buses.end() && !m_pending.empty()) {
-        waitForBanks();
+    if (it == m_core->buses.end() && banksReading()) {
+        pollBanks(BankWait::Read);
         it = m_core->buses.find(std::string(path));
     }
     Bus bus;
@@ -411,7 +448,7 @@ void AudioSystem::placeSpatialSounds() {
 void AudioSystem::lateFrame() { update(m_runtime.clock().unscaledDeltaTime()); }
 
 void AudioSystem::update(double frameSeconds) {
-    pollBanks(false);
+    pollBanks(BankWait::None);
     if (m_core->listenerSource)
         if (auto l = m_core->listenerSource()) m_core->listener = *l;
     placeSpatialSounds();

@@ -29,6 +29,7 @@ namespace engine {
 
 class AudioDevice;
 class CaptureDevice;
+class SdlAudioHold;
 struct AudioCore;
 
 enum class AudioResult { Ok, NotFound, BankNotLoaded, InvalidHandle, InvalidParameter, QueueFull };
@@ -139,13 +140,18 @@ public:
     const AudioSystemDef& def() const { return m_def; }
 
     // Starts loading a bank on a worker thread; loading one already loaded or loading is fine.
+    // The worker reads the bank, whose events can then be played, and then renders its
+    // effects' samples at low priority; an effect played before its samples are ready is
+    // synthesised live (the same sound, at a little more cost to the mixer).
     void loadBank(std::string_view name);
+    // Read and installed (its effects may still be rendering).
     bool isBankLoaded(std::string_view name);
-    // Blocks until every bank being loaded has finished (or failed).
+    // Blocks until every bank being loaded has finished (or failed), its rendering included:
+    // a run of counted frames then sounds the same every time.
     void waitForBanks();
 
-    // Event lookups. While a bank is still loading they wait for it, so a scene that asks for
-    // its music in its first frame still gets it.
+    // Event lookups. While a bank is still being read they wait for that (never for the
+    // rendering), so a scene that asks for its music in its first frame still gets it.
     std::shared_ptr<const EventDescription> findEvent(std::string_view path);
     std::shared_ptr<const EventDescription> findEvent(const Guid& guid);
     std::shared_ptr<const EventDescription> findEvent(const EventReference& ref);
@@ -185,13 +191,17 @@ public:
 
 private:
     struct PendingBank;
-    void pollBanks(bool wait);
+    enum class BankWait { None, Read, Rendered };
+    // Installs the banks read so far, waiting as asked, and forgets those rendered.
+    void pollBanks(BankWait wait);
+    bool banksReading() const;
     void placeSpatialSounds();
     void installBank(BankData& bank);
 
     Runtime& m_runtime;
     AudioSystemDef m_def;
     std::shared_ptr<AudioCore> m_core;
+    std::unique_ptr<SdlAudioHold> m_sdlAudio;  // SDL's audio after a failed open, until the system goes
     std::unique_ptr<AudioDevice> m_device;
     std::vector<std::unique_ptr<PendingBank>> m_pending;
     std::vector<std::string> m_loaded;

@@ -727,13 +727,13 @@ private:
 }  // namespace
 
 std::unique_ptr<SoundGenerator> makeGenerator(const EventDescription& event, float sampleRate, uint32_t seed) {
-    if (event.rendered && event.rendered->size() >= 4) {
+    if (auto samples = event.renderedSamples(); samples && samples->size() >= 4) {
         // The same draw the live generator makes, so a rendered effect varies just as much.
         dsp::Noise rng;
         rng.state = seed * 2654435761u + 1u;
         float pitch = dsp::semitonesToRatio(event.sound.effect.pitchVariation * rng.white());
         float gain = 1.0f + event.sound.effect.gainVariation * rng.white();
-        return std::make_unique<SamplePlayer>(event.rendered, pitch, gain);
+        return std::make_unique<SamplePlayer>(std::move(samples), pitch, gain);
     }
     return makeGenerator(event.sound, sampleRate, seed);
 }

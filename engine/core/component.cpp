@@ -20,6 +20,12 @@ void Component::setEnabled(bool on) {
     if (m_object) m_object->runtime().componentEnabledChanged(*this);
 }
 
+void Component::resumeFrameSteps() {
+    m_tickMask |= TickFrame;
+    // Not started yet: the start step lists it.
+    if (m_object && m_started && !m_destroying) runtime().listForTicks(*this);
+}
+
 bool Component::isActiveAndEnabled() const { return m_enabled && m_object && m_object->activeInHierarchy(); }
 
 RoutineId Component::startRoutine(Routine routine) { return runtime().startRoutine(*this, std::move(routine)); }

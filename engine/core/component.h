@@ -18,7 +18,8 @@
 // Disabled components and inactive objects get no frame, physics or contact calls.
 //
 // The default onFrame/onLateFrame/onPhysicsStep tell the runtime the component has no such
-// work, so it stops calling them: override them without calling the base version.
+// work, so it stops calling them: override them without calling the base version. A component
+// with nothing to do for a while may call the base onFrame itself and resumeFrameSteps later.
 
 #include <exception>
 #include <functional>
@@ -80,6 +81,9 @@ public:
     void stopAllRoutines();
     // Calls `fn` after `seconds` of game time, unless this component is destroyed first.
     RoutineId invokeLater(float seconds, std::function<void()> fn);
+
+    // onFrame is called again from the next frame step on, after the base onFrame stopped it.
+    void resumeFrameSteps();
 
     // Sibling lookups on the same object.
     template <class T>

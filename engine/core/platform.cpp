@@ -3,8 +3,20 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace engine {
+
+void lowerThreadPriority() {
+#ifdef __linux__
+    // Linux keeps a nice value per thread: this one only.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
 
 #ifdef __EMSCRIPTEN__
 // The page (web/shell.html) mounts the browser's storage and defines Module.seedlingSyncStorage;

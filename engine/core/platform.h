@@ -12,6 +12,11 @@ inline constexpr bool kThreadsAvailable = false;
 inline constexpr bool kThreadsAvailable = true;
 #endif
 
+// Puts the calling thread behind the others in the queue for the processor (work done ahead,
+// off the game thread: on a single core it must not take the frames' time). Does nothing where
+// the system offers no such thing.
+void lowerThreadPriority();
+
 // A file of the data directory was written or removed. On the web this starts copying the
 // data directory to the browser's persistent storage (one copy at a time; changes made during
 // one are copied by another right after); elsewhere it does nothing.

@@ -6,12 +6,16 @@
 // in cells near a camera's view for their bounds again, skipping those wholly outside it: a
 // frame's cost follows what is in view, not the size of the world. Bounds are read again
 // when the object (or a parent) moves and whenever the drawable is near a view; a drawable
-// whose bounds can change without either (see boundsFollowObject) is asked every frame.
+// whose bounds can change without either (see boundsFollowObject) is asked every frame. Far
+// from every view, a move of less than a metre from where its cells were worked out (a wing's
+// flap, a sway) lists nothing again: the cells searched around a view reach half a view
+// beyond it, and near a view the bounds are read afresh anyway.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace engine {
 
@@ -46,6 +50,7 @@ private:
     int32_t m_everySlot = -1;
     int32_t m_queueSlot = -1;
     uint32_t m_queryStamp = 0;
+    Vec2 m_indexedAt{};  // its object's position when its cells were last worked out
     // The renderer's bookkeeping: the slot in its list (swap-remove) and the registration
     // number that breaks ties in the draw order.
     int32_t m_slot = -1;

@@ -7,17 +7,12 @@
 #include <ctime>
 #include <filesystem>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <SDL.h>
 
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawable.h"
 #include "engine/render/painter.h"
@@ -70,12 +65,10 @@ void Renderer::shootLastFrame(const std::string& file) {
         log::error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
         return;
     }
-    m_shots.push_back(std::async(std::launch::async, [raw, px, file] {
-#ifdef __linux__
+    auto encode = [raw, px, file] {
         // Behind the game in the queue for the processor: on a single core the encoding
         // otherwise takes frames' worth of time from the game at once.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-#endif
+        lowerThreadPriority();
         if (raw->width > 0) {
             px->width = raw->width;
             px->height = raw->height;
@@ -91,7 +84,9 @@ void Renderer::shootLastFrame(const std::string& file) {
         std::string err = px->savePng(file);
         if (err.empty()) log::info("screenshot: " + file);
         else log::error("screenshot: " + err);
-    }));
+    };
+    if constexpr (!kThreadsAvailable) return encode();  // a page without threads encodes now
+    m_shots.push_back(std::async(std::launch::async, std::move(encode)));
 }
 
 ScreenOverlay* Renderer::overlay() const { return m_runtime.system<ScreenOverlay>(); }
@@ -200,7 +195,7 @@ void Renderer::index(Drawable* d) {
     ++m_listed;
     Aabb b;
     const bool bounded = d->worldBounds(b) && d->boundsFollowObject();
-    (void)d->object().position();  // read, so that its next move is reported again
+    d->m_indexedAt = d->object().position().xy();  // read too, so that its next move is reported again
     int32_t cells[4] = {0, 0, -1, -1};
     if (bounded && b.min.x <= b.max.x && b.min.y <= b.max.y) {
         cells[0] = cellOf(b.min.x, kCellSize);
@@ -232,10 +227,17 @@ void Renderer::indexPending() {
     for (auto& ref : m_moved) {
         SceneObject* o = ref.get();
         if (!o) continue;
-        (void)o->position();  // read, so that its next move is reported again
+        const Vec2 at = o->position().xy();  // read, so that its next move is reported again
+        if (!m_watchesOf.empty()) moveWatches(o);
         for (auto& c : o->components()) {
             auto* d = dynamic_cast<Drawable*>(c.get());
-            if (d && d->m_slot >= 0) queueIndex(d);
+            if (d && d->m_slot >= 0) {
+                // A small move of a listed one changes nothing a search around a view would find.
+                if (d->m_everySlot < 0 && d->m_cells[2] >= d->m_cells[0] &&
+                    Vec2::distance(at, d->m_indexedAt) < kMoveSlack)
+                    continue;
+                queueIndex(d);
+            }
         }
     }
     m_moved.clear();
@@ -274,6 +276,120 @@ void Renderer::gatherNear(const Aabb& region, std::vector<Drawable*>& out) {
             if (auto it = m_cells.find(cellKey(x, y)); it != m_cells.end()) visit(it->second);
 }
 
+uint64_t Renderer::watchNearView(SceneObject& object, float reach, std::function<void()> wake) {
+    uint32_t slot;
+    if (!m_freeWatches.empty()) {
+        slot = m_freeWatches.back();
+        m_freeWatches.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(m_watches.size());
+        m_watches.emplace_back();
+    }
+    Watch& w = m_watches[slot];
+    w.object = Ref<SceneObject>(&object);
+    w.reach = std::max(reach, 0.0f);
+    w.wake = std::move(wake);
+    w.live = true;
+    ++w.uses;
+    object.watchTransform(true);
+    (void)object.position();  // read, so that its next move is reported
+    m_watchesOf.emplace(&object, slot);
+    cellWatch(slot);
+    return (static_cast<uint64_t>(w.uses) << 32) | slot;
+}
+
+void Renderer::unwatchNearView(uint64_t id) {
+    const auto slot = static_cast<uint32_t>(id);
+    if (slot >= m_watches.size()) return;
+    Watch& w = m_watches[slot];
+    if (!w.live || w.uses != static_cast<uint32_t>(id >> 32)) return;
+    uncellWatch(slot);
+    if (SceneObject* o = w.object.get()) {
+        o->watchTransform(false);
+        auto [from, to] = m_watchesOf.equal_range(o);
+        for (auto it = from; it != to; ++it)
+            if (it->second == slot) {
+                m_watchesOf.erase(it);
+                break;
+            }
+    } else {
+        std::erase_if(m_watchesOf, [&](const auto& e) { return e.second == slot; });
+    }
+    w.object = {};
+    w.wake = nullptr;
+    w.live = false;
+    m_freeWatches.push_back(slot);
+}
+
+Aabb Renderer::watchBox(const Watch& w) const {
+    const SceneObject* o = w.object.get();
+    const Vec2 at = o ? o->position().xy() : Vec2{};
+    return Aabb{at, at}.expanded({w.reach, w.reach});
+}
+
+void Renderer::cellWatch(uint32_t slot) {
+    Watch& w = m_watches[slot];
+    const Aabb b = watchBox(w);
+    w.cells[0] = cellOf(b.min.x, kCellSize);
+    w.cells[1] = cellOf(b.min.y, kCellSize);
+    w.cells[2] = cellOf(b.max.x, kCellSize);
+    w.cells[3] = cellOf(b.max.y, kCellSize);
+    for (int32_t x = w.cells[0]; x <= w.cells[2]; ++x)
+        for (int32_t y = w.cells[1]; y <= w.cells[3]; ++y) m_watchCells[cellKey(x, y)].push_back(slot);
+}
+
+void Renderer::uncellWatch(uint32_t slot) {
+    Watch& w = m_watches[slot];
+    for (int32_t x = w.cells[0]; x <= w.cells[2]; ++x)
+        for (int32_t y = w.cells[1]; y <= w.cells[3]; ++y) {
+            auto it = m_watchCells.find(cellKey(x, y));
+            if (it == m_watchCells.end()) continue;
+            std::erase(it->second, slot);
+            if (it->second.empty()) m_watchCells.erase(it);
+        }
+    w.cells[0] = w.cells[1] = 0;
+    w.cells[2] = w.cells[3] = -1;
+}
+
+void Renderer::moveWatches(SceneObject* moved) {
+    auto [from, to] = m_watchesOf.equal_range(moved);
+    for (auto it = from; it != to; ++it) {
+        uncellWatch(it->second);
+        cellWatch(it->second);
+    }
+}
+
+void Renderer::wakeNearViews() {
+    if (m_watches.size() == m_freeWatches.size()) return;
+    m_waking.clear();
+    if (m_viewBoxes.empty()) {
+        // No camera to judge by: nothing may rest.
+        for (uint32_t slot = 0; slot < m_watches.size(); ++slot)
+            if (m_watches[slot].live) m_waking.push_back(slot);
+    } else {
+        for (const Aabb& v : m_viewBoxes) {
+            const int32_t x0 = cellOf(v.min.x, kCellSize), x1 = cellOf(v.max.x, kCellSize);
+            const int32_t y0 = cellOf(v.min.y, kCellSize), y1 = cellOf(v.max.y, kCellSize);
+            for (int32_t x = x0; x <= x1; ++x)
+                for (int32_t y = y0; y <= y1; ++y) {
+                    auto it = m_watchCells.find(cellKey(x, y));
+                    if (it == m_watchCells.end()) continue;
+                    for (uint32_t slot : it->second)
+                        if (watchBox(m_watches[slot]).overlaps(v)) m_waking.push_back(slot);
+                }
+        }
+        std::sort(m_waking.begin(), m_waking.end());
+        m_waking.erase(std::unique(m_waking.begin(), m_waking.end()), m_waking.end());
+    }
+    for (uint32_t slot : m_waking) {
+        Watch& w = m_watches[slot];
+        if (!w.live) continue;
+        std::function<void()> wake = std::move(w.wake);
+        unwatchNearView((static_cast<uint64_t>(w.uses) << 32) | slot);
+        if (wake) wake();
+    }
+}
+
 void Renderer::add(VirtualCamera* v) { addOnce(m_rigs, v); }
 void Renderer::remove(VirtualCamera* v) { std::erase(m_rigs, v); }
 
@@ -306,6 +422,7 @@ void Renderer::lateFrame() {
     // Also with drawing off: the list of moved objects must not grow without end.
     indexPending();
     updateViewBoxes();
+    wakeNearViews();
     Resolution2D s = screenSize();
     Vec2 scale = m_backend->pointerScale();
     Vec2 p = m_runtime.input().pointerPosition();

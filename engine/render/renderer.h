@@ -13,6 +13,7 @@
 // With drawing off (a headless run that takes no picture) the pointer is still routed and the
 // virtual cameras still move, so play is the same; only the pixels are skipped.
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -66,6 +67,15 @@ public:
     // cameras stood after the last late step; true too before the first one or with no
     // camera (nothing to judge by). For things that may rest while far from every view.
     bool nearView(const Aabb& box) const;
+    // Something that rests while far from every view (a spring bone's sway) and wants to hear
+    // when a camera comes near: `wake` runs once, in a late step, as soon as the box of `reach`
+    // metres around the object's position lies within one view size of some camera's view (or
+    // no camera is left to judge by). The box follows the object as it moves. Kept in a grid of
+    // cells as drawables are, so what rests costs nothing a frame. Unwatching an ended watch is
+    // fine; `wake` must not watch again from inside.
+    uint64_t watchNearView(SceneObject& object, float reach, std::function<void()> wake);
+    void unwatchNearView(uint64_t id);
+    size_t nearViewWatches() const { return m_watches.size() - m_freeWatches.size(); }
     // The pixels of the last drawn frame.
     bool capture(PixelBuffer& out) const { return m_backend->readPixels(out); }
     // Draws the current state and writes it as a PNG; returns "" or the error (also logged).
@@ -93,6 +103,7 @@ private:
     // with bounds too large for the grid or that may change anywhere go in m_everyFrame.
     static constexpr float kCellSize = 8.0f;
     static constexpr int kMaxCellsPerDrawable = 64;
+    static constexpr float kMoveSlack = 1.0f;  // metres a listed drawable moves before it is listed again
     void indexPending();
     void index(Drawable* d);
     void unindex(Drawable* d);
@@ -100,6 +111,25 @@ private:
     void unqueueIndex(Drawable* d);  // out of it, constant time
     void gatherNear(const Aabb& region, std::vector<Drawable*>& out);
     std::unordered_map<uint64_t, std::vector<Drawable*>> m_cells;
+    // Near-view watches, by slot; the id carries the slot's use count, so a stale id does nothing.
+    struct Watch {
+        Ref<SceneObject> object;
+        float reach = 0;
+        std::function<void()> wake;
+        int32_t cells[4] = {0, 0, -1, -1};
+        uint32_t uses = 0;
+        bool live = false;
+    };
+    Aabb watchBox(const Watch& w) const;
+    void cellWatch(uint32_t slot);
+    void uncellWatch(uint32_t slot);
+    void moveWatches(SceneObject* moved);
+    void wakeNearViews();
+    std::vector<Watch> m_watches;
+    std::vector<uint32_t> m_freeWatches;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> m_watchCells;
+    std::unordered_multimap<const SceneObject*, uint32_t> m_watchesOf;
+    std::vector<uint32_t> m_waking;
     std::vector<Drawable*> m_everyFrame;
     std::vector<Drawable*> m_indexQueue;  // registered or moved: (re)indexed before the next look
     std::vector<Ref<SceneObject>> m_moved;

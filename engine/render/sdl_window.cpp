@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <SDL.h>
@@ -94,6 +95,16 @@ float gamepadAxisValue(int raw) {
     return std::clamp(std::round(v * 16.0f) / 16.0f, -1.0f, 1.0f);
 }
 
+bool gpuDeviceIn(const std::filesystem::path& dev) {
+    std::error_code ec;
+    // A kernel GPU driver shows its device here (Mesa's and NVIDIA's alike); without one
+    // OpenGL can only be a software one.
+    for (const auto& e : std::filesystem::directory_iterator(dev / "dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0 || e.path().filename().string().rfind("card", 0) == 0)
+            return true;
+    return std::filesystem::exists(dev / "nvidiactl", ec);
+}
+
 bool softwareGlRenderer(const std::string& name) {
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
         if (name.find(soft) != std::string::npos) return true;
@@ -115,6 +126,12 @@ std::string glRendererName(SDL_Renderer* renderer) {
 
 // The OpenGL implementation a context on this window gets ("" without one).
 std::string probeGlRenderer(SDL_Window* window) {
+#ifdef __EMSCRIPTEN__
+    // The browser's WebGL, asked no further: deleting a context on a page also takes the
+    // canvas's mouse and touch handlers with it.
+    (void)window;
+    return "WebGL";
+#endif
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return {};
     using GetString = const unsigned char* (*)(unsigned int);
@@ -216,9 +233,19 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
         log::error(std::string("window: cannot start video: ") + SDL_GetError());
         return;
     }
+    std::string why;  // what decided the drawing path, for the log line
+    bool tryGpu = def.renderer != RendererChoice::Software;
+#ifdef __linux__
+    // No GPU device: OpenGL could only be a software one, and loading it to ask costs more
+    // than the rest of the start (Mesa with LLVM: 70-130 ms).
+    if (def.renderer == RendererChoice::Auto && !gpuDeviceIn("/dev")) {
+        why = "no GPU device";
+        tryGpu = false;
+    }
+#endif
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-    // OpenGL from the start (auto and gpu): a GL renderer would make the window again.
-    if (def.renderer != RendererChoice::Software) flags |= SDL_WINDOW_OPENGL;
+    // OpenGL from the start when a GL renderer may be made: it would make the window again.
+    if (tryGpu) flags |= SDL_WINDOW_OPENGL;
     if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     m_window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
@@ -237,9 +264,7 @@ SdlWindow::SdlWindow(Runtime& runtime, const WindowDef& def) : m_runtime(runtime
     // Gamepads are optional: without the subsystem the keyboard and pointer still play.
     // Pads already plugged in arrive as device-added events too.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) m_gamepads = true;
-    std::string why;  // what decided the drawing path, for the log line
-    bool tryGpu = def.renderer != RendererChoice::Software;
-    if (def.renderer == RendererChoice::Auto) {
+    if (tryGpu && def.renderer == RendererChoice::Auto) {
         // A bare context tells which OpenGL this is at a fraction of a renderer's start-up
         // (which compiles its shaders first, a quarter of a second on llvmpipe).
         std::string gl = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_OPENGL) ? probeGlRenderer(m_window) : "";
@@ -374,6 +399,11 @@ void SdlWindow::handle(const SDL_Event& e) {
             }
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
+#ifdef __EMSCRIPTEN__
+            // A page put out of sight (another tab, a locked phone) pauses as a minimised window.
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) m_runtime.setAppPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_SHOWN) m_runtime.setAppPaused(false);
+#endif
             break;
         default: break;
     }

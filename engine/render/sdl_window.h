@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ float gamepadAxisValue(int raw);
 // through a software OpenGL costs several times more than painting the pixels ourselves.
 enum class RendererChoice { Auto, Gpu, Software };
 
+// True when the device folder `dev` (/dev) shows a GPU driver's device. Auto on Linux asks
+// OpenGL which it is only then; without one it paints at once.
+bool gpuDeviceIn(const std::filesystem::path& dev);
 // True for the name of an OpenGL implementation that runs on the CPU.
 bool softwareGlRenderer(const std::string& glRendererName);
 

@@ -190,6 +190,56 @@ TEST(SpringBoneRest, FarFromEveryCameraItRestsInItsPoseAndGoesOnFromItWhenOneCom
     EXPECT_EQ(near->joints(), held);
 }
 
+// Resting costs nothing a frame: a resting bone gets no frame step until the renderer's
+// near-view watch wakes it, be it by a camera coming near or by its object carried into view.
+TEST(SpringBoneRest, ARestingBoneTakesNoFrameStepsUntilAViewComesNearOrItIsCarriedIntoOne) {
+    struct CountingBone : SpringBone {
+        int frames = 0;
+        void onFrame() override {
+            ++frames;
+            SpringBone::onFrame();
+        }
+    };
+    testing_support::RenderFixture f;
+    Camera* cam = f.camera();
+    auto make = [&](float x) {
+        SceneObject* o = f.rt->createObject("Chain");
+        o->setPosition({x, 0, 0});
+        auto* b = o->addComponent<CountingBone>();
+        b->springForce = {0.02f, 0, 0};
+        return b;
+    };
+    CountingBone* carried = make(60);
+    CountingBone* visited = make(-80);
+    f.rt.frames(10);
+    ASSERT_TRUE(carried->resting() && visited->resting());
+    EXPECT_EQ(f.renderer->nearViewWatches(), 2u);
+    const int before = carried->frames + visited->frames;
+    f.rt.frames(30);
+    EXPECT_EQ(carried->frames + visited->frames, before) << "a resting bone was stepped";
+
+    carried->object().setPosition({2, 0, 0});  // into the view
+    f.rt.frames(1);
+    EXPECT_FALSE(carried->resting());
+    EXPECT_TRUE(visited->resting());
+    f.rt.frames(10);
+    EXPECT_GE(carried->frames, 10);
+    EXPECT_GT(carried->joints().back().x, 2.01f) << "it sways again";
+
+    cam->object().setPosition({-80, 0, -10});
+    f.rt.frames(1);
+    EXPECT_FALSE(visited->resting());
+    // The first now rests in turn; a disabled resting bone leaves no watch behind.
+    f.rt.frames(10);
+    ASSERT_TRUE(carried->resting());
+    carried->setEnabled(false);
+    EXPECT_EQ(f.renderer->nearViewWatches(), 0u);
+    carried->setEnabled(true);
+    cam->object().setPosition({0, 0, -10});
+    f.rt.frames(10);
+    EXPECT_FALSE(carried->resting());
+}
+
 TEST(PerlinNoise, StaysInRangeIsSmoothZeroOnTheLatticeAndRepeatsExactly) {
     float lo = 1, hi = -1;
     float maxJump = 0;

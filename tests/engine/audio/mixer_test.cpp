@@ -298,8 +298,9 @@ TEST_F(MixerTest, ParametersSeekAtTheirSpeedUnlessToldToJump) {
 // Effects that follow no parameter are rendered when the bank loads and played back; what the
 // player hears must be the live synthesis, to the sample and to its very end.
 TEST_F(MixerTest, APreRenderedEffectSoundsLikeItsLiveSynthesis) {
+    audio.waitForBanks();  // the samples too, not only the events
     auto beep = audio.findEvent(std::string_view("event:/SFX/Beep"));
-    ASSERT_TRUE(beep && beep->rendered);
+    ASSERT_TRUE(beep && beep->renderedSamples());
     EXPECT_FALSE(audio.findEvent(std::string_view("event:/Music/Hum"))->rendered);  // follows "Level": live
     audio.playOneShot("event:/SFX/Beep");
     renderSeconds(audio, 0.5);
@@ -312,6 +313,37 @@ TEST_F(MixerTest, APreRenderedEffectSoundsLikeItsLiveSynthesis) {
     EXPECT_LT(worst, 1e-6);
     EXPECT_GT(meanSquare(out(), 0.25, 0.29), 0.05);  // still sounding near its end at 0.3 s
     EXPECT_EQ(meanSquare(out(), 0.35, 0.5), 0.0);
+}
+
+// A bank's events are there once it is read; its effects render behind the game. One asked
+// for meanwhile plays at once, synthesised live, and sounds as its samples will.
+TEST(BankRendering, AnEffectPlayedBeforeItsSamplesAreRenderedPlaysAtOnceLive) {
+    std::string project = kFixtureProject;
+    // Ten effects of the longest rendered length ahead of the beep: seconds of rendering.
+    std::string longOnes;
+    for (int i = 0; i < 10; ++i)
+        longOnes += R"({"path": "event:/SFX/Long)" + std::to_string(i) +
+                    R"(", "guid": "{00000000-0000-0000-0000-0000000001)" + std::to_string(10 + i) +
+                    R"(}", "bus": "bus:/SFX", "sound": {"layers": [{"wave": "noise", "gain": 0.1,
+                    "attack": 0.001, "sustain": 1, "hold": 30, "decay": 0.01, "release": 0.01}]}},)";
+    project.insert(project.find("{\"path\": \"event:/SFX/Beep\""), longOnes);
+    TempDir dir;
+    AudioRig rig{captureDef(writeProject(dir.path(), project))};
+    auto beep = rig.audio.findEvent(std::string_view("event:/SFX/Beep"));
+    ASSERT_TRUE(beep && beep->rendered);
+    EXPECT_FALSE(beep->renderedSamples()) << "the lookup waited for the rendering";
+    ASSERT_EQ(rig.audio.playOneShot("event:/SFX/Beep"), AudioResult::Ok);
+    renderSeconds(rig.audio, 0.5);
+    auto live = makeGenerator(beep->sound, kRate, 1);
+    std::vector<float> ref(2 * kRate / 2, 0.0f);
+    for (size_t at = 0; at + 2 * kMaxBlockFrames <= ref.size(); at += 2 * kMaxBlockFrames)
+        live->render(ref.data() + at, kMaxBlockFrames, nullptr);
+    const std::vector<float>& out = rig.audio.capture()->samples();
+    ASSERT_GE(out.size(), ref.size());
+    double worst = 0;
+    for (size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, static_cast<double>(std::fabs(out[i] - ref[i])));
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(meanSquare(out, 0.0, 0.29), 0.05);
 }
 
 TEST_F(MixerTest, EmptyAndUnknownEventsWarnAndPlayNothing) {

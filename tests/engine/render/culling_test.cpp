@@ -251,6 +251,38 @@ TEST(Culling, AFrameAsksOnlyTheDrawablesNearTheViewAndFindsThoseThatMoveIntoIt) 
     EXPECT_EQ(grower->drawn, 1);
 }
 
+// Far from the view a flap or a sway lists nothing again; moves that add up past the slack do,
+// and one near the view that takes a drawable into it is drawn at once all the same.
+TEST(Culling, SmallMovesFarFromTheViewListNothingAgainAndNearItAreSeenAtOnce) {
+    RenderFixture f;
+    f.camera();
+    auto* flapping = counted(f, {60, 0, 0});
+    auto* edge = counted(f, {9.6f, 0, 0});  // just outside the view's +-8.9 m
+    // What a draw lists again shows in the next one's figures.
+    const auto listedByADraw = [&] {
+        f.draw();
+        f.draw();
+        return f.renderer->lastFrameStats().listed;
+    };
+    EXPECT_EQ(listedByADraw(), 2) << "the first look lists them";
+    ASSERT_EQ(listedByADraw(), 0);
+    struct Step {
+        Vec3 flap;
+        int listed;
+    };
+    const Step steps[] = {{{60.4f, 0, 0}, 0}, {{59.6f, 0.3f, 0}, 0}, {{61.2f, 0, 0}, 1}, {{61.0f, 0, 0}, 0}};
+    for (const Step& s : steps) {
+        flapping->object().setPosition(s.flap);
+        EXPECT_EQ(listedByADraw(), s.listed) << "at x " << s.flap.x;
+    }
+    EXPECT_EQ(edge->drawn, 0);
+    edge->object().setPosition({9.2f, 0, 0});  // 0.4 m: its box now reaches into the view
+    f.draw();
+    EXPECT_EQ(edge->drawn, 1);
+    EXPECT_EQ(f.renderer->lastFrameStats().listed, 0) << "found without being listed again";
+    EXPECT_EQ(flapping->drawn, 0);
+}
+
 // Many boxes share cells (some span four): disabling, destroying and moving ones from the
 // middle of a cell's list leaves every other box found, each drawn once, in and out of view.
 TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
@@ -266,9 +298,9 @@ TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
     for (int i = 0; i < 60; i += 5) boxes[static_cast<size_t>(i)]->setEnabled(false);
     for (int i = 1; i < 60; i += 7) f.rt->destroy(&boxes[static_cast<size_t>(i)]->object());
     f.rt.frames(1);  // destruction is deferred to the frame's end
-    for (int i = 2; i < 60; i += 9)
-        if (i % 7 != 1) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});  // not a destroyed one
     auto gone = [](int i) { return i % 5 == 0 || i % 7 == 1; };
+    for (int i = 2; i < 60; i += 9)
+        if (i % 7 != 1) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});  // 29 is destroyed
     auto away = [](int i) { return i % 9 == 2; };
     for (int i = 0; i < 60; ++i)
         if (!gone(i)) boxes[static_cast<size_t>(i)]->drawn = 0;

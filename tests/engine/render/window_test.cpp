@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/core/input.h"
@@ -65,11 +68,33 @@ TEST_F(WindowFixture, DrawsTheCameraLetterboxedIntoTheWindow) {
     EXPECT_FALSE(window->supportedResolutions().empty());
 }
 
-// The dummy driver has no OpenGL: the window is painted by our painter in its own surface.
+// The dummy driver has no OpenGL: the window is painted by our painter in its own surface
+// (on a machine without a GPU device that is known before OpenGL is asked).
 TEST_F(WindowFixture, WithoutOpenGlThePainterDrawsStraightIntoTheWindow) {
     EXPECT_TRUE(window->paintsDirectly());
     EXPECT_NE(window->directSurface(), nullptr);
-    EXPECT_TRUE(rt.logs.contains("drawing with our painter into the window surface (no OpenGL)"));
+    const std::string why = gpuDeviceIn("/dev") ? "no OpenGL" : "no GPU device";
+    EXPECT_TRUE(rt.logs.contains("drawing with our painter into the window surface (" + why + ")"));
+}
+
+TEST(RendererChoice, AGpuIsThereWhenItsKernelDriverShowsADevice) {
+    const std::pair<std::vector<const char*>, bool> cases[] = {
+        {{}, false},
+        {{"null", "dri/"}, false},          // the folder without a device in it
+        {{"dri/by-path/pci-0000"}, false},  // links, not devices
+        {{"dri/card0"}, true},              // a display driver
+        {{"dri/renderD128"}, true},         // a render node
+        {{"nvidiactl", "nvidia0"}, true},   // NVIDIA's own driver
+    };
+    for (const auto& [files, gpu] : cases) {
+        testing_support::TempDir dev;
+        for (std::string f : files) {
+            std::filesystem::path p = dev.path() / f;
+            std::filesystem::create_directories(f.back() == '/' ? p : p.parent_path());
+            if (f.back() != '/') std::ofstream(p).put('x');
+        }
+        EXPECT_EQ(gpuDeviceIn(dev.path()), gpu) << (files.empty() ? "nothing" : files[0]);
+    }
 }
 
 TEST(RendererChoice, OpenGlImplementationsOnTheCpuAreKnownByName) {
