@@ -138,6 +138,45 @@ TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnother
     }
 }
 
+// The same damage to a save from before the integrity record: the range checks and the other file
+// are all there is. Where the two files differ and nothing tells which is right (the same
+// progress), the one not loaded is named as damaged, to be set aside: some damage is then
+// believed, but the intact file is kept, never written over.
+TEST(SaveDamageTable, WithoutAnIntegrityRecordTheIntactFileIsNeverLost) {
+    const SerializedGame game = finishedGame();
+    testing_support::TempDir dir;
+    ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
+    fs::remove(dir.path() / kIntegrityFileName);
+    for (const char* name : {kSaveFileName, kJsonCopyFileName}) {
+        const fs::path path = dir.path() / name;
+        const std::string original = save_test::slurp(path);
+        const std::vector<std::string> variants = damagedVariants(original);
+        size_t same = 0, other = 0, refused = 0, intactSetAside = 0;
+        for (size_t k = 0; k < variants.size(); ++k) {
+            put(path, variants[k]);
+            StoredSave s = readStoredSave(dir.path());
+            const bool believedOther = s.game && !(*s.game == game);
+            bool intactNamed = false;
+            for (const StoredSave::Damage& d : s.damaged) intactNamed |= d.file != name;
+            if (!s.game) ++refused;
+            else if (believedOther) ++other;
+            else ++same;
+            intactSetAside += intactNamed;
+            if (believedOther) {
+                EXPECT_TRUE(intactNamed) << name << " variant " << k << ": the intact file would be written over";
+            } else {
+                EXPECT_FALSE(intactNamed) << name << " variant " << k << ": " << s.summary;
+            }
+        }
+        put(path, original);
+        std::printf(
+            "no integrity record, %s damaged: %zu cases: %zu read as saved, %zu refused, %zu believed as "
+            "another game, the intact file set aside %zu times\n",
+            name, variants.size(), same, refused, other, intactSetAside);
+        EXPECT_EQ(refused, 0u) << "the other file is intact";
+    }
+}
+
 // The integrity record refuses what it did not write, and a flipped bit in the record itself.
 TEST(SaveDamageTable, TheIntegrityRecordReadsBackWhatItWroteAndNothingElse) {
     IntegrityRecord r;
