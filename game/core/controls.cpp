@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/preferences.h"
 #include "engine/core/runtime.h"

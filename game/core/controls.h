@@ -11,7 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
+
+namespace engine {
+class Input;
+}  // namespace engine
 
 namespace controls {
 

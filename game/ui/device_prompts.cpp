@@ -1,6 +1,7 @@
 #include "game/ui/device_prompts.h"
 
 #include "engine/content/component_registry.h"
+#include "engine/core/input.h"
 #include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"

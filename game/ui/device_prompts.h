@@ -22,8 +22,12 @@
 
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "engine/core/ref.h"
+
+namespace engine {
+class Input;
+}  // namespace engine
 
 namespace engine {
 class Label;
