@@ -60,6 +60,12 @@ public:
     void trigger() override { TriggersManager::Instance()->trigger(this); }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kGameCaseStride = 25;  // a sanitized game costs several times more
+#else
+constexpr size_t kGameCaseStride = 5;
+#endif
+
 // Every single-bit flip of `original` (the flips first, byte by byte), then every truncation.
 std::vector<std::string> damagedVariants(const std::string& original) {
     std::vector<std::string> variants;
@@ -209,8 +215,8 @@ TEST(SaveDamageTable, TheIntegrityRecordReadsBackWhatItWroteAndNothingElse) {
 // The same damage met by the game: it starts on the damaged files, then quits. Each damaged
 // file is set aside as it was with one line, the game it loads is the one played, and the quit
 // save writes exactly that game back: nothing good is replaced by anything else. A game per case
-// costs about 5 ms, so the suite takes every 5th case (5 and 8 share no factor: every bit of
-// every byte's neighbourhood is met); SEEDLING_EVERY_DAMAGE=1 takes them all. A small tmpfs holds
+// costs about 5 ms, so the suite takes every 5th case (every 25th under the sanitizers; neither
+// shares a factor with 8, so every bit position is met); SEEDLING_EVERY_DAMAGE=1 takes them all. A small tmpfs holds
 // the data directory (a save's fsyncs on a disk would take minutes); without the right to mount,
 // a 31st of those runs on the disk.
 TEST(SaveDamageTable, TheGameSetsEachDamagedFileAsideAndItsQuitSaveWritesThePlayedGameBack) {
@@ -230,7 +236,7 @@ TEST(SaveDamageTable, TheGameSetsEachDamagedFileAsideAndItsQuitSaveWritesThePlay
         ~Quiet() { engine::log::setEcho(true); }
     } quiet;
     const char* every = std::getenv("SEEDLING_EVERY_DAMAGE");
-    const size_t stride = (every && std::string(every) == "1" ? 1 : 5) * (mounted ? 1 : 31);
+    const size_t stride = (every && std::string(every) == "1" ? 1 : kGameCaseStride) * (mounted ? 1 : 31);
     ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
     std::vector<std::pair<std::string, std::string>> intact;
     for (const char* name : {kSaveFileName, kJsonCopyFileName, kIntegrityFileName})
