@@ -96,8 +96,11 @@ TEST(StopSignal, SigtermAndSighupEndARunWithTheQuitSaveHeadlessAndInAWindow) {
             std::vector<std::string> args = {program.string(), "--scene",          "1", "--frames", "100000000",
                                              "--data-dir",     dir.path().string()};
             if (!window) args.push_back("--headless");
+            // Under LeakSanitizer a windowed run's exit meets what D-Bus keeps: not the game's.
+            const std::string leaks = "LSAN_OPTIONS=suppressions=" +
+                                      (testing_support::testDataDir() / "sanitizers/window_leaks.supp").string();
             const pid_t pid =
-                spawn(args, window ? std::vector<std::string>{"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11"}
+                spawn(args, window ? std::vector<std::string>{"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", leaks}
                                    : std::vector<std::string>{});
             ASSERT_GT(pid, 0);
             // The game has started once it holds the directory and its settings are in.

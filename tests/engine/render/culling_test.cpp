@@ -266,9 +266,10 @@ TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
     for (int i = 0; i < 60; i += 5) boxes[static_cast<size_t>(i)]->setEnabled(false);
     for (int i = 1; i < 60; i += 7) f.rt->destroy(&boxes[static_cast<size_t>(i)]->object());
     f.rt.frames(1);  // destruction is deferred to the frame's end
-    for (int i = 2; i < 60; i += 9) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});
     auto gone = [](int i) { return i % 5 == 0 || i % 7 == 1; };
-    auto away = [](int i) { return i % 9 == 2; };
+    auto away = [](int i) { return i % 9 == 2 && i % 7 != 1; };  // a destroyed box is not moved
+    for (int i = 0; i < 60; ++i)
+        if (away(i)) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});
     for (int i = 0; i < 60; ++i)
         if (!gone(i)) boxes[static_cast<size_t>(i)]->drawn = 0;
     f.draw();
