@@ -48,7 +48,12 @@ public:
     bool backDown() const;
 
     // Bindings by action name; binding an action replaces what it had.
-    void bind(std::string action, ActionBinding binding) { m_actions[std::move(action)] = std::move(binding); }
+    void bind(std::string action, ActionBinding binding) {
+        m_actions[std::move(action)] = std::move(binding);
+        ++m_bindingsRevision;
+    }
+    // Counts the binds, so that what names the keys can tell when to say them again.
+    uint64_t bindingsRevision() const { return m_bindingsRevision; }
     const ActionBinding* binding(std::string_view action) const;
     const std::map<std::string, ActionBinding, std::less<>>& bindings() const { return m_actions; }
     // The engine's own actions (the four move directions) with their default keys and buttons.
@@ -95,6 +100,7 @@ private:
     std::array<bool, 4> m_stickNav{};  // the stick crossed half way this frame, by NavDirection
     InputDevice m_lastDevice = InputDevice::Pointer;
     std::map<std::string, ActionBinding, std::less<>> m_actions;
+    uint64_t m_bindingsRevision = 0;
     Vec2 m_pointer{};
     bool m_pointerDown = false, m_pointerHeld = false, m_pointerUp = false;
     std::map<std::string, float, std::less<>> m_axes;
