@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,13 +85,23 @@ int write(const char* jsonFile, const char* out) {
     } catch (const std::exception& e) {
         return error(std::string(jsonFile) + ": " + e.what());
     }
-    // Temporary files of an earlier run that was killed mid-write would otherwise pile up.
     std::filesystem::path dir = std::filesystem::path(out).parent_path();
-    engine::removeStaleTemporaryFiles(dir.empty() ? std::filesystem::path(".") : dir);
+    if (dir.empty()) dir = ".";
+    // A data directory (one a game has used, or a save written into it) is written only under its
+    // lock, as the game writes it: never beside a running game, whose in-flight files are its own.
+    std::unique_ptr<engine::DirectoryLock> lock;
+    std::error_code ec;
+    if (std::filesystem::path(out).filename() == kSaveFileName ||
+        std::filesystem::exists(dir / engine::DirectoryLock::kFileName, ec)) {
+        std::string why;
+        lock = engine::DirectoryLock::acquire(dir, why);
+        if (!lock) return error("cannot write into " + dir.string() + ": " + why);
+    }
+    // Temporary files of an earlier run that was killed mid-write would otherwise pile up.
+    engine::removeStaleTemporaryFiles(dir);
     // Into a data directory: the whole group, or the integrity record there would refuse it.
     if (std::filesystem::path(out).filename() == kSaveFileName) {
-        if (engine::Status s = writeSaveFiles(dir.empty() ? std::filesystem::path(".") : dir, game); !s)
-            return error(s.error());
+        if (engine::Status s = writeSaveFiles(dir, game); !s) return error(s.error());
         return 0;
     }
     if (engine::Status s = writeSaveFile(out, game); !s) return error(s.error());

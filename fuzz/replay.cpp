@@ -23,6 +23,8 @@ bool same(const engine::InputEvent& a, const engine::InputEvent& b) {
         case T::PointerDown:
         case T::PointerUp: return a.pointer.x == b.pointer.x && a.pointer.y == b.pointer.y;
         case T::Axis: return a.axis == b.axis && a.value == b.value;
+        case T::PadDown:
+        case T::PadUp: return a.button == b.button;
     }
     return false;
 }
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(std::isfinite(e.pointer.x) && std::isfinite(e.pointer.y) && std::isfinite(e.value), "numbers are finite");
         if (e.type == engine::InputEvent::Type::KeyDown || e.type == engine::InputEvent::Type::KeyUp)
             check(e.key != engine::Key::Unknown && e.key < engine::Key::Count, "keys are known");
+        if (e.type == engine::InputEvent::Type::PadDown || e.type == engine::InputEvent::Type::PadUp)
+            check(e.button < engine::PadButton::Count, "pad buttons are known");
     }
     check(script->empty() == events.empty(), "empty() agrees with the events");
     check(events.empty() || script->lastFrame() == events.back().first, "lastFrame is the last event's");

@@ -121,8 +121,9 @@ LoadResult SceneLoader::loadSceneJson(const nlohmann::json& scene, const std::st
 }
 
 LoadResult SceneLoader::instantiatePrefab(const std::string& resourcePath, SceneObject* parent) {
-    auto located = m_runtime.resources().locate(resourcePath);
-    if (!located) return failed(resourcePath + ": no such prefab");
+    std::string refused;
+    auto located = m_runtime.resources().locate(resourcePath, &refused);
+    if (!located) return failed(refused.empty() ? resourcePath + ": no such prefab" : "prefab refused: " + refused);
     Context ctx;
     ctx.file = located->string();
     nlohmann::json prefab = nlohmann::json::object();
@@ -222,7 +223,12 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
         ctx.fail(path, "prefabs nested too deeply (a prefab that contains itself?)", LoadMode::Strict);
         return nullptr;
     }
-    auto located = m_runtime.resources().locate(res);
+    std::string refused;
+    auto located = m_runtime.resources().locate(res, &refused);
+    if (!refused.empty()) {
+        ctx.fail(path, "prefab refused: " + refused, m_mode);
+        return nullptr;
+    }
     std::shared_ptr<const nlohmann::json>& cached = (*ctx.prefabs)[located ? located->string() : std::string()];
     if (!located || !cached) {
         FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
@@ -400,7 +406,11 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
     // A page without threads reads each scene when it is loaded.
     if constexpr (kThreadsAvailable) {
         for (const std::string& scene : runtime.project().scenes) {
-            const std::filesystem::path file = runtime.def().assetRoot / scene;
+            // Only scenes inside the assets are read ahead; the load refuses the others with a line.
+            std::string why;
+            const std::optional<std::filesystem::path> inside = pathInside(runtime.def().assetRoot, scene, why);
+            if (!inside) continue;
+            const std::filesystem::path file = *inside;
             parses->byFile[file] = std::async(std::launch::async, [file] {
                                        lowerThreadPriority();
                                        ParsedScene p;

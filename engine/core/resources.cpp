@@ -27,14 +27,17 @@ std::filesystem::path findAssetRoot() {
 
 Resources::Resources(std::filesystem::path assetRoot) : m_root(std::move(assetRoot)) {}
 
-std::optional<std::filesystem::path> Resources::locate(std::string_view path) const {
+std::optional<std::filesystem::path> Resources::locate(std::string_view path, std::string* refused) const {
     namespace fs = std::filesystem;
     // Resource paths are relative and stay inside the resource folder, links on the way included.
     std::error_code ec;
     std::string why;
     for (const char* ext : {"", ".json", ".csv", ".txt"}) {
         std::optional<fs::path> p = pathInside(m_root / "resources", std::string(path) + ext, why);
-        if (!p) return std::nullopt;
+        if (!p) {
+            if (refused) *refused = why;
+            return std::nullopt;
+        }
         if (fs::is_regular_file(*p, ec)) return p;
     }
     return std::nullopt;

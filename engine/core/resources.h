@@ -17,7 +17,8 @@ public:
     explicit Resources(std::filesystem::path assetRoot = findAssetRoot());
     const std::filesystem::path& assetRoot() const { return m_root; }
     // The file a resource path names, trying "", ".json", ".csv", ".txt"; nullopt if none.
-    std::optional<std::filesystem::path> locate(std::string_view path) const;
+    // A path that leads out of the resource folder is refused, and `refused` says why.
+    std::optional<std::filesystem::path> locate(std::string_view path, std::string* refused = nullptr) const;
     // A text resource's contents, or nullopt (a missing resource is not an error here).
     std::optional<std::string> loadText(std::string_view path) const;
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <random>
 
+#include "engine/core/async_file_writer.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
@@ -19,7 +20,8 @@ void DesktopPermissions::request(const std::string& permission) {
 DesktopDeviceIdentity::DesktopDeviceIdentity(Runtime& runtime) : m_runtime(runtime) {}
 
 std::string DesktopDeviceIdentity::deviceUniqueIdentifier() {
-    if (m_id.empty()) m_id = loadOrCreateDeviceId(m_runtime.dataDirectory());
+    // Asked for in a frame: a first run's new identifier is written by the background writer.
+    if (m_id.empty()) m_id = loadOrCreateDeviceId(m_runtime.dataDirectory(), &m_runtime.fileWriter());
     return m_id;
 }
 
@@ -43,7 +45,7 @@ bool wellFormedId(const std::string& s) {
 }
 }  // namespace
 
-std::string loadOrCreateDeviceId(const std::filesystem::path& dir) {
+std::string loadOrCreateDeviceId(const std::filesystem::path& dir, AsyncFileWriter* writer) {
     if (dir.empty()) return randomDeviceId();
     const auto file = dir / "device_id";
     if (auto kept = readFile(file, 256)) {
@@ -55,8 +57,11 @@ std::string loadOrCreateDeviceId(const std::filesystem::path& dir) {
     std::string id = randomDeviceId();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::string err = writeFileAtomic(file, id + "\n");
-    if (!err.empty()) log::warning("could not keep the device identifier: " + err);
+    auto report = [](const std::string& err) {
+        if (!err.empty()) log::warning("could not keep the device identifier: " + err);
+    };
+    if (writer) writer->write({{file, id + "\n"}}, report);
+    else report(writeFileAtomic(file, id + "\n"));
     return id;
 }
 

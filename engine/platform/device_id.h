@@ -23,8 +23,11 @@ DeviceIdentity& deviceIdentity(Runtime& runtime);
 
 // 32 lowercase hex digits from the system's random source.
 std::string randomDeviceId();
+class AsyncFileWriter;
+
 // The identifier kept in `dir`/device_id: read when it is well formed, else made and
-// written (atomically). An empty `dir` gives a fresh one each call.
-std::string loadOrCreateDeviceId(const std::filesystem::path& dir);
+// written (atomically; through `writer` when given, off the caller's thread). An empty `dir`
+// gives a fresh one each call.
+std::string loadOrCreateDeviceId(const std::filesystem::path& dir, AsyncFileWriter* writer = nullptr);
 
 }  // namespace engine

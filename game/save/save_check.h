@@ -4,9 +4,12 @@
 // character in it); such a record is damaged, not a different game.
 //
 // Plant and trigger names are checked for form only (at most kMaxSavedNameBytes, no control
-// characters; a hazard that grows no plant unlocks the empty name): the save layer knows no world, and a name the world
-// does not know is kept and reported by the registry that loads it (the trigger registry names the marks no trigger
-// carries), so a save from a newer world is not thrown away by an older one.
+// characters; a hazard that grows no plant unlocks the empty name): the save layer knows no
+// world, so a name the world does not know does not make a record damaged and a save from a
+// newer world is not thrown away by an older one. The registry that loads a name decides: the
+// plant registry keeps it; the trigger registry names the marks no trigger carries, once, and
+// like any mark nothing carries they are not in the next save. A name changed by a flipped bit
+// is caught before, by the integrity record (save_integrity.h).
 
 #include <cstddef>
 #include <cstdint>

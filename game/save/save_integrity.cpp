@@ -181,6 +181,21 @@ StoredSave readStoredSave(const std::filesystem::path& dir) {
         if (bin.game && !binGen) bin.why = "does not match its integrity record", bin.game.reset();
         if (copy.game && !copyGen) copy.why = "does not match its integrity record", copy.game.reset();
     }
+    // A save from before the integrity record: two files that decode but differ, and nothing to
+    // tell which is right. A game's progress never goes down and the binary is written first, so
+    // a copy with more progress means a damaged binary; otherwise the binary is the newer write.
+    // Either way the other file is set aside, not written over by the next save.
+    if (!integrity && bin.game && copy.game && !(*bin.game == *copy.game)) {
+        if (copy.game->progress > bin.game->progress) {
+            bin.why = "has less progress than " + std::string(kJsonCopyFileName) + " (" +
+                      std::to_string(bin.game->progress) + " < " + std::to_string(copy.game->progress) +
+                      ") and no integrity record: a game's progress never goes down";
+            bin.game.reset();
+        } else {
+            copy.why = "differs from " + std::string(kSaveFileName) + " and no integrity record tells which is right";
+            copy.game.reset();
+        }
+    }
     if (!bin.missing && !bin.game) out.damaged.push_back({kSaveFileName, bin.why});
     if (!copy.missing && !copy.game) out.damaged.push_back({kJsonCopyFileName, copy.why});
 
@@ -201,8 +216,6 @@ StoredSave readStoredSave(const std::filesystem::path& dir) {
                                      : std::string(" in place of the damaged ") + kSaveFileName) +
                       notes;
     } else if (bin.game) {
-        if (copy.game && !integrity && !(*copy.game == *bin.game))
-            notes += std::string("; ") + kJsonCopyFileName + " differs and nothing tells which is newer";
         out.game = std::move(bin.game);
         out.source = SaveSource::Binary;
         out.summary = std::string("save: loaded ") + kSaveFileName +

@@ -50,7 +50,9 @@ enum class SaveSource { None, Binary, Copy };
 
 // What the data directory holds, read whole and checked: the record to believe (the intact and
 // newest of the two files), the files found damaged (to be set aside, never written over
-// silently), and one line saying which was loaded and why.
+// silently), and one line saying which was loaded and why. Without an integrity record (a save
+// of an older build) two files that differ are told apart by progress, which never goes down,
+// and else the binary (the later write) wins; the other is named damaged all the same.
 struct StoredSave {
     std::optional<SerializedGame> game;
     SaveSource source = SaveSource::None;

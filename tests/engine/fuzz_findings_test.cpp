@@ -53,6 +53,7 @@ TEST(FuzzFindings, AReplayThatParsesSerialisesToExactlyTheSameEvents) {
             EXPECT_EQ(frame2, frame);
             EXPECT_EQ(e2.type, e.type);
             EXPECT_EQ(e2.key, e.key);
+            EXPECT_EQ(e2.button, e.button);
             EXPECT_EQ(e2.pointer.x, e.pointer.x) << text;
             EXPECT_EQ(e2.pointer.y, e.pointer.y) << text;
             EXPECT_EQ(e2.axis, e.axis);

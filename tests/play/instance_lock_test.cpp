@@ -5,22 +5,39 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/core/async_file_writer.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/app/launcher.h"
+#include "game/save/save_integrity.h"
 #include "tests/support/test_runtime.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::set<std::string> filesIn(const fs::path& dir) {
     std::set<std::string> out;
@@ -37,7 +54,64 @@ game::LaunchOptions titleRun(const fs::path& dir) {
     return o;
 }
 
+// The game program with `args`, its standard error into `log`.
+pid_t spawnSeedling(std::vector<std::string> args, const fs::path& log) {
+    const fs::path program = fs::path(SEEDLING_BINARY_DIR) / "seedling";
+    args.insert(args.begin(), program.string());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int exitCodeOf(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 }  // namespace
+
+// Two programs on one data directory: the second says who holds it and exits 3, or with
+// --no-save plays without writing there; the first plays on and quits with its save.
+TEST(InstanceLock, TwoProgramsOnOneDataDirectory) {
+    if (!fs::exists(fs::path(SEEDLING_BINARY_DIR) / "seedling")) GTEST_SKIP() << "seedling is not built";
+    testing_support::TempDir dir, logs;
+    const fs::path data = dir.path() / "data";
+    const pid_t first = spawnSeedling(
+        {"--headless", "--scene", "1", "--frames", "100000000", "--data-dir", data.string()}, logs.path() / "first");
+    ASSERT_GT(first, 0);
+    // It holds the directory once its identifier is in, and has settled once its volumes are.
+    for (int i = 0; i < 500 && !fs::exists(data / "prefs.json"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(data / "device_id"));
+    const std::set<std::string> before = filesIn(data);
+
+    const std::vector<std::string> second = {"--headless", "--scene",    "1",          "--frames",
+                                             "5",          "--data-dir", data.string()};
+    EXPECT_EQ(exitCodeOf(spawnSeedling(second, logs.path() / "second")), game::kDataDirectoryInUseExitCode);
+    EXPECT_NE(slurp(logs.path() / "second")
+                  .find("another instance (process " + std::to_string(first) + ") is using " + data.string()),
+              std::string::npos)
+        << slurp(logs.path() / "second");
+    std::vector<std::string> noSave = second;
+    noSave.push_back("--no-save");
+    EXPECT_EQ(exitCodeOf(spawnSeedling(noSave, logs.path() / "no-save")), 0);
+    EXPECT_NE(slurp(logs.path() / "no-save").find("running without saving (--no-save)"), std::string::npos);
+    EXPECT_EQ(filesIn(data), before) << "the second wrote nothing there";
+
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    EXPECT_EQ(exitCodeOf(first), 0);
+    StoredSave saved = readStoredSave(data);
+    EXPECT_TRUE(saved.game && saved.damaged.empty()) << "the first one's quit save: " << saved.summary;
+}
 
 TEST(InstanceLock, ASecondInstanceExitsOrRunsWithoutSavingAndLeavesTheFirstOnesFilesAlone) {
     testing_support::TempDir dir;

@@ -1,6 +1,7 @@
 // The program stopped by SIGTERM or SIGHUP (a logout, a service manager, a closed terminal)
-// quits as the game does: the quit save is on disk and the run exits 0. The program itself,
-// headless, in the game scene with more frames than it will get to.
+// quits as the game does: the quit save is on disk and the run exits 0. The program itself, in
+// the game scene with more frames than it will get to: headless, and in a window on a virtual
+// display (Xvfb; that mode is skipped where it is not installed).
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,35 +28,99 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-TEST(StopSignal, SigtermAndSighupEndAHeadlessRunWithTheQuitSave) {
+namespace {
+
+pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& x : extraEnv) replaced |= entry.substr(0, entry.find('=')) == x.substr(0, x.find('='));
+        if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A virtual X display for the run in a window, gone with this object.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (!fs::exists("/usr/bin/Xvfb")) return;
+        const int number = 700 + static_cast<int>(::getpid() % 200);
+        m_name = ":" + std::to_string(number);
+        m_pid = spawn({"/usr/bin/Xvfb", m_name, "-screen", "0", "1334x750x24", "-nolisten", "tcp"}, {});
+        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int i = 0; i < 250 && m_pid > 0 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!fs::exists(socket)) m_name.clear();
+    }
+    ~VirtualDisplay() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+}  // namespace
+
+TEST(StopSignal, SigtermAndSighupEndARunWithTheQuitSaveHeadlessAndInAWindow) {
     const fs::path program = fs::path(SEEDLING_BINARY_DIR) / "seedling";
     if (!fs::exists(program)) GTEST_SKIP() << "seedling is not built at " << program;
-    for (int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        testing_support::TempDir dir;
-        std::vector<std::string> args = {program.string(), "--headless", "--scene",    "1",
-                                         "--frames",       "100000000",  "--data-dir", dir.path().string()};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        // The game has started once it holds the directory and its settings are in.
-        for (int i = 0; i < 200 && !fs::exists(dir.path() / "device_id"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_FALSE(fs::exists(dir.path() / "gamesave.save")) << "nothing saved before the quit";
-        ASSERT_EQ(::kill(pid, signal), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of quitting";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        StoredSave saved = readStoredSave(dir.path());
-        EXPECT_TRUE(saved.game) << "the quit save: " << saved.summary;
-        EXPECT_TRUE(saved.damaged.empty()) << saved.summary;
+    VirtualDisplay display;
+    for (bool window : {false, true}) {
+        if (window && display.name().empty()) {
+            std::printf("the run in a window is skipped: no Xvfb\n");
+            continue;
+        }
+        for (int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(window ? "window, " : "headless, ") + strsignal(signal));
+            testing_support::TempDir dir;
+            std::vector<std::string> args = {program.string(), "--scene",          "1", "--frames", "100000000",
+                                             "--data-dir",     dir.path().string()};
+            if (!window) args.push_back("--headless");
+            // Under LeakSanitizer a windowed run's exit meets what D-Bus keeps: not the game's.
+            const std::string leaks = "LSAN_OPTIONS=suppressions=" +
+                                      (testing_support::testDataDir() / "sanitizers/window_leaks.supp").string();
+            const pid_t pid =
+                spawn(args, window ? std::vector<std::string>{"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", leaks}
+                                   : std::vector<std::string>{});
+            ASSERT_GT(pid, 0);
+            // The game has started once it holds the directory and its settings are in.
+            for (int i = 0; i < 500 && !fs::exists(dir.path() / "prefs.json"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_FALSE(fs::exists(dir.path() / "gamesave.save")) << "nothing saved before the quit";
+            ASSERT_EQ(::kill(pid, signal), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of quitting";
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            StoredSave saved = readStoredSave(dir.path());
+            EXPECT_TRUE(saved.game) << "the quit save: " << saved.summary;
+            EXPECT_TRUE(saved.damaged.empty()) << saved.summary;
+            if (window) {
+                std::ifstream prefs(dir.path() / "prefs.json");
+                const std::string text(std::istreambuf_iterator<char>(prefs), {});
+                EXPECT_NE(text.find("\"windowWidth\""), std::string::npos) << "it ran in a window: " << text;
+            }
+        }
     }
 }

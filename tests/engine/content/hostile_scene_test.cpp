@@ -3,6 +3,9 @@
 
 #include <fstream>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/content/component_registry.h"
@@ -143,6 +146,50 @@ TEST(HostileFiles, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), kind);
         EXPECT_FALSE(std::filesystem::exists(path.string() + ".damaged"));
     }
+}
+
+// Paths an asset file names that lead out of the assets (by "..", from the root, or through a
+// link) are refused with one line each, and the file they point at is never opened: not by the
+// read-ahead of the project's scenes either.
+TEST(HostileFiles, PathsLeadingOutOfTheAssetsAreRefusedAndNothingThereIsOpened) {
+    TempDir outer;
+    const std::filesystem::path assets = outer.path() / "assets", secret = outer.path() / "secret.json";
+    std::filesystem::create_directories(assets / "resources");
+    std::filesystem::create_directories(assets / "scenes");
+    std::ofstream(secret) << R"({"objects": [], "object": {"name": "Secret"}})";
+    std::filesystem::create_symlink(secret, assets / "scenes/linked.json");
+    std::filesystem::create_symlink(secret, assets / "resources/Linked.json");
+    std::ofstream(assets / "project.json")
+        << R"({"scenes": ["scenes/a.json", "../secret.json", ")" << secret.string() << R"(", "scenes/linked.json"]})";
+    std::ofstream(assets / "scenes/a.json") << R"({"objects": [{"name": "A"}]})";
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, secret.c_str(), IN_OPEN), 0);
+    {
+        TestRuntime rt(assets);
+        for (int scene = 1; scene <= 3; ++scene) {
+            SCOPED_TRACE(scene);
+            rt.logs.clear();
+            EXPECT_FALSE(rt->loadSceneNow(scene));
+            EXPECT_EQ(rt.logs.count("is refused: "), 1u);
+        }
+        EXPECT_TRUE(rt->loadSceneNow(0)) << "the scene inside loads";
+        SceneLoader loader(*rt, rt.registry);
+        for (const std::string& prefab : {std::string("../../secret"), secret.string(), std::string("Linked")}) {
+            SCOPED_TRACE(prefab);
+            LoadResult direct = loader.instantiatePrefab(prefab);
+            ASSERT_EQ(direct.errors.size(), 1u);
+            EXPECT_NE(direct.errors[0].find("prefab refused: \"" + prefab), std::string::npos) << direct.errors[0];
+            nlohmann::json scene = {{"objects", {{{"name", "Holder"}, {"prefab", prefab}}}}};
+            LoadResult named = loader.loadSceneJson(scene, "holder.json");
+            ASSERT_EQ(named.errors.size(), 1u);
+            EXPECT_NE(named.errors[0].find("prefab refused: \"" + prefab), std::string::npos) << named.errors[0];
+        }
+    }  // the read-ahead threads are joined here
+    inotify_event events[16];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "a file outside the assets was opened";
+    ::close(watch);
 }
 
 }  // namespace

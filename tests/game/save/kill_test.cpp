@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -80,3 +82,30 @@ TEST(KillTest, EveryFileLoadsAfterAKillAtAnyMomentAndTheNextStartLeavesNoTempora
 }
 
 }  // namespace
+
+// A drag that settled is on disk while the game goes on, without a quit or a flush, and a kill
+// after that finds it whole: the last value of the drag, the file not set aside.
+TEST(KillTest, ASettledSliderDragIsOnDiskWithoutAQuitAndAKillKeepsIt) {
+    const auto child = testing_support::helperProgram("settings_drag_child");
+    if (!std::filesystem::exists(child)) GTEST_SKIP() << "settings_drag_child is not built at " << child;
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir.path() / "prefs.json";
+    auto stored = [&]() -> double {
+        nlohmann::json j = nlohmann::json::parse(save_test::slurp(file), nullptr, false);
+        return j.is_object() && j["bus:/Music"].is_number() ? j["bus:/Music"].get<double>() : -1;
+    };
+    std::mt19937 random(20261231);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        pid_t pid = testing_support::startReadyChild(child, dir.path());
+        ASSERT_GT(pid, 0) << "the child did not start";
+        // Half a second to settle, then the background writer; a loaded machine may take longer.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (stored() != 0.375 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, 20000), "");
+        EXPECT_EQ(stored(), 0.375);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "prefs.json.damaged"));
+        std::filesystem::remove(file);
+    }
+}

@@ -1,18 +1,29 @@
 // Every single-bit flip and every truncation of a finished journey's save, of its JSON copy and
 // of their integrity record, read back as the game reads its save at start. None may be
 // believed as a different game: each is read unchanged, recovered from the other file, or
-// refused with the damaged file named (set aside by the save manager).
+// refused with the damaged file named. Then the same damage through the game itself, from its
+// start to its quit save: the damaged file set aside whole, and the game played written back.
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "game/save/game_trigger.h"
+#include "game/save/plant_manager.h"
 #include "game/save/save_check.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_integrity.h"
+#include "game/save/save_load_manager.h"
+#include "game/save/triggers_manager.h"
+#include "game/world/player_movement.h"
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
 
@@ -42,6 +53,32 @@ struct Tally {
     size_t believedOther = 0;
 };
 
+// A world change that marks itself when fired, standing in for the world's own hazards: the
+// marks of the finished game then have triggers to go back to and come back in the quit save.
+class MarkingTrigger : public GameTrigger {
+public:
+    void trigger() override { TriggersManager::Instance()->trigger(this); }
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kGameCaseStride = 25;  // a sanitized game costs several times more
+#else
+constexpr size_t kGameCaseStride = 5;
+#endif
+
+// Every single-bit flip of `original` (the flips first, byte by byte), then every truncation.
+std::vector<std::string> damagedVariants(const std::string& original) {
+    std::vector<std::string> variants;
+    for (size_t i = 0; i < original.size(); ++i)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string v = original;
+            v[i] = static_cast<char>(v[i] ^ (1 << bit));
+            variants.push_back(std::move(v));
+        }
+    for (size_t n = 0; n < original.size(); ++n) variants.push_back(original.substr(0, n));
+    return variants;
+}
+
 }  // namespace
 
 TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnotherGame) {
@@ -62,15 +99,8 @@ TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnother
     for (const char* name : {kSaveFileName, kJsonCopyFileName, kIntegrityFileName}) {
         const fs::path path = dir.path() / name;
         const std::string original = save_test::slurp(path);
-        std::vector<std::string> variants;
-        for (size_t i = 0; i < original.size(); ++i)
-            for (int bit = 0; bit < 8; ++bit) {
-                std::string v = original;
-                v[i] = static_cast<char>(v[i] ^ (1 << bit));
-                variants.push_back(std::move(v));
-            }
-        const size_t flips = variants.size();
-        for (size_t n = 0; n < original.size(); ++n) variants.push_back(original.substr(0, n));
+        const std::vector<std::string> variants = damagedVariants(original);
+        const size_t flips = original.size() * 8;
 
         Tally t;
         for (size_t k = 0; k < variants.size(); ++k) {
@@ -114,6 +144,45 @@ TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnother
     }
 }
 
+// The same damage to a save from before the integrity record: the range checks and the other file
+// are all there is. Where the two files differ and nothing tells which is right (the same
+// progress), the one not loaded is named as damaged, to be set aside: some damage is then
+// believed, but the intact file is kept, never written over.
+TEST(SaveDamageTable, WithoutAnIntegrityRecordTheIntactFileIsNeverLost) {
+    const SerializedGame game = finishedGame();
+    testing_support::TempDir dir;
+    ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
+    fs::remove(dir.path() / kIntegrityFileName);
+    for (const char* name : {kSaveFileName, kJsonCopyFileName}) {
+        const fs::path path = dir.path() / name;
+        const std::string original = save_test::slurp(path);
+        const std::vector<std::string> variants = damagedVariants(original);
+        size_t same = 0, other = 0, refused = 0, intactSetAside = 0;
+        for (size_t k = 0; k < variants.size(); ++k) {
+            put(path, variants[k]);
+            StoredSave s = readStoredSave(dir.path());
+            const bool believedOther = s.game && !(*s.game == game);
+            bool intactNamed = false;
+            for (const StoredSave::Damage& d : s.damaged) intactNamed |= d.file != name;
+            if (!s.game) ++refused;
+            else if (believedOther) ++other;
+            else ++same;
+            intactSetAside += intactNamed;
+            if (believedOther) {
+                EXPECT_TRUE(intactNamed) << name << " variant " << k << ": the intact file would be written over";
+            } else {
+                EXPECT_FALSE(intactNamed) << name << " variant " << k << ": " << s.summary;
+            }
+        }
+        put(path, original);
+        std::printf(
+            "no integrity record, %s damaged: %zu cases: %zu read as saved, %zu refused, %zu believed as "
+            "another game, the intact file set aside %zu times\n",
+            name, variants.size(), same, refused, other, intactSetAside);
+        EXPECT_EQ(refused, 0u) << "the other file is intact";
+    }
+}
+
 // The integrity record refuses what it did not write, and a flipped bit in the record itself.
 TEST(SaveDamageTable, TheIntegrityRecordReadsBackWhatItWroteAndNothingElse) {
     IntegrityRecord r;
@@ -141,4 +210,89 @@ TEST(SaveDamageTable, TheIntegrityRecordReadsBackWhatItWroteAndNothingElse) {
         {"another header", "something else\n" + text.substr(text.find('\n') + 1)},
     };
     for (const Case& c : cases) EXPECT_FALSE(parseIntegrity(c.text, why)) << c.name;
+}
+
+// The same damage met by the game: it starts on the damaged files, then quits. Each damaged
+// file is set aside as it was with one line, the game it loads is the one played, and the quit
+// save writes exactly that game back: nothing good is replaced by anything else. A game per case
+// costs about 5 ms, so the suite takes every 5th case (every 25th under the sanitizers; neither
+// shares a factor with 8, so every bit position is met); SEEDLING_EVERY_DAMAGE=1 takes them all. A small tmpfs holds
+// the data directory (a save's fsyncs on a disk would take minutes); without the right to mount,
+// a 31st of those runs on the disk.
+TEST(SaveDamageTable, TheGameSetsEachDamagedFileAsideAndItsQuitSaveWritesThePlayedGameBack) {
+    const SerializedGame game = finishedGame();
+    testing_support::TempDir dir;
+    const bool mounted = ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=8m") == 0;
+    struct Unmount {
+        const fs::path& dir;
+        bool mounted;
+        ~Unmount() {
+            if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
+        }
+    } unmount{dir.path(), mounted};
+    // Thousands of damage lines are counted below, not printed.
+    struct Quiet {
+        Quiet() { engine::log::setEcho(false); }
+        ~Quiet() { engine::log::setEcho(true); }
+    } quiet;
+    const char* every = std::getenv("SEEDLING_EVERY_DAMAGE");
+    const size_t stride = (every && std::string(every) == "1" ? 1 : kGameCaseStride) * (mounted ? 1 : 31);
+    ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
+    std::vector<std::pair<std::string, std::string>> intact;
+    for (const char* name : {kSaveFileName, kJsonCopyFileName, kIntegrityFileName})
+        intact.emplace_back(name, save_test::slurp(dir.path() / name));
+
+    for (const auto& [name, original] : intact) {
+        const fs::path path = dir.path() / name;
+        const std::vector<std::string> variants = damagedVariants(original);
+        size_t played = 0, setAside = 0, cases = 0;
+        for (size_t k = 0; k < variants.size(); k += stride) {
+            ++cases;
+            // The intact group, then the damage, and nothing else in the directory.
+            for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+            for (const auto& [n, bytes] : intact) put(dir.path() / n, bytes);
+            put(path, variants[k]);
+            engine::LogCapture logs;
+            {
+                engine::RuntimeDef def;
+                def.dataDirectory = dir.path();
+                engine::Runtime rt(def);
+                engine::AudioSystemDef silent;
+                silent.banks.clear();  // the sounds take longer to make than the whole case
+                rt.addSystem<engine::AudioSystem>(rt, silent);
+                for (const auto& [trigger, mark] : game.isTriggered.getDictionary())
+                    rt.createObject(trigger)->addComponent<MarkingTrigger>();
+                rt.createObject("Seed")->addComponent<PlayerMovement>();
+                auto* manager = rt.createObject("SaveLoad")->addComponent<SaveLoadManager>();
+                rt.run(1);  // the start: the stored game is loaded
+                if (PlantManager::Instance()->currentProgress() == game.progress) ++played;
+                rt.quit();
+                rt.run(1);  // the quit step saves
+                manager->flushSaves();
+            }
+            const std::string where =
+                std::string(name) + (k < original.size() * 8 ? " flip " : " truncation ") + std::to_string(k);
+            const fs::path aside = dir.path() / (std::string(name) + ".damaged");
+            size_t lines = 0;
+            for (const engine::LogLine& l : logs.lines())
+                if (l.level == engine::LogLevel::Error && l.text.find(name) != std::string::npos) ++lines;
+            if (fs::exists(aside)) {
+                ++setAside;
+                EXPECT_EQ(save_test::slurp(aside), variants[k]) << where << ": not kept as it was";
+                EXPECT_EQ(lines, 1u) << where;
+            } else {
+                EXPECT_EQ(std::string(name), kIntegrityFileName) << where << ": the damaged save was not set aside";
+            }
+            StoredSave after = readStoredSave(dir.path());
+            EXPECT_TRUE(after.damaged.empty()) << where << ": " << after.summary;
+            EXPECT_EQ(after.source, SaveSource::Binary) << where << ": " << after.summary;
+            EXPECT_TRUE(after.game && *after.game == game) << where << ": another game was written";
+            EXPECT_EQ(save_test::slurp(dir.path() / kSaveFileName), intact[0].second) << where;
+            EXPECT_EQ(save_test::slurp(dir.path() / kJsonCopyFileName), intact[1].second) << where;
+            if (HasFailure()) return;  // one case explained is worth more than thousands listed
+        }
+        std::printf("%s: %zu of %zu cases through the game: %zu played on as saved, %zu set aside with one line\n",
+                    name.c_str(), cases, variants.size(), played, setAside);
+        EXPECT_EQ(played, cases);
+    }
 }

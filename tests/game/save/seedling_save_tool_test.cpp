@@ -153,6 +153,28 @@ TEST_F(SeedlingSaveTool, WriteRemovesTemporaryFilesThatKilledWritesLeft) {
     EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "out.save"}));
 }
 
+// A data directory a game is running on is not written, and its in-flight files stay.
+TEST_F(SeedlingSaveTool, WriteRefusesADataDirectoryInUse) {
+    const std::filesystem::path data = m_dir.path() / "data";
+    std::string why;
+    auto running = engine::DirectoryLock::acquire(data, why);
+    ASSERT_TRUE(running) << why;
+    const std::filesystem::path inFlight = data / "gamesave.save.seedling-tmp-Ab12Cd";
+    ASSERT_EQ(engine::writeFileAtomic(inFlight, "half a save"), "");
+    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(SerializedGame{})), "");
+    for (const char* out : {kSaveFileName, "other.save"}) {
+        ToolRun w = run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(data / out), m_dir.path());
+        EXPECT_EQ(w.status, 1) << out;
+        EXPECT_NE(w.err.find("is using " + data.string()), std::string::npos) << w.err;
+        EXPECT_FALSE(std::filesystem::exists(data / out));
+    }
+    EXPECT_TRUE(std::filesystem::exists(inFlight));
+    running.reset();
+    EXPECT_EQ(
+        run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(data / kSaveFileName), m_dir.path()).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(inFlight)) << "once the game is gone, a killed write's file is stale";
+}
+
 TEST_F(SeedlingSaveTool, UsageErrorsAndHelp) {
     ToolRun help = run("--help", m_dir.path());
     EXPECT_EQ(help.status, 0);
