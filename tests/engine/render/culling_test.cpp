@@ -14,16 +14,14 @@
 #include "tests/engine/render/render_fixture.h"
 
 using namespace engine;
+using testing_support::kRed, testing_support::kGreen, testing_support::kBlue, testing_support::kWhite,
+    testing_support::kBlack;
+using testing_support::px;
+using testing_support::py;
 using testing_support::RenderFixture;
 using testing_support::sameColor;
 
 namespace {
-
-const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1}, kBlack{0, 0, 0, 1};
-
-// The camera at the origin with size 5 on 1334 x 750 sees x in +-8.893 m, y in +-5 m.
-int px(float worldX) { return static_cast<int>(std::lround(667 + worldX * 75)); }
-int py(float worldY) { return static_cast<int>(std::lround(375 - worldY * 75)); }
 
 SpriteRenderer* sprite(RenderFixture& f, Vec3 at, Vec2 size, Color color) {
     auto* o = f.rt->createObject("Sprite");

@@ -80,7 +80,7 @@ struct SeedScene {
             for (auto& e : parsed->eventsAt(f)) shifted.add(now + f, e);
         rt->input().setScript(std::move(shifted));
     }
-    engine::SceneObject* spawn(const char* name) { return rt->findPath(std::string("SpawnPoints/") + name); }
+    engine::SceneObject* spawn(const char* name) { return rt->findPath(std::string("SpawnPoints/").append(name)); }
     float x() const { return seed->position().x; }
     float y() const { return seed->position().y; }
     // Frames until the seed stands on the ground (at most `limit`).
