@@ -23,6 +23,8 @@ bool same(const engine::InputEvent& a, const engine::InputEvent& b) {
         case T::PointerDown:
         case T::PointerUp: return a.pointer.x == b.pointer.x && a.pointer.y == b.pointer.y;
         case T::Axis: return a.axis == b.axis && a.value == b.value;
+        case T::PadDown:
+        case T::PadUp: return a.button == b.button;
     }
     return false;
 }
