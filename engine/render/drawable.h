@@ -9,6 +9,7 @@
 // whose bounds can change without either (see boundsFollowObject) is asked every frame.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/component.h"
 
@@ -36,12 +37,15 @@ public:
 
 private:
     friend class Renderer;
-    // The grid's bookkeeping: the cells it is listed in (x0, y0, x1, y1; empty when x1 < x0),
-    // its slot in the every-frame list (-1 if not in it), the last query that met it.
+    // The grid's bookkeeping: the cells it is listed in (x0, y0, x1, y1; empty when x1 < x0)
+    // and its place in each cell's list (column by column), its slot in the every-frame list
+    // and in the queue to be indexed (-1 if not in them), the last query that met it. The
+    // places make leaving a crowded cell constant time.
     int32_t m_cells[4] = {0, 0, -1, -1};
+    std::vector<uint32_t> m_cellSlots;
     int32_t m_everySlot = -1;
+    int32_t m_queueSlot = -1;
     uint32_t m_queryStamp = 0;
-    bool m_indexPending = false;
     // The renderer's bookkeeping: the slot in its list (swap-remove) and the registration
     // number that breaks ties in the draw order.
     int32_t m_slot = -1;

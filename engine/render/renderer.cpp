@@ -120,8 +120,22 @@ void Renderer::add(Drawable* d) {
     m_drawables.push_back(d);
     d->object().watchTransform(true);
     // Indexed at the next look: its fields are usually set just after it is enabled.
-    d->m_indexPending = true;
+    queueIndex(d);
+}
+
+void Renderer::queueIndex(Drawable* d) {
+    if (d->m_queueSlot >= 0) return;
+    d->m_queueSlot = static_cast<int32_t>(m_indexQueue.size());
     m_indexQueue.push_back(d);
+}
+
+void Renderer::unqueueIndex(Drawable* d) {
+    if (d->m_queueSlot < 0) return;
+    Drawable* last = m_indexQueue.back();
+    m_indexQueue[static_cast<size_t>(d->m_queueSlot)] = last;
+    last->m_queueSlot = d->m_queueSlot;
+    m_indexQueue.pop_back();
+    d->m_queueSlot = -1;
 }
 
 void Renderer::remove(Drawable* d) {
@@ -135,10 +149,7 @@ void Renderer::remove(Drawable* d) {
     d->m_slot = -1;
     d->object().watchTransform(false);
     unindex(d);
-    if (d->m_indexPending) {
-        d->m_indexPending = false;
-        std::erase(m_indexQueue, d);
-    }
+    unqueueIndex(d);
     // A drawable gone mid-draw must not be drawn from the sorted list.
     for (Entry& e : m_sorted)
         if (e.drawable == d) e.drawable = nullptr;
@@ -151,6 +162,11 @@ uint64_t cellKey(int32_t x, int32_t y) {
 int32_t cellOf(float metres, float size) {
     return static_cast<int32_t>(std::clamp(std::floor(metres / size), -1.0e9f, 1.0e9f));
 }
+// Where cell (x, y) is among a drawable's cells, column by column.
+size_t cellPlace(const int32_t cells[4], int32_t x, int32_t y) {
+    return static_cast<size_t>(x - cells[0]) * static_cast<size_t>(cells[3] - cells[1] + 1) +
+           static_cast<size_t>(y - cells[1]);
+}
 }  // namespace
 
 void Renderer::unindex(Drawable* d) {
@@ -159,14 +175,18 @@ void Renderer::unindex(Drawable* d) {
             auto it = m_cells.find(cellKey(x, y));
             if (it == m_cells.end()) continue;
             auto& list = it->second;
-            if (auto at = std::find(list.begin(), list.end(), d); at != list.end()) {
-                *at = list.back();
+            const uint32_t slot = d->m_cellSlots[cellPlace(d->m_cells, x, y)];
+            if (slot < list.size() && list[slot] == d) {
+                Drawable* last = list.back();
+                list[slot] = last;
+                last->m_cellSlots[cellPlace(last->m_cells, x, y)] = slot;
                 list.pop_back();
             }
             if (list.empty()) m_cells.erase(it);
         }
     d->m_cells[0] = d->m_cells[1] = 0;
     d->m_cells[2] = d->m_cells[3] = -1;
+    d->m_cellSlots.clear();
     if (d->m_everySlot >= 0) {
         Drawable* last = m_everyFrame.back();
         m_everyFrame[static_cast<size_t>(d->m_everySlot)] = last;
@@ -198,8 +218,13 @@ void Renderer::index(Drawable* d) {
         return;
     }
     std::copy(cells, cells + 4, d->m_cells);
+    d->m_cellSlots.resize(static_cast<size_t>(count));
     for (int32_t x = cells[0]; x <= cells[2]; ++x)
-        for (int32_t y = cells[1]; y <= cells[3]; ++y) m_cells[cellKey(x, y)].push_back(d);
+        for (int32_t y = cells[1]; y <= cells[3]; ++y) {
+            auto& list = m_cells[cellKey(x, y)];
+            d->m_cellSlots[cellPlace(cells, x, y)] = static_cast<uint32_t>(list.size());
+            list.push_back(d);
+        }
 }
 
 void Renderer::indexPending() {
@@ -210,15 +235,12 @@ void Renderer::indexPending() {
         (void)o->position();  // read, so that its next move is reported again
         for (auto& c : o->components()) {
             auto* d = dynamic_cast<Drawable*>(c.get());
-            if (d && d->m_slot >= 0 && !d->m_indexPending) {
-                d->m_indexPending = true;
-                m_indexQueue.push_back(d);
-            }
+            if (d && d->m_slot >= 0) queueIndex(d);
         }
     }
     m_moved.clear();
     for (Drawable* d : m_indexQueue) {
-        d->m_indexPending = false;
+        d->m_queueSlot = -1;
         if (d->m_slot >= 0) index(d);
     }
     m_indexQueue.clear();

@@ -96,6 +96,8 @@ private:
     void indexPending();
     void index(Drawable* d);
     void unindex(Drawable* d);
+    void queueIndex(Drawable* d);    // into the queue indexed at the next look, once
+    void unqueueIndex(Drawable* d);  // out of it, constant time
     void gatherNear(const Aabb& region, std::vector<Drawable*>& out);
     std::unordered_map<uint64_t, std::vector<Drawable*>> m_cells;
     std::vector<Drawable*> m_everyFrame;

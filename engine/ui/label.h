@@ -1,6 +1,9 @@
 #pragma once
 // A text label, drawn inside its rectangle with the canvas font (which covers Chinese),
-// wrapped at word boundaries (any character for Chinese) when it does not fit.
+// wrapped at word boundaries (any character for Chinese) when it does not fit. A reader's
+// text size above 1 (UiDrawContext::textScale) enlarges the text as far as the rectangle takes
+// it: no line wider than the rectangle, and wrapped lines no taller than it, never smaller
+// than `fontSize`.
 
 #include <string>
 
@@ -29,11 +32,22 @@ public:
 
     const std::string& getText() const { return text; }
     void setText(std::string t) { text = std::move(t); }
+    // The font size of the last drawing, in design pixels (fontSize times what fitted).
+    float drawnFontSize() const { return m_fit.size > 0 ? m_fit.size : fontSize; }
 
     void drawWidget(UiDrawContext& ctx, const RectF& rect) override;
     bool takesPointer() const override { return raycastTarget; }
     // Whether the text carries tags.
     virtual bool rich() const { return false; }
+
+private:
+    // The fitted size and what it was fitted for (measured again only when one changes).
+    struct Fit {
+        std::string text;
+        float fontSize = 0, textScale = 0, width = 0, height = 0, viewScale = 0;
+        float size = 0;
+    };
+    Fit m_fit;
 };
 
 // A label whose text may carry tags: <b>, <i>, <color=#rrggbb>, <size=N> (see text.h).

@@ -67,8 +67,22 @@ void Label::drawWidget(UiDrawContext& ctx, const RectF& rect) {
     def.maxWidth = wrap ? std::max(px.w, 1.0f) : 0;
     def.align = align;
     def.lineSpacing = lineSpacing;
-    const TextLayout& l =
-        ctx.text.labelLayout(this, text, rich(), color, fontSize * ctx.textScale, bold ? FontBold : FontRegular, def);
+    const int style = bold ? FontBold : FontRegular;
+    const bool same = m_fit.size > 0 && m_fit.text == text && m_fit.fontSize == fontSize &&
+                      m_fit.textScale == ctx.textScale && m_fit.width == px.w && m_fit.height == px.h &&
+                      m_fit.viewScale == def.scale;
+    if (!same) {
+        // Down from the reader's size in steps of a twentieth of the authored one.
+        float size = fontSize * std::max(1.0f, ctx.textScale);
+        const float step = fontSize * 0.05f;
+        while (size > fontSize + step * 0.5f) {
+            const TextLayout& l = ctx.text.labelLayout(this, text, rich(), color, size, style, def);
+            if (l.width <= px.w + 0.5f && (l.lines <= 1 || l.height <= px.h + 0.5f)) break;
+            size -= step;
+        }
+        m_fit = {text, fontSize, ctx.textScale, px.w, px.h, def.scale, std::max(size, fontSize)};
+    }
+    const TextLayout& l = ctx.text.labelLayout(this, text, rich(), color, m_fit.size, style, def);
     drawText(ctx, l, px, align, verticalAlign, wrap);
 }
 

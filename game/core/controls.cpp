@@ -1,7 +1,9 @@
 #include "game/core/controls.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
@@ -101,9 +103,23 @@ std::string keysText(const engine::ActionBinding& b) {
     return out.empty() ? "-" : out;
 }
 
+std::string buttonLabel(PadButton button) {
+    std::string_view name = engine::padButtonName(button);
+    std::string out;
+    if (name.starts_with("DPad")) {
+        out = "D-pad";
+        name.remove_prefix(4);
+    }
+    for (char c : name) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !out.empty()) out += ' ';
+        out += c;
+    }
+    return out;
+}
+
 std::string buttonsText(const engine::ActionBinding& b) {
     std::string out;
-    for (PadButton p : b.buttons) out += (out.empty() ? "" : ", ") + std::string(engine::padButtonName(p));
+    for (PadButton p : b.buttons) out += (out.empty() ? "" : ", ") + buttonLabel(p);
     return out.empty() ? "-" : out;
 }
 

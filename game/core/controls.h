@@ -11,7 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
+
+namespace engine {
+class Input;
+}  // namespace engine
 
 namespace controls {
 
@@ -45,6 +49,8 @@ const Action* conflictFor(const engine::Input& input, std::string_view except, e
 // "Space, Up, W" and "A" as the controls screen shows them; "-" for none.
 std::string keysText(const engine::ActionBinding& b);
 std::string buttonsText(const engine::ActionBinding& b);
+// A pad button as a player reads it: "D-pad Left", "Right Shoulder", "A".
+std::string buttonLabel(engine::PadButton button);
 
 }  // namespace controls
 

@@ -190,7 +190,10 @@ void ControlsScreen::beginCapture(int row, bool pad) {
     m_captureFrame = runtime().clock().frameCount();
     if (auto* ui = runtime().system<UiLayer>()) ui->suspended = true;
     refresh();
-    say(pad ? "Press a pad button (Escape cancels)" : "Press a key (Escape cancels)");
+    if (!pad) return say("Press a key (Escape cancels)");
+    const ActionBinding* menu = runtime().input().binding("menu");
+    say("Press a pad button ({0} or Escape cancels)",
+        menu && !menu->buttons.empty() ? controls::buttonLabel(menu->buttons.front()) : "-");
 }
 
 bool ControlsScreen::waitingForKey() const { return m_capture >= 0 || m_endFrame == runtime().clock().frameCount(); }
@@ -217,7 +220,10 @@ void ControlsScreen::onFrame() {
     // The press that chose the field is not the new binding.
     if (runtime().clock().frameCount() == m_captureFrame) return;
     const controls::Action& a = controls::actions()[static_cast<size_t>(m_capture)];
-    if (in.keyDown(Key::Escape) || (!m_capturePad && in.padDown(PadButton::B))) {
+    // A pad player cancels with the menu button (Start), which no other action may take.
+    const bool cancel =
+        in.keyDown(Key::Escape) || (m_capturePad ? controls::padDown(in, "menu") : in.padDown(PadButton::B));
+    if (cancel) {
         endCapture();
         say("Nothing changed");
         return;
@@ -237,7 +243,7 @@ void ControlsScreen::onFrame() {
         if (!button) return;
         if (const controls::Action* other = controls::conflictFor(in, a.id, *button)) {
             endCapture();
-            say("{0} is already used for: {1}", padButtonName(*button), translated(other->label));
+            say("{0} is already used for: {1}", controls::buttonLabel(*button), translated(other->label));
             return;
         }
         b.buttons = {*button};

@@ -2,8 +2,9 @@
 // The controls screen (Settings -> Controls, and the pause menu): every action of the game with
 // its keys and its pad buttons. Choosing a key or button field waits for the next key (or pad
 // button) and binds it in place of the old ones; one already used by another action is
-// refused with a message, Escape cancels the wait. "Reset to defaults" puts every action
-// back. Every change is written to the settings file at once.
+// refused with a message; Escape cancels the wait (and, waiting for a pad button, the menu
+// button, Start, which no other action may take). "Reset to defaults" puts every action back.
+// Every change is written to the settings file at once.
 //
 // The rows are built when the screen first opens, inside `list` (under the screen's box).
 //

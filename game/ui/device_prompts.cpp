@@ -1,6 +1,7 @@
 #include "game/ui/device_prompts.h"
 
 #include "engine/content/component_registry.h"
+#include "engine/core/input.h"
 #include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
@@ -36,7 +37,7 @@ std::string firstKey(Input& in, const char* action) {
 std::string firstButton(Input& in, const char* action) {
     controls::ensure(in);
     const ActionBinding* b = in.binding(action);
-    return b && !b->buttons.empty() ? padButtonName(b->buttons.front()) : "-";
+    return b && !b->buttons.empty() ? controls::buttonLabel(b->buttons.front()) : "-";
 }
 std::string fill(std::string text, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
     auto put = [&](const char* slot, const std::string& v) {
@@ -71,7 +72,8 @@ void OnScreenControls::onFrame() {
 void DevicePrompts::fields(Fields<DevicePrompts>& f) {
     f.field("hint", &DevicePrompts::hint)
         .field("gameOverAction", &DevicePrompts::gameOverAction)
-        .field("hiddenUiAction", &DevicePrompts::hiddenUiAction);
+        .field("hiddenUiAction", &DevicePrompts::hiddenUiAction)
+        .field("actionPanel", &DevicePrompts::actionPanel);
 }
 
 std::string DevicePrompts::hintFor(Input& in, InputDevice device) {
@@ -107,14 +109,24 @@ std::string DevicePrompts::showUiActionFor(Input& in, InputDevice device) {
 }
 
 void DevicePrompts::onFrame() {
+    // Out of the way of the panels it would sit under or behind: the action text's and the
+    // game-over panel (the one that holds gameOverAction).
+    const SceneObject* panel = actionPanel.get();
+    const SceneObject* gameOver = gameOverAction ? gameOverAction->object().parent() : nullptr;
+    const bool aside = (panel && panel->activeInHierarchy()) || (gameOver && gameOver->activeInHierarchy());
+    if (Label* l = hint.get(); l && l->object().parent() && aside != m_hintAside) {
+        m_hintAside = aside;
+        setWidgets(*l->object().parent(), !aside);
+    }
     Input& in = runtime().input();
     const InputDevice d = in.lastDevice();
     Translator* t = Translator::CachedInstance();
     const int language = t ? t->currentLanguageIndex : -1;
-    if (m_known && d == m_device && language == m_language) return;
+    if (m_known && d == m_device && language == m_language && in.bindingsRevision() == m_bindings) return;
     m_known = true;
     m_device = d;
     m_language = language;
+    m_bindings = in.bindingsRevision();
     if (Label* l = hint.get()) l->setText(hintFor(in, d));
     if (Label* l = gameOverAction.get()) l->setText(respawnActionFor(in, d));
     if (Label* l = hiddenUiAction.get()) l->setText(showUiActionFor(in, d));

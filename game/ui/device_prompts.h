@@ -9,21 +9,27 @@
 //
 // DevicePrompts (on a canvas): the controls hint at the start of a new game (the seed's
 // tutorial panel, which it closes once the seed has moved and jumped) names the keys, the pad
-// buttons or the touch controls, whichever was used last; beside a "tap" prompt of the
+// buttons (as bound now) or the touch controls, whichever was used last, and steps aside (drawn nowhere)
+// while the action panel or the game-over panel is up; beside a "tap" prompt of the
 // catalogue (the game-over panel's "Tap to respawn.", the hidden interface's "Tap to show the
 // interface") it puts the same device's action.
 //
 // Scene files:
 //   {"type": "OnScreenControls", "joystick": "@Controls/Joystick", "jumpButton": "@Controls/JumpButton"}
 //   {"type": "DevicePrompts", "hint": "@Controls/ControlsHint/Text#Label",
-//    "gameOverAction": "@MainCanvas/GameOverPanel/DeviceAction#Label"}
+//    "gameOverAction": "@MainCanvas/GameOverPanel/DeviceAction#Label",
+//    "hiddenUiAction": "@GameMenus/HideUILayer/DeviceAction#Label", "actionPanel": "@MainCanvas/ActionPanel"}
 
 #include <string>
 
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "engine/core/ref.h"
+
+namespace engine {
+class Input;
+}  // namespace engine
 
 namespace engine {
 class Label;
@@ -53,9 +59,10 @@ private:
 class DevicePrompts : public engine::Component {
 public:
     static void fields(engine::Fields<DevicePrompts>& f);
-    engine::Ref<engine::Label> hint;            // the controls hint's text
-    engine::Ref<engine::Label> gameOverAction;  // beside "Tap to respawn."
-    engine::Ref<engine::Label> hiddenUiAction;  // beside "Tap to show the interface"
+    engine::Ref<engine::Label> hint;               // the controls hint's text
+    engine::Ref<engine::Label> gameOverAction;     // beside "Tap to respawn."
+    engine::Ref<engine::Label> hiddenUiAction;     // beside "Tap to show the interface"
+    engine::Ref<engine::SceneObject> actionPanel;  // the hint steps aside while it (or the game-over panel) is up
 
     // The texts for a device, in the display language (for tests and the screen).
     static std::string hintFor(engine::Input& input, engine::InputDevice device);
@@ -67,6 +74,8 @@ protected:
 
 private:
     bool m_known = false;
+    bool m_hintAside = false;
     engine::InputDevice m_device = engine::InputDevice::Pointer;
     int m_language = -2;
+    uint64_t m_bindings = 0;
 };

@@ -19,6 +19,7 @@ void PauseMenu::open() {
 
 void PauseMenu::Resume() {
     if (auto* pause = runtime().system<ModalPause>()) pause->close(*this);
+    if (isOpen()) engine::log::info("pause menu: closed");
     object().setActive(false);
 }
 

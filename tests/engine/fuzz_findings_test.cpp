@@ -14,7 +14,7 @@
 #include "engine/audio/sound_generator.h"
 #include "engine/audio/sound_recipe.h"
 #include "engine/core/file_io.h"
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
 #include "engine/core/project_settings.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/file_io.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
@@ -54,7 +56,7 @@ const std::string kGameOverPanel = "MainCanvas/GameOverPanel";
 
 }  // namespace
 
-std::string Step::describe() const { return kind + " " + args.dump(); }
+std::string Step::describe() const { return kind + " " + args->dump(); }
 
 std::optional<Route> Route::parse(const std::string& source, std::string& error) {
     nlohmann::json doc = nlohmann::json::parse(source, nullptr, false);
@@ -71,7 +73,7 @@ std::optional<Route> Route::parse(const std::string& source, std::string& error)
             error = where + "a step is an object with \"do\"";
             return std::nullopt;
         }
-        Step step{s["do"].get<std::string>(), s};
+        Step step{s["do"].get<std::string>(), std::make_shared<const nlohmann::json>(s)};
         auto kind = std::find_if(kinds().begin(), kinds().end(), [&](auto& k) { return k.first == step.kind; });
         if (kind == kinds().end()) {
             error = where + "unknown step '" + step.kind + "'";
@@ -348,7 +350,7 @@ bool Pilot::watchAdvertisement() {
 }
 
 bool Pilot::run(const Step& step) {
-    const nlohmann::json& a = step.args;
+    const nlohmann::json& a = *step.args;
     const std::string& k = step.kind;
     if (k == "click") return click(text(a, "target"), number(a, "within", 10));
     if (k == "popupYes") {

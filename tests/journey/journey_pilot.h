@@ -13,13 +13,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -35,8 +36,8 @@ namespace journey {
 
 // One step of the route, as the file gives it (see docs/journey.md for every kind).
 struct Step {
-    std::string kind;  // "click", "walkTo", "die", ...
-    nlohmann::json args;
+    std::string kind;                            // "click", "walkTo", "die", ...
+    std::shared_ptr<const nlohmann::json> args;  // the step's object in the file
     std::string describe() const;
 };
 

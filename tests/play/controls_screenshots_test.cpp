@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -124,33 +125,92 @@ TEST(ControlsScreenshots, ThePauseMenuAndTheControlsScreenInBothLanguages) {
     }
 }
 
+// Every label on screen whose text, laid out at the size it was drawn at, runs out of its
+// rectangle (a line wider than it, or wrapped lines taller than it), as "Parent/Label".
+std::vector<std::string> overflowing(Shots& s) {
+    std::vector<std::string> out;
+    for (const UiNode& n : s.ui().nodes()) {
+        auto* l = dynamic_cast<Label*>(n.widget);
+        if (!l || n.over || l->getText().empty() || !l->isActiveAndEnabled()) continue;
+        if (n.clipped && (n.clip.w <= 0 || n.clip.h <= 0)) continue;
+        TextLayoutDef def;
+        def.maxWidth = l->wrap ? n.rect.w : 0;
+        def.lineSpacing = l->lineSpacing;
+        TextLayout laid;
+        std::vector<TextSpan> spans = {{l->getText(), FontRegular, l->color, l->drawnFontSize()}};
+        if (l->rich()) spans = parseRichText(l->getText(), l->color, l->drawnFontSize());
+        for (TextSpan& span : spans) span.style |= l->bold ? FontBold : FontRegular;
+        s.ui().text().layout(spans, def, laid);
+        if (laid.width > n.rect.w + 1 || (laid.lines > 1 && laid.height > n.rect.h + 1))
+            out.push_back(l->object().parent()->name() + "/" + l->object().name());
+    }
+    return out;
+}
+
+// How much larger than authored the label at `path` was drawn.
+float drawnScale(Shots& s, const std::string& path) {
+    auto* l = s.rt->findPath(path)->getComponent<Label>();
+    return l->drawnFontSize() / l->fontSize;
+}
+
+// At 150 % the narration, the hint, the pause menu, the settings, the controls screen, the
+// book and a popup still break their lines inside their boxes, in both languages.
 TEST(ControlsScreenshots, TextAt150PercentWrapsInItsBoxes) {
     for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
         const std::string tag = language == Translator::kEnglishIndex ? "en" : "zh";
-        Shots s(1);
-        s.rt->prefs().setInt(ControlsScreen::kTextSizeKey, 150);
-        ControlsScreen::applyTextSize(*s.rt);
-        EXPECT_FLOAT_EQ(s.ui().textScale, 1.5f);
-        Translator::Instance()->SetDisplayLanguage(language);
-        s.key(Key::Y);  // a death: the game-over panel's long narration
-        s.rt.seconds(0.2f);
-        s.shoot("controls_text150_play_" + tag);
-        s.key(Key::Escape);
-        s.shoot("controls_text150_pause_" + tag);
-        // The longest narration still breaks into lines inside its panel.
-        auto* text = s.rt->findPath("MainCanvas/GameOverPanel/GameOverText");
-        if (text && text->activeInHierarchy()) {
-            for (const UiNode& n : s.ui().nodes()) {
-                if (&n.widget->object() != text) continue;
-                auto* l = dynamic_cast<Label*>(n.widget);
-                TextLayoutDef def;
-                def.maxWidth = n.rect.w;
-                TextLayout out;
-                s.ui().text().layout({{l->getText(), 0, l->color, l->fontSize * 1.5f}}, def, out);
-                EXPECT_LE(out.width, n.rect.w) << tag;
-                EXPECT_GT(out.lines, 1) << tag;
-            }
+        SCOPED_TRACE(tag);
+        using Names = std::vector<std::string>;
+        {
+            Shots s(1);
+            s.rt->prefs().setInt(ControlsScreen::kTextSizeKey, 150);
+            ControlsScreen::applyTextSize(*s.rt);
+            EXPECT_FLOAT_EQ(s.ui().textScale, 1.5f);
+            Translator::Instance()->SetDisplayLanguage(language);
+            s.shoot("controls_text150_hint_" + tag);
+            EXPECT_EQ(overflowing(s), Names{}) << "the controls hint";
+            // Into the first hazard: its narration, the longest panel of the start.
+            s.rt->input().pressKey(Key::Right);
+            auto* panel = s.rt->findPath("MainCanvas/GameOverPanel");
+            for (int i = 0; i < 2000 && !panel->activeInHierarchy(); ++i) s.rt.frames(1);
+            s.rt->input().releaseKey(Key::Right);
+            ASSERT_TRUE(panel->activeInHierarchy());
+            auto* text = s.rt->findPath("MainCanvas/GameOverPanel/GameOverText")->getComponent<Label>();
+            EXPECT_GT(text->getText().size(), 40u);
+            s.shoot("controls_text150_play_" + tag);
+            EXPECT_EQ(overflowing(s), Names{}) << "the narration";
+            EXPECT_GE(drawnScale(s, "MainCanvas/GameOverPanel/GameOverText"), 1.049f) << "larger, if not all of 150 %";
+            s.key(Key::Escape);
+            s.shoot("controls_text150_pause_" + tag);
+            EXPECT_EQ(overflowing(s), Names{}) << "the pause menu";
+            EXPECT_FLOAT_EQ(drawnScale(s, "GameMenus/PauseMenu/Box/Resume/Caption"), 1.5f) << "where there is room";
+            s.key(Key::Down);
+            s.key(Key::Return);
+            s.shoot("controls_text150_settings_" + tag);
+            EXPECT_EQ(overflowing(s), Names{}) << "the settings";
+            s.key(Key::Escape);
+            s.key(Key::Down);
+            s.key(Key::Return);
+            ASSERT_TRUE(s.rt->findPath("GameMenus/BookLayer")->activeInHierarchy());
+            s.shoot("controls_text150_book_" + tag);
+            EXPECT_EQ(overflowing(s), Names{}) << "the book";
+            s.key(Key::Escape);
+            s.key(Key::Down);
+            s.key(Key::Return);
+            ASSERT_TRUE(s.rt->findPath("GameMenus/ControlsScreen")->activeInHierarchy());
+            s.shoot("controls_text150_controls_" + tag);
+            EXPECT_EQ(overflowing(s), Names{}) << "the controls screen";
         }
+        Shots t(0);
+        t.rt->prefs().setInt(ControlsScreen::kTextSizeKey, 150);
+        ControlsScreen::applyTextSize(*t.rt);
+        Translator::Instance()->SetDisplayLanguage(language);
+        t.shoot("controls_text150_title_" + tag);
+        EXPECT_EQ(overflowing(t), Names{}) << "the title";
+        t.key(Key::Down);
+        t.key(Key::Down);
+        t.key(Key::Return);  // the credits, the longest popup
+        t.shoot("controls_text150_popup_" + tag);
+        EXPECT_EQ(overflowing(t), Names{}) << "the credits";
     }
 }
 
@@ -178,6 +238,13 @@ TEST(ControlsScreenshots, TheHintForKeysAndForAPadAndTouchControlsHiddenAfterAKe
     s.rt->input().releasePointer({5, 5});
     s.rt.frames(1);
     EXPECT_TRUE(touch->shown()) << "back with a press of the pointer";
+    // A death's panels come over the hint's place: it steps aside while they are up.
+    s.key(Key::Y);
+    ASSERT_TRUE(s.rt->findPath("MainCanvas/ActionPanel")->activeInHierarchy());
+    EXPECT_FALSE(hint->isActiveAndEnabled());
+    s.key(Key::Space);
+    s.rt.frames(2);
+    EXPECT_TRUE(hint->isActiveAndEnabled()) << "back once the seed lives again";
     // Moving and jumping close the hint for good.
     s.key(Key::Space);
     s.rt->input().pressKey(Key::Right);

@@ -16,7 +16,6 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_clock.h"
-#include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
@@ -80,11 +79,8 @@ struct GameScene {
         return done();
     }
     void press(const std::string& event) {
-        auto script = InputScript::parse("0 " + event + "\n");
-        ASSERT_TRUE(script);
-        InputScript at;
-        for (auto& e : script->eventsAt(0)) at.add(rt->clock().frameCount(), e);
-        rt->input().setScript(std::move(at));
+        const std::string err = rt.replayFromNow("0 " + event + "\n");
+        ASSERT_TRUE(err.empty()) << err;
     }
     void place(Vec2 p) {
         seed->setPosition({p.x, p.y, seed->position().z});

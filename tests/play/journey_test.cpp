@@ -15,9 +15,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/file_io.h"
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
@@ -271,7 +272,7 @@ journey::Route routeAheadOf(const journey::Route& route, const SerializedGame& s
         const journey::Step& step = route.steps[i];
         if (step.kind == "respawn") from = i + 1;
         if (step.kind != "die") continue;
-        std::string hazard = step.args["hazard"].get<std::string>();
+        std::string hazard = step.args->at("hazard").get<std::string>();
         hazard = hazard.substr(hazard.rfind('/') + 1);
         const bool* done = fired.find(hazard);
         if (!done || !*done) break;

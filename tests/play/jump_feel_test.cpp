@@ -1,8 +1,9 @@
 // The seed's jump as the prefab sets it (coyote time, jump buffer, a cut for an early
 // release) against the controller's initial values, which keep the plain jump: the height of
-// a held and of a tapped jump, how late after walking off an edge a jump still starts, and
-// how early before landing a press still jumps. Also the camera's dead zone: a standing jump
-// leaves the rig's height alone, a climb to a new height is framed again.
+// a held, a short and a tapped jump, how late after walking off an edge a jump still starts,
+// and how early before landing a press still jumps. Also the camera's dead zone (a standing
+// jump leaves the rig's height alone, a climb to a new height is framed again) and its lead.
+// Each test prints its rows of the table.
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,7 @@ using seed_test::SeedScene;
 namespace {
 
 struct Feel {
-    float heldHeight = 0, tapHeight = 0, apexSeconds = 0;
+    float heldHeight = 0, tapHeight = 0, shortHeight = 0, apexSeconds = 0;
     int coyoteFrames = 0;  // frames after leaving the edge that a press still jumps
     int bufferFrames = 0;  // frames before landing that a press still jumps on landing
 };
@@ -103,6 +104,7 @@ Feel measure(bool prefab) {
     Feel f;
     f.heldHeight = jumpHeight(prefab, 60, &f.apexSeconds);
     f.tapHeight = jumpHeight(prefab, 1);
+    f.shortHeight = jumpHeight(prefab, 12);
     while (f.coyoteFrames < 30 && jumpsAfterTheEdge(prefab, f.coyoteFrames)) ++f.coyoteFrames;
     while (f.bufferFrames < 30 && jumpsOnLanding(prefab, f.bufferFrames + 1)) ++f.bufferFrames;
     return f;
@@ -115,6 +117,7 @@ TEST(JumpFeel, ThePrefabsAllowancesAgainstThePlainJump) {
     std::printf("| held jump, height | %.2f m | %.2f m |\n", plainJump.heldHeight, seed.heldHeight);
     std::printf("| time to the top | %.2f s | %.2f s |\n", plainJump.apexSeconds, seed.apexSeconds);
     std::printf("| tapped jump (one frame), height | %.2f m | %.2f m |\n", plainJump.tapHeight, seed.tapHeight);
+    std::printf("| jump held 12 frames (0.2 s), height | %.2f m | %.2f m |\n", plainJump.shortHeight, seed.shortHeight);
     std::printf("| jump after leaving an edge | %d frames (%.0f ms) | %d frames (%.0f ms) |\n", plainJump.coyoteFrames,
                 plainJump.coyoteFrames * 1000.0 / 60, seed.coyoteFrames, seed.coyoteFrames * 1000.0 / 60);
     std::printf("| press before landing that jumps | %d frames (%.0f ms) | %d frames (%.0f ms) |\n",
@@ -130,6 +133,8 @@ TEST(JumpFeel, ThePrefabsAllowancesAgainstThePlainJump) {
     // The seed's: the same full jump, a low hop for a tap, and both windows open.
     EXPECT_NEAR(seed.heldHeight, plainJump.heldHeight, 0.01f);
     EXPECT_LT(seed.tapHeight, 0.6f * seed.heldHeight);
+    EXPECT_GT(seed.shortHeight, seed.tapHeight) << "the longer the hold, the higher";
+    EXPECT_LT(seed.shortHeight, seed.heldHeight);
     EXPECT_GE(seed.coyoteFrames, 5);  // 0.12 s of steps, less the press's wait for the next step
     EXPECT_GE(seed.bufferFrames, 6);
 }
@@ -146,28 +151,46 @@ float walkingOffset(float lead) {
     return rig->state().x - s.x();
 }
 
-// A standing jump moves the seed by two metres; the rig's height stays. A climb onto the platform is framed again once
-// the seed stands.
+// How far the rig rises and sinks (from where it rested) over a standing jump held 40 frames.
+struct Sway {
+    float rise = 0, sink = 0;
+};
+Sway standingJump(SeedScene& s, VirtualCamera& rig) {
+    s.settle();
+    s.rt.frames(60);
+    const float restY = rig.state().y;
+    s.replay("0 down Space\n40 up Space\n");
+    Sway w;
+    for (int i = 0; i < 120; ++i) {
+        s.rt.frames(1);
+        w.rise = std::max(w.rise, rig.state().y - restY);
+        w.sink = std::max(w.sink, restY - rig.state().y);
+    }
+    return w;
+}
+
+// A standing jump moves the seed by two metres; with the game scene's dead zone the rig's
+// height stays (without it the rig rises with the seed). A climb onto the platform is framed
+// again once the seed stands.
 TEST(JumpFeel, AStandingJumpLeavesTheCameraHeightAndAClimbIsFramedAgain) {
+    Sway without;
+    {
+        SeedScene plain;
+        without = standingJump(plain, *plain.rt->findObject("CameraRig")->getComponent<VirtualCamera>());
+    }
     SeedScene s;
     auto* rig = s.rt->findObject("CameraRig")->getComponent<VirtualCamera>();
     rig->deadZoneAbove = 2.3f;
     rig->deadZoneBelow = 0.5f;
     rig->lead = 1.2f;
-    s.settle();
-    s.rt.frames(60);
-    const float restY = rig->state().y;
-    s.replay("0 down Space\n40 up Space\n");
-    float lowest = restY, highest = restY;
-    for (int i = 0; i < 120; ++i) {
-        s.rt.frames(1);
-        lowest = std::min(lowest, rig->state().y);
-        highest = std::max(highest, rig->state().y);
-    }
-    // Without the dead zone the rig rises about 2 m; the seed itself rests a little lower
-    // after a landing, which the rig may follow.
-    EXPECT_NEAR(highest, restY, 0.05f) << "the ground stays where it was on screen";
-    EXPECT_NEAR(lowest, restY, 0.05f);
+    const Sway with = standingJump(s, *rig);
+    // 75 screen pixels a metre at the game camera's lens (5 m half height, 750 px).
+    std::printf("| the view's rise over a standing jump | %.2f m (%.0f px) | %.2f m (%.0f px) |\n", without.rise,
+                without.rise * 75, with.rise, with.rise * 75);
+    EXPECT_GT(without.rise, 0.5f) << "the plain rig follows the jump";
+    // The seed itself rests a little lower after a landing, which the rig may follow.
+    EXPECT_NEAR(with.rise, 0, 0.05f) << "the ground stays where it was on screen";
+    EXPECT_NEAR(with.sink, 0, 0.05f);
 
     // Onto the platform (top 1.75 m): framed again once the seed stands there.
     s.seed->setPosition({10, 2.3f, 0});
@@ -177,6 +200,10 @@ TEST(JumpFeel, AStandingJumpLeavesTheCameraHeightAndAClimbIsFramedAgain) {
 }
 
 // Walking: without a lead the damped rig trails the seed; with it the view is ahead.
-TEST(JumpFeel, WalkingLeadsTheView) { EXPECT_GT(walkingOffset(1.2f) - walkingOffset(0), 0.7f); }
+TEST(JumpFeel, WalkingLeadsTheView) {
+    const float trailing = walkingOffset(0), leading = walkingOffset(1.2f);
+    std::printf("| the view ahead of a seed walking right (80 frames) | %.2f m | %.2f m |\n", trailing, leading);
+    EXPECT_GT(leading - trailing, 0.7f);
+}
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/game_clock.h"
-#include "engine/core/input.h"
 #include "engine/core/routine.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
@@ -95,14 +94,8 @@ struct MechanicsScene {
     }
     // Recorded input (the --replay form) from the next frame on, frames counted from now.
     void replay(const std::string& script) {
-        std::string err;
-        auto parsed = engine::InputScript::parse(script, &err);
-        ASSERT_TRUE(parsed) << err;
-        engine::InputScript shifted;
-        const uint64_t now = rt->clock().frameCount();
-        for (uint64_t f = 0; f <= parsed->lastFrame(); ++f)
-            for (auto& e : parsed->eventsAt(f)) shifted.add(now + f, e);
-        rt->input().setScript(std::move(shifted));
+        std::string err = rt.replayFromNow(script);
+        ASSERT_TRUE(err.empty()) << err;
     }
     // Frames until `done` holds; false when `limit` frames were not enough.
     bool until(const std::function<bool()>& done, int limit = 600) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/file_io.h"
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "game/app/launcher.h"
 #include "tests/support/test_runtime.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"

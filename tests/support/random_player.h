@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "engine/core/math.h"
 #include "tests/support/test_runtime.h"
 

@@ -6,6 +6,8 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/input.h"
 #include "game/game_components.h"
 
 namespace testing_support {
@@ -41,6 +43,17 @@ TestRuntime::~TestRuntime() { runtime.reset(); }
 void TestRuntime::seconds(float s) {
     int n = static_cast<int>(std::ceil(s / (1.0f / 60.0f) - 1e-4f));
     frames(n);
+}
+
+std::string TestRuntime::replayFromNow(const std::string& script) {
+    std::string err;
+    auto parsed = engine::InputScript::parse(script, &err);
+    if (!parsed) return err.empty() ? "the script did not parse" : err;
+    engine::InputScript shifted;
+    const uint64_t now = runtime->clock().frameCount();
+    for (const auto& [frame, event] : parsed->events()) shifted.add(now + frame, event);
+    runtime->input().setScript(std::move(shifted));
+    return {};
 }
 
 }  // namespace testing_support

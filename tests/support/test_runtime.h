@@ -41,6 +41,9 @@ struct TestRuntime {
     engine::Runtime* operator->() { return runtime.get(); }
     // Steps `frames` frames.
     void frames(int n) { runtime->run(static_cast<uint64_t>(n)); }
+    // Plays recorded input (the --replay form) from the next frame on, its frames counted from
+    // now; the parse error ("line N: ...") or "".
+    std::string replayFromNow(const std::string& script);
     // Steps frames until `seconds` of game time (at the current scale) have passed.
     void seconds(float s);
 

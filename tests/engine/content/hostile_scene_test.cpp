@@ -8,7 +8,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/file_io.h"
-#include "engine/core/input.h"
+#include "engine/core/input_events.h"
 #include "engine/core/json_io.h"
 #include "engine/core/preferences.h"
 #include "engine/core/project_settings.h"

@@ -248,3 +248,42 @@ TEST(Culling, AFrameAsksOnlyTheDrawablesNearTheViewAndFindsThoseThatMoveIntoIt) 
     f.draw();
     EXPECT_EQ(grower->drawn, 1);
 }
+
+// Many boxes share cells (some span four): disabling, destroying and moving ones from the
+// middle of a cell's list leaves every other box found, each drawn once, in and out of view.
+TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
+    RenderFixture f;
+    f.camera();
+    std::vector<CountedBox*> boxes;
+    for (int i = 0; i < 60; ++i) {
+        auto* b = counted(f, {static_cast<float>(i % 3) * 0.1f, 0, 0});
+        if (i % 4 == 0) b->half = {9, 0.5f};  // across the cells either side of x = 0
+        boxes.push_back(b);
+    }
+    f.draw();
+    for (int i = 0; i < 60; i += 5) boxes[static_cast<size_t>(i)]->setEnabled(false);
+    for (int i = 1; i < 60; i += 7) f.rt->destroy(&boxes[static_cast<size_t>(i)]->object());
+    f.rt.frames(1);  // destruction is deferred to the frame's end
+    for (int i = 2; i < 60; i += 9) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});
+    auto gone = [](int i) { return i % 5 == 0 || i % 7 == 1; };
+    auto away = [](int i) { return i % 9 == 2; };
+    for (int i = 0; i < 60; ++i)
+        if (!gone(i)) boxes[static_cast<size_t>(i)]->drawn = 0;
+    f.draw();
+    int expected = 0;
+    for (int i = 0; i < 60; ++i) {
+        if (gone(i)) continue;
+        const int want = away(i) ? 0 : 1;
+        expected += want;
+        EXPECT_EQ(boxes[static_cast<size_t>(i)]->drawn, want) << "box " << i;
+    }
+    EXPECT_EQ(f.renderer->lastFrameStats().drawn, expected);
+    int back = 0;  // disabled ones, not destroyed, still in view
+    for (int i = 0; i < 60; i += 5) {
+        if (i % 7 == 1) continue;
+        boxes[static_cast<size_t>(i)]->setEnabled(true);
+        back += away(i) ? 0 : 1;
+    }
+    f.draw();
+    EXPECT_EQ(f.renderer->lastFrameStats().drawn, expected + back) << "enabled again, listed again";
+}

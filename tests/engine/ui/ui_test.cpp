@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <functional>
+#include <string>
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
@@ -622,4 +623,118 @@ TEST(ToggleState, ASceneStateAppliesOnWakeUnlessCodeSetOneFirst) {
     EXPECT_FALSE(given->isOn());
     EXPECT_TRUE(untouched->isOn());
     EXPECT_EQ(notified, 0) << "waking applies the scene's state silently";
+}
+
+// Keys and pad in the widgets: a column of a button, a slider, a dropdown and a toggle.
+struct FocusColumn : UiFixture {
+    FocusColumn() {
+        auto* a = place("Button", {667, 620}, {300, 60});
+        a->addComponent<Image>();
+        a->addComponent<Button>()->onClick.add([this] { ++clicks; });
+        slider = place("Slider", {667, 480}, {400, 40})->addComponent<Slider>();
+        slider->maxValue = 10;
+        dropdown = place("Dropdown", {667, 340}, {300, 60})->addComponent<Dropdown>();
+        dropdown->options = {"one", "two", "three"};
+        toggle = place("Toggle", {667, 120}, {60, 60})->addComponent<Toggle>();
+        rt.frames(1);
+    }
+    void key(Key k) {
+        rt->input().pressKey(k);
+        rt.frames(1);
+        rt->input().releaseKey(k);
+        rt.frames(1);
+    }
+    std::string focused() {
+        Selectable* s = rt->systemOrAdd<UiLayer>().focused();
+        return s ? s->object().name() : "";
+    }
+    int clicks = 0;
+    Slider* slider = nullptr;
+    Dropdown* dropdown = nullptr;
+    Toggle* toggle = nullptr;
+};
+
+TEST(Focus, ArrowsMoveAlongTheLayoutAndEnterWorksEachKindOfWidget) {
+    FocusColumn f;
+    EXPECT_EQ(f.focused(), "Button") << "the first one in the hierarchy";
+    f.key(Key::Return);
+    EXPECT_EQ(f.clicks, 1);
+    f.key(Key::Down);
+    EXPECT_EQ(f.focused(), "Slider");
+    f.key(Key::Right);
+    f.key(Key::Right);
+    EXPECT_FLOAT_EQ(f.slider->value(), 2) << "a tenth of the range a press";
+    f.key(Key::Left);
+    EXPECT_FLOAT_EQ(f.slider->value(), 1);
+    EXPECT_EQ(f.focused(), "Slider") << "Left and Right belong to the slider";
+
+    f.key(Key::Down);
+    EXPECT_EQ(f.focused(), "Dropdown");
+    f.key(Key::Return);
+    EXPECT_TRUE(f.dropdown->expanded);
+    f.key(Key::Down);
+    EXPECT_EQ(f.rt->systemOrAdd<UiLayer>().focusedOption(), 1);
+    f.key(Key::Return);
+    EXPECT_FALSE(f.dropdown->expanded);
+    EXPECT_EQ(f.dropdown->value(), 1);
+    f.key(Key::Return);
+    f.key(Key::Down);
+    EXPECT_TRUE(f.rt->systemOrAdd<UiLayer>().holdsBack()) << "the open list takes the back key";
+    f.key(Key::Escape);
+    EXPECT_FALSE(f.dropdown->expanded);
+    EXPECT_EQ(f.dropdown->value(), 1) << "backing out of the list chooses nothing";
+    EXPECT_EQ(f.focused(), "Dropdown");
+
+    f.rt->input().pressPad(PadButton::DPadDown);  // the pad moves and activates the same way
+    f.rt.frames(1);
+    f.rt->input().releasePad(PadButton::DPadDown);
+    f.rt.frames(1);
+    EXPECT_EQ(f.focused(), "Toggle");
+    f.rt->input().pressPad(PadButton::A);
+    f.rt.frames(1);
+    f.rt->input().releasePad(PadButton::A);
+    f.rt.frames(1);
+    EXPECT_TRUE(f.toggle->isOn());
+    f.key(Key::Down);
+    EXPECT_EQ(f.focused(), "Toggle") << "nothing further down";
+    for (int i = 0; i < 3; ++i) f.key(Key::Up);
+    EXPECT_EQ(f.focused(), "Button");
+}
+
+// A panel over the whole canvas keeps the focus on its own widgets; when it goes, the focus
+// is back on the widget that had it before.
+TEST(Focus, APanelOverEverythingHoldsTheFocusAndGivesItBack) {
+    FocusColumn f;
+    f.key(Key::Down);
+    ASSERT_EQ(f.focused(), "Slider");
+    SceneObject* panel = f.place("Panel", {667, 375}, {1334, 750});
+    panel->addComponent<Image>();
+    f.place("Ok", {667, 200}, {200, 60}, panel)->addComponent<Button>();
+    f.rt.frames(1);
+    f.key(Key::Down);
+    EXPECT_EQ(f.focused(), "Ok");
+    f.key(Key::Up);
+    EXPECT_EQ(f.focused(), "Ok") << "what lies under the panel is out of reach";
+    panel->setActive(false);
+    f.rt.frames(1);
+    EXPECT_EQ(f.focused(), "Slider");
+}
+
+// The ring is drawn while keys or a pad were used last, and not once the pointer moves.
+TEST(Focus, TheRingShowsForKeysAndThePadNotForThePointer) {
+    FocusColumn f;
+    const Color ring = f.rt->systemOrAdd<UiLayer>().focusColor;
+    // The ring lies just outside the button's box (centre 667, 620; 300 x 60): above its top edge.
+    auto ringAt = [&](const PixelBuffer& p) {
+        Vec2 s = f.screenOf({667, 620 + 30 + 5});
+        return sameColor(p.at(static_cast<int>(s.x), static_cast<int>(s.y)), ring, 0.1f);
+    };
+    f.key(Key::LeftShift);
+    EXPECT_TRUE(ringAt(f.draw()));
+    f.rt->input().movePointer(f.screenOf({100, 100}));
+    f.rt.frames(1);
+    EXPECT_FALSE(ringAt(f.draw()));
+    f.rt->input().pressPad(PadButton::LeftShoulder);
+    f.rt.frames(1);
+    EXPECT_TRUE(ringAt(f.draw()));
 }

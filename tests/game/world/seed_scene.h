@@ -15,7 +15,6 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/game_clock.h"
-#include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/offscreen_backend.h"
@@ -71,14 +70,8 @@ struct SeedScene {
     // Plays recorded input (the --replay form) from the next frame on: "<frame> down Right",
     // frames counted from now.
     void replay(const std::string& script) {
-        std::string err;
-        auto parsed = engine::InputScript::parse(script, &err);
-        ASSERT_TRUE(parsed) << err;
-        engine::InputScript shifted;
-        uint64_t now = rt->clock().frameCount();
-        for (uint64_t f = 0; f <= parsed->lastFrame(); ++f)
-            for (auto& e : parsed->eventsAt(f)) shifted.add(now + f, e);
-        rt->input().setScript(std::move(shifted));
+        std::string err = rt.replayFromNow(script);
+        ASSERT_TRUE(err.empty()) << err;
     }
     engine::SceneObject* spawn(const char* name) { return rt->findPath(std::string("SpawnPoints/").append(name)); }
     float x() const { return seed->position().x; }
