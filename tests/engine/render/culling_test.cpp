@@ -264,9 +264,12 @@ TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
     for (int i = 0; i < 60; i += 5) boxes[static_cast<size_t>(i)]->setEnabled(false);
     for (int i = 1; i < 60; i += 7) f.rt->destroy(&boxes[static_cast<size_t>(i)]->object());
     f.rt.frames(1);  // destruction is deferred to the frame's end
-    for (int i = 2; i < 60; i += 9) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});
-    auto gone = [](int i) { return i % 5 == 0 || i % 7 == 1; };
+    auto destroyed = [](int i) { return i % 7 == 1; };
+    auto gone = [&](int i) { return i % 5 == 0 || destroyed(i); };
     auto away = [](int i) { return i % 9 == 2; };
+    // Moved out of view, but for a destroyed one (29): its pointer now dangles.
+    for (int i = 2; i < 60; i += 9)
+        if (!destroyed(i)) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});
     for (int i = 0; i < 60; ++i)
         if (!gone(i)) boxes[static_cast<size_t>(i)]->drawn = 0;
     f.draw();
@@ -280,7 +283,7 @@ TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
     EXPECT_EQ(f.renderer->lastFrameStats().drawn, expected);
     int back = 0;  // disabled ones, not destroyed, still in view
     for (int i = 0; i < 60; i += 5) {
-        if (i % 7 == 1) continue;
+        if (destroyed(i)) continue;
         boxes[static_cast<size_t>(i)]->setEnabled(true);
         back += away(i) ? 0 : 1;
     }
