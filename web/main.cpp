@@ -33,6 +33,13 @@ void frame() {
 
 }  // namespace
 
+// The page calls this when it goes out of sight: the browser stops its animation frames then,
+// so one frame runs now to let the game take the pause (and save) before the page may be
+// frozen or closed.
+extern "C" EMSCRIPTEN_KEEPALIVE void seedlingPageHidden() {
+    if (g_session && !g_session->done()) g_session->step();
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = game::parseLaunchOptions(args);

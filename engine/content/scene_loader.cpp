@@ -26,6 +26,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/json_io.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/resources.h"
 #include "engine/core/runtime.h"
@@ -402,21 +403,24 @@ struct SceneParses {
 
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode) {
     auto parses = std::make_shared<SceneParses>();
-    for (const std::string& scene : runtime.project().scenes) {
-        const std::filesystem::path file = runtime.def().assetRoot / scene;
-        parses->byFile[file] = std::async(std::launch::async, [file] {
+    // A page without threads reads each scene when it is loaded.
+    if constexpr (kThreadsAvailable) {
+        for (const std::string& scene : runtime.project().scenes) {
+            const std::filesystem::path file = runtime.def().assetRoot / scene;
+            parses->byFile[file] = std::async(std::launch::async, [file] {
 #ifdef __linux__
-                                   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+                                       setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
-                                   ParsedScene p;
-                                   auto stamp = fileStamp(file);
-                                   FileRead text = readFileChecked(file, 64u << 20);
-                                   if (!stamp || !text) return p;
-                                   std::string err;
-                                   p.json = parseJson(*text.bytes, file.string(), err);
-                                   std::tie(p.size, p.time) = *stamp;
-                                   return p;
-                               }).share();
+                                       ParsedScene p;
+                                       auto stamp = fileStamp(file);
+                                       FileRead text = readFileChecked(file, 64u << 20);
+                                       if (!stamp || !text) return p;
+                                       std::string err;
+                                       p.json = parseJson(*text.bytes, file.string(), err);
+                                       std::tie(p.size, p.time) = *stamp;
+                                       return p;
+                                   }).share();
+        }
     }
     runtime.setSceneBuilder([&registry, mode, parses](Runtime& rt, const std::filesystem::path& file) {
         SceneLoader loader(rt, registry, mode);

@@ -18,6 +18,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/drawable.h"
 #include "engine/render/painter.h"
@@ -70,7 +71,7 @@ void Renderer::shootLastFrame(const std::string& file) {
         log::error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
         return;
     }
-    m_shots.push_back(std::async(std::launch::async, [raw, px, file] {
+    auto encode = [raw, px, file] {
 #ifdef __linux__
         // Behind the game in the queue for the processor: on a single core the encoding
         // otherwise takes frames' worth of time from the game at once.
@@ -91,7 +92,9 @@ void Renderer::shootLastFrame(const std::string& file) {
         std::string err = px->savePng(file);
         if (err.empty()) log::info("screenshot: " + file);
         else log::error("screenshot: " + err);
-    }));
+    };
+    if constexpr (!kThreadsAvailable) return encode();  // a page without threads encodes now
+    m_shots.push_back(std::async(std::launch::async, std::move(encode)));
 }
 
 ScreenOverlay* Renderer::overlay() const { return m_runtime.system<ScreenOverlay>(); }

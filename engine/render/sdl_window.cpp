@@ -115,6 +115,12 @@ std::string glRendererName(SDL_Renderer* renderer) {
 
 // The OpenGL implementation a context on this window gets ("" without one).
 std::string probeGlRenderer(SDL_Window* window) {
+#ifdef __EMSCRIPTEN__
+    // The browser's WebGL, asked no further: deleting a context on a page also takes the
+    // canvas's mouse and touch handlers with it.
+    (void)window;
+    return "WebGL";
+#endif
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return {};
     using GetString = const unsigned char* (*)(unsigned int);
@@ -374,6 +380,11 @@ void SdlWindow::handle(const SDL_Event& e) {
             }
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_runtime.setAppPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) m_runtime.setAppPaused(false);
+#ifdef __EMSCRIPTEN__
+            // A page put out of sight (another tab, a locked phone) pauses as a minimised window.
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) m_runtime.setAppPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_SHOWN) m_runtime.setAppPaused(false);
+#endif
             break;
         default: break;
     }

@@ -3,10 +3,14 @@
 
 Serves build/web from 127.0.0.1, opens the page with the recorded journey (?replay=journey),
 starts it with a click as a player would, and checks that the journey plays to the closing text
-with the narration in the console (the same lines as the desktop's headless run when its
-program is given), that the console shows no error, and that after a reload the save in the
-browser's storage holds progress 100. Writes screenshots of the start cover, the game and the
-title, and frame times of the title and the game scene.
+with the narration in the console (the same lines as the desktop program's headless run of it),
+that sound runs through web audio after the click, that the console shows no error, and that
+after a reload the save in the browser's storage holds progress 100. Also: a page out of sight
+saves, a finger on the on-screen stick walks the seed, a second tab does not start, a browser
+set to Chinese gets the game in Chinese, and a page without WebGL or without storage says so.
+Writes screenshots of the start cover, the journey's first narration, the closing text, the
+title, the game scene and a frame in Chinese, and prints frame times of the title and the game
+scene.
 
     tests/web/browser_test.py [--web-dir build/web] [--desktop build/rel/seedling] [--out DIR]
 
@@ -141,19 +145,34 @@ class DevTools:
             raise RuntimeError(f"{expression[:60]}...: {r['exceptionDetails']}")
         return r.get("result", {}).get("value")
 
-    def wait_for(self, what, predicate, timeout):
-        """Polls `predicate()` (gathering events) until it is true; fails after `timeout` s."""
+    def until(self, predicate, timeout):
+        """Polls `predicate()` (gathering events) until it is true; False after `timeout` s."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             if predicate():
-                return
+                return True
             time.sleep(0.25)
             self.call("Runtime.evaluate", expression="0")  # lets the events in
+        return False
+
+    def wait_for(self, what, predicate, timeout):
+        """As `until`, failing the test at the timeout."""
+        if self.until(predicate, timeout):
+            return
         for kind, text in self.console[-30:]:
             print(f"      console {kind}: {text}")
         for text in self.exceptions + self.log_errors:
             print(f"      error: {text}")
         raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+
+    def poll(self, value, done, timeout):
+        """`value()` once `done` holds for it, or as it is when `timeout` s have passed."""
+        end = time.monotonic() + timeout
+        v = value()
+        while not done(v) and time.monotonic() < end:
+            time.sleep(0.25)
+            v = value()
+        return v
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]
@@ -163,6 +182,10 @@ class DevTools:
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+    def touch(self, kind, x=None, y=None):
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
 
     def narration(self):
         prefix = "[info] narration: "
@@ -192,7 +215,11 @@ def start_chromium(profile, width, height):
             f"--user-data-dir={profile}", f"--window-size={width},{height}", "--no-first-run",
             "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
             "--disable-sync", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio",
-            "--disable-background-timer-throttling", "--disable-renderer-backgrounding", "about:blank"]
+            "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+            # Animation frames as fast as the page draws them, not on a display's clock (headless
+            # WebGL would hold them to 30 a second): the journey's frames are fixed steps, and
+            # the frame times show what a frame costs.
+            "--disable-frame-rate-limit", "--disable-gpu-vsync", "about:blank"]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
     proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=open(os.path.join(profile, "chromium.log"), "w"))
@@ -205,27 +232,69 @@ def start_chromium(profile, width, height):
     port = int(open(port_file).read().split()[0])
     pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
     page = next(p for p in pages if p.get("type") == "page")
-    return proc, page["webSocketDebuggerUrl"]
+    return proc, port, page["webSocketDebuggerUrl"]
 
 
+def open_page(browser, port, url, context=None, user_agent=None, before_load=None):
+    """A new tab (in `context`, a browser context id, or the default one) showing `url`.
+    `user_agent` = (agent, accept-language) poses as another browser; `before_load` is a
+    script run in the page before its own."""
+    params = {"url": "about:blank"}
+    if context:
+        params["browserContextId"] = context
+    target = browser.call("Target.createTarget", **params)["targetId"]
+    page = DevTools(f"ws://127.0.0.1:{port}/devtools/page/{target}")
+    page.target = target
+    for domain in ("Page", "Runtime", "Log"):
+        page.call(f"{domain}.enable")
+    page.call("Emulation.setDeviceMetricsOverride", width=1334, height=750, deviceScaleFactor=1, mobile=False)
+    if user_agent:
+        page.call("Emulation.setUserAgentOverride", userAgent=user_agent[0], acceptLanguage=user_agent[1])
+    if before_load:
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+    page.call("Page.navigate", url=url)
+    return page
+
+
+def close_page(browser, page):
+    browser.call("Target.closeTarget", targetId=page.target)
+
+
+# Over the given milliseconds: the intervals between the browser's animation frames, and the game's own step in
+# each (its WebAssembly and the drawing calls it makes; the page's main loop calls the hooks).
 FRAME_TIMES_JS = """
 new Promise((resolve) => {
-  const times = [];
-  let last = performance.now();
+  const times = [], steps = [];
+  let last = performance.now(), began = 0;
   const end = last + %d;
+  Module.preMainLoop = () => { began = performance.now(); };
+  Module.postMainLoop = () => { steps.push(performance.now() - began); };
+  function summary(list) {
+    list.sort((a, b) => a - b);
+    return {frames: list.length, mean: list.reduce((a, b) => a + b, 0) / list.length,
+            p50: list[Math.floor(list.length * 0.5)], p95: list[Math.floor(list.length * 0.95)],
+            max: list[list.length - 1]};
+  }
   function tick(now) {
     times.push(now - last);
     last = now;
     if (now < end) requestAnimationFrame(tick);
     else {
-      times.sort((a, b) => a - b);
-      const mean = times.reduce((a, b) => a + b, 0) / times.length;
-      resolve({frames: times.length, mean: mean, p50: times[Math.floor(times.length * 0.5)],
-               p95: times[Math.floor(times.length * 0.95)], max: times[times.length - 1]});
+      delete Module.preMainLoop;
+      delete Module.postMainLoop;
+      resolve({interval: summary(times), step: summary(steps)});
     }
   }
   requestAnimationFrame(tick);
 })
+"""
+
+
+# What a browser does when its tab is put away or brought back.
+VISIBILITY_JS = """
+Object.defineProperty(document, 'hidden', { value: %s, configurable: true });
+document.dispatchEvent(new Event('visibilitychange'));
+0
 """
 
 
@@ -262,8 +331,10 @@ def main():
     profile = tempfile.mkdtemp(prefix="seedling-chromium-")
     proc = None
     try:
-        proc, ws_url = start_chromium(profile, 1334, 750)
+        proc, port, ws_url = start_chromium(profile, 1334, 750)
         dt = DevTools(ws_url)
+        browser = DevTools(json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/version"))
+                           ["webSocketDebuggerUrl"])
         for domain in ("Page", "Runtime", "Log"):
             dt.call(f"{domain}.enable")
         dt.call("Emulation.setDeviceMetricsOverride", width=1334, height=750, deviceScaleFactor=1, mobile=False)
@@ -277,9 +348,11 @@ def main():
         dt.screenshot(os.path.join(out, "cover.png"))
         dt.click(667, 375)
         dt.wait_for("the game to start", lambda: any("data directory" in t for _, t in dt.console), 30)
+        audio = "Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state"
+        state = dt.poll(lambda: dt.evaluate(audio), lambda v: v == "running", 30)
+        check(state == "running", f"sound runs through web audio after the click (audio context: {state})")
         dt.wait_for("the first narration", lambda: dt.narration(), 120)
-        game_frames = dt.evaluate(FRAME_TIMES_JS % 4000, await_promise=True)
-        dt.screenshot(os.path.join(out, "game.png"))
+        dt.screenshot(os.path.join(out, "journey.png"))
         t1 = time.monotonic()
         want = desktop_narration(opts.desktop)
         if not want:
@@ -308,6 +381,19 @@ def main():
         synced = any(t == "storage: saved" for _, t in dt.console)
         check(synced, "the data directory was copied to the browser's storage")
 
+        # The page goes out of sight (another tab, a locked phone): the game takes the pause,
+        # saves, and the save is copied to the browser's storage.
+        seen = len(dt.console)
+        dt.evaluate(VISIBILITY_JS % "true")
+
+        def saved_and_kept():
+            new = [t for _, t in dt.console[seen:]]
+            pause = "[info] saved on the pause step"
+            return pause in new and "storage: saved" in new[new.index(pause):]
+
+        check(dt.until(saved_and_kept, 20), "a page out of sight saves the game and copies it to the browser's storage")
+        dt.evaluate(VISIBILITY_JS % "false")
+
         # A reload: the save comes back from the browser's storage; the title shows.
         dt.console.clear()
         dt.call("Page.navigate", url=base + "?lang=en")
@@ -321,14 +407,93 @@ def main():
         time.sleep(2)
         title_frames = dt.evaluate(FRAME_TIMES_JS % 4000, await_promise=True)
         dt.screenshot(os.path.join(out, "title.png"))
+        # A second tab of the same browser must not play on the same storage.
+        second = open_page(browser, port, base + "?lang=en")
+        tab_message = "already open in another tab"
+        second.wait_for("the second tab's message",
+                        lambda: tab_message in (second.evaluate(message) or ""), 60)
+        check(not any("data directory" in t for _, t in second.console),
+              "a second tab says the game is open in another tab, and does not start it")
+        close_page(browser, second)
+
         font = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
         check(any(t.startswith("[info] font: ") and font in t for _, t in dt.console),
               "the CJK font is read from the data bundle")
         errors = [t for k, t in dt.console if k == "error"] + dt.exceptions
         check(not errors, "no errors in the console on the title" + ("" if not errors else ": " + "; ".join(errors[:5])))
+
+        # The game scene, the saved game played on from where it stands, the seed left alone.
+        dt.console.clear()
+        dt.call("Page.navigate", url=base + "?scene=1&lang=en")
+        dt.wait_for("the start cover of the game", lambda: dt.evaluate(message) == "click or tap to start", 120)
+        dt.click(667, 375)
+        dt.wait_for("the game scene", lambda: any("data directory" in t for _, t in dt.console), 30)
+        time.sleep(3)
+        game_frames = dt.evaluate(FRAME_TIMES_JS % 4000, await_promise=True)
+        dt.screenshot(os.path.join(out, "game.png"))
+
+        # Thumbs on a phone: the stick dragged to the right walks the seed to the right. Where
+        # it stands is read from the save the pause makes.
+        def position_after_a_pause():
+            seen = len(dt.console)
+            dt.evaluate(VISIBILITY_JS % "true")
+            dt.until(lambda: "[info] saved on the pause step" in [t for _, t in dt.console[seen:]], 20)
+            dt.evaluate(VISIBILITY_JS % "false")
+            return dt.evaluate("(() => { try { return JSON.parse(FS.readFile('/data/saveload.json',"
+                               " {encoding: 'utf8'})).playerPosition.x; } catch (e) { return null; } })()")
+
+        dt.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=2)
+        before = position_after_a_pause()
+        stick = (150, 610)
+        dt.touch("touchStart", *stick)
+        for i in range(1, 31):  # a drag to the right, held for about two seconds
+            dt.touch("touchMove", stick[0] + min(i, 10) * 8, stick[1])
+            time.sleep(0.07)
+        dt.touch("touchEnd")
+        after = position_after_a_pause()
+        check(isinstance(before, (int, float)) and isinstance(after, (int, float)) and after > before + 0.5,
+              f"the on-screen stick dragged to the right walks the seed to the right (x {before} -> {after})")
+        errors = [t for k, t in dt.console if k == "error"] + dt.exceptions
+        check(not errors,
+              "no errors in the console in the game scene" + ("" if not errors else ": " + "; ".join(errors[:5])))
+
+        dt.call("Page.navigate", url="about:blank")  # the game leaves the processor to the pages below
+
+        # A browser in another language, with storage of its own: the game speaks it.
+        context = browser.call("Target.createBrowserContext")["browserContextId"]
+        agent = dt.evaluate("navigator.userAgent")
+        zh = open_page(browser, port, base + "?replay=journey", context, (agent, "zh-CN,zh"))
+        zh.wait_for("the start cover in Chinese", lambda: zh.evaluate(message) == "click or tap to start", 120)
+        zh.click(667, 375)
+        zh.wait_for("the first narration in Chinese", lambda: zh.narration(), 120)
+        first = zh.narration()[0]
+        zh.screenshot(os.path.join(out, "chinese.png"))
+        check(any("\u4e00" <= c <= "\u9fff" for c in first) and first != want[0],
+              f"a browser set to Chinese shows the narration in Chinese ({first[:20]!r})")
+        close_page(browser, zh)
+
+        # Where the page cannot draw or keep anything, it says so.
+        no_webgl = open_page(browser, port, base, context, before_load=(
+            "HTMLCanvasElement.prototype.getContext = function () { return null; };"))
+        said = no_webgl.poll(lambda: no_webgl.evaluate(message), lambda m: m and "WebGL" in m, 60)
+        check(said and "cannot draw the game" in said, f"without WebGL the page says it cannot draw the game ({said!r})")
+        close_page(browser, no_webgl)
+        notice = "document.getElementById('notice').textContent"
+        no_storage = open_page(browser, port, base + "?lang=en", context, before_load=(
+            "Object.defineProperty(window, 'indexedDB', { value: undefined });"))
+        no_storage.wait_for("the start cover without storage",
+                            lambda: no_storage.evaluate(message) == "click or tap to start", 120)
+        no_storage.click(667, 375)
+        no_storage.wait_for("the game without storage",
+                            lambda: any("data directory" in t for _, t in no_storage.console), 30)
+        said = no_storage.evaluate(notice) or ""
+        check("keeps no storage" in said, f"without storage the game starts and the page says progress is not kept ({said!r})")
+        close_page(browser, no_storage)
+
         for name, f in (("title", title_frames), ("game", game_frames)):
-            print(f"      frame times, {name}: {f['frames']} frames, mean {f['mean']:.2f} ms, median {f['p50']:.2f},"
-                  f" p95 {f['p95']:.2f}, max {f['max']:.2f}")
+            for what, t in (("between frames", f["interval"]), ("the game's step", f["step"])):
+                print(f"      {name}, {what}: {t['frames']} frames, mean {t['mean']:.2f} ms, median {t['p50']:.2f},"
+                      f" p95 {t['p95']:.2f}, max {t['max']:.2f}")
         print(f"      screenshots in {out}")
     finally:
         if proc:
