@@ -56,7 +56,11 @@ void BM_ReadCsv10kRows(benchmark::State& state) {
     std::string table = generatedTable(10000);
     for (auto _ : state) {
         size_t cells = 0;
-        game::readTranslationCsv(table, [&](game::CsvRow& row) { cells += row.cells.size(); });
+        auto read = game::readTranslationCsv(table, [&](game::CsvRow& row) { cells += row.cells.size(); });
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            break;
+        }
         benchmark::DoNotOptimize(cells);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * table.size()));

@@ -186,7 +186,9 @@ std::string buildMusicScore(MusicRecipe& r) {
             for (const Chord& chord : chords) {
                 const int steps = chord.beats * r.stepsPerBeat;
                 if (score.steps.size() + static_cast<size_t>(steps) > static_cast<size_t>(kMaxScoreSteps))
-                    return "the form is longer than " + std::to_string(kMaxScoreSteps) + " steps";
+                    return std::string("the form is longer than ")
+                        .append(std::to_string(kMaxScoreSteps))
+                        .append(" steps");
                 score.chords.push_back(chord);
                 for (int k = 0; k < steps; ++k) {
                     MusicScore::Step step;

@@ -221,8 +221,11 @@ private:
     }
     template <class T>
     T* exactSystem() const {
-        for (auto& s : m_systems)
-            if (typeid(*s) == typeid(T)) return static_cast<T*>(s.get());
+        for (auto& s : m_systems) {
+            // typeid of a named reference: clang warns on typeid(*s), as operator* could have effects.
+            const auto& system = *s;
+            if (typeid(system) == typeid(T)) return static_cast<T*>(s.get());
+        }
         return nullptr;
     }
     void duplicateSystem(const char* typeName);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <random>
+#include <string_view>
 
 #include "engine/core/async_file_writer.h"
 #include "engine/core/file_io.h"
@@ -37,7 +38,7 @@ std::string randomDeviceId() {
 }
 
 namespace {
-bool wellFormedId(const std::string& s) {
+bool wellFormedId(std::string_view s) {
     if (s.size() != 32) return false;
     for (char c : s)
         if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return false;
@@ -49,9 +50,9 @@ std::string loadOrCreateDeviceId(const std::filesystem::path& dir, AsyncFileWrit
     if (dir.empty()) return randomDeviceId();
     const auto file = dir / "device_id";
     if (auto kept = readFile(file, 256)) {
-        std::string id = *kept;
-        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-        if (wellFormedId(id)) return id;
+        std::string_view id = *kept;
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.remove_suffix(1);
+        if (wellFormedId(id)) return std::string(id);
         log::warning("device identifier in " + file.string() + " is malformed; making a new one");
     }
     std::string id = randomDeviceId();

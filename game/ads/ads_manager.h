@@ -50,6 +50,7 @@ public:
     bool testMode = true;
     static inline const bool& isChina = game::regionIsChina;
 
+    using SerializableObject::Load;  // the saved game's, beside this one that loads an ad
     void Load();
     void ShowAd(engine::SceneObject* listener);
     void showGlobalAd(engine::SceneObject* listener);

@@ -151,10 +151,18 @@ std::string serialize(const engine::Input& input) {
     for (const Action& a : actions()) {
         const engine::ActionBinding* b = input.binding(a.id);
         if (!b || *b == a.defaults) continue;
+        // Appended piece by piece: gcc 12 at -O3 warns falsely on chains of string temporaries.
         std::string keys, buttons;
-        for (Key k : b->keys) keys += (keys.empty() ? "" : ",") + std::string(engine::keyName(k));
-        for (PadButton p : b->buttons) buttons += (buttons.empty() ? "" : ",") + std::string(engine::padButtonName(p));
-        out += (out.empty() ? "" : ";") + std::string(a.id) + "=" + keys + "/" + buttons;
+        for (Key k : b->keys) {
+            if (!keys.empty()) keys += ',';
+            keys += engine::keyName(k);
+        }
+        for (PadButton p : b->buttons) {
+            if (!buttons.empty()) buttons += ',';
+            buttons += engine::padButtonName(p);
+        }
+        if (!out.empty()) out += ';';
+        out.append(a.id).append("=").append(keys).append("/").append(buttons);
     }
     return out;
 }

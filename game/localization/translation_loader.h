@@ -29,6 +29,7 @@ public:
     std::vector<std::string> languages;
     Callback callbackOnCompleted;
 
+    using SerializableObject::Load;  // the saved game's, beside this one that loads the table
     void Load(Callback callback);
     void AfterDownload(const std::optional<std::string>& data);
     void ProcessData(std::string_view data, const Callback& onCompleted);

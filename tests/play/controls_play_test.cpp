@@ -516,7 +516,9 @@ TEST(ControlsPlay, EachDeviceOpensTurnsAndClosesTheBook) {
 
         if (d == Device::Keys) p.key(Key::Down);
         if (d == Device::Pad) p.padButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-        if (d != Device::Mouse) EXPECT_EQ(p.focusPath(), "Grass/HintButton");
+        if (d != Device::Mouse) {
+            EXPECT_EQ(p.focusPath(), "Grass/HintButton");
+        }
         if (d == Device::Keys) p.key(Key::Return);
         if (d == Device::Pad) p.padButton(SDL_CONTROLLER_BUTTON_A);
         if (d == Device::Mouse) p.click(p.centreOf(grassHint));
@@ -566,7 +568,9 @@ TEST(ControlsPlay, EachDeviceReachesAndLeavesTheTitleMenus) {
         else back();
         p.rt.frames(1);
         EXPECT_EQ(p.popup(), nullptr);
-        if (d != Device::Mouse) EXPECT_EQ(p.focused(), "Credits") << "back where it was opened";
+        if (d != Device::Mouse) {
+            EXPECT_EQ(p.focused(), "Credits") << "back where it was opened";
+        }
 
         choose("MainCanvas/Menu/Support", up);
         EXPECT_NE(p.popup(), nullptr) << "the support offer asks first";

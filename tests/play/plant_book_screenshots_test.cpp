@@ -24,9 +24,10 @@ Color at(const PixelBuffer& px, Vec2 design) {
     return px.at(static_cast<int>(design.x), static_cast<int>(kDesignHeight - design.y));
 }
 
-// The middle of a page's picture, in design pixels: the book spans 122..1212 x 77..697.
+// The middle of the right page's picture, in design pixels (the left one's is at x 394.5): the
+// book spans 122..1212 x 77..697.
 constexpr float kPictureY = 697 - 272;
-constexpr float kLeftPageX = 394.5f, kRightPageX = 939.5f;
+constexpr float kRightPageX = 939.5f;
 
 }  // namespace
 

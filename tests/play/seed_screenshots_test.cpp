@@ -35,7 +35,7 @@ Shot take(SeedScene& s, const char* name) {
     return shot;
 }
 
-float brightness(Color c) { return c.r + c.g + c.b; }
+float channelSum(Color c) { return c.r + c.g + c.b; }
 
 TEST(SeedScreenshots, WalkingInTheAirDeadAndSelecting) {
     SeedScene s(false, 640);
@@ -61,7 +61,7 @@ TEST(SeedScreenshots, WalkingInTheAirDeadAndSelecting) {
     // The living seed is brown; the dead one lies flat and darkened.
     EXPECT_GT(walking.seedColor.r, walking.seedColor.b + 0.1f);
     EXPECT_GT(air.seedColor.r, air.seedColor.b + 0.1f);
-    EXPECT_LT(brightness(dead.seedColor), brightness(walking.seedColor) - 0.3f);
+    EXPECT_LT(channelSum(dead.seedColor), channelSum(walking.seedColor) - 0.3f);
     // While choosing, the view is on spawn point B, not on the seed.
     Vec2 spawn = Camera::main()->worldToScreen(s.spawn("SpawnB")->position().xy());
     Vec2 centre = Camera::main()->worldToScreen(Camera::main()->object().position().xy());

@@ -15,7 +15,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kStep = 0.02f;
+constexpr float kFixedStep = 0.02f;
 constexpr float kRadius = 0.25f;
 
 // A 4 x 0.2 deck at the origin (its top-left corner at (-2, 0.1)) and a round body heading for
@@ -40,7 +40,7 @@ struct CornerApproach {
         rb->setVelocity(velocity);
     }
     void steps(int n) {
-        for (int i = 0; i < n; ++i) world.physicsStep(kStep);
+        for (int i = 0; i < n; ++i) world.physicsStep(kFixedStep);
     }
     Vec2 at() const { return {ball->position().x, ball->position().y}; }
 };
@@ -53,7 +53,7 @@ TEST(OneWayPlatform, ABodyRisingIntoTheTopCornerPassesUntouched) {
     CornerApproach a(start, velocity, 0);
     for (int i = 1; i <= 40; ++i) {  // 0.8 s: it meets the corner at 0.3 s and is inside after
         a.steps(1);
-        float t = i * kStep;
+        float t = i * kFixedStep;
         ASSERT_NEAR(a.at().x, start.x + velocity.x * t, 1e-3f) << "step " << i;
         ASSERT_NEAR(a.at().y, start.y + velocity.y * t, 1e-3f) << "step " << i;
     }

@@ -863,7 +863,6 @@ public:
     void onFrame() override { xs.push_back(object().position().x); }
     std::vector<float> xs;
 };
-}  // namespace
 
 // 60 frames a second over 50 steps: without drawing between steps every sixth frame would
 // show the body where the one before did.
@@ -962,3 +961,5 @@ TEST_F(PhysicsTest, AHeldBodyKeepsItsPlaceUntilTeleportedAndAreasStillSeeIt) {
     steps(20);
     EXPECT_LT(o->position().y, 9.5f) << "let go, it falls";
 }
+
+}  // namespace

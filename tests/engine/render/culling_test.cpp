@@ -14,16 +14,14 @@
 #include "tests/engine/render/render_fixture.h"
 
 using namespace engine;
+using testing_support::kRed, testing_support::kGreen, testing_support::kBlue, testing_support::kWhite,
+    testing_support::kBlack;
+using testing_support::px;
+using testing_support::py;
 using testing_support::RenderFixture;
 using testing_support::sameColor;
 
 namespace {
-
-const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1}, kBlack{0, 0, 0, 1};
-
-// The camera at the origin with size 5 on 1334 x 750 sees x in +-8.893 m, y in +-5 m.
-int px(float worldX) { return static_cast<int>(std::lround(667 + worldX * 75)); }
-int py(float worldY) { return static_cast<int>(std::lround(375 - worldY * 75)); }
 
 SpriteRenderer* sprite(RenderFixture& f, Vec3 at, Vec2 size, Color color) {
     auto* o = f.rt->createObject("Sprite");
@@ -298,10 +296,12 @@ TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
     for (int i = 0; i < 60; i += 5) boxes[static_cast<size_t>(i)]->setEnabled(false);
     for (int i = 1; i < 60; i += 7) f.rt->destroy(&boxes[static_cast<size_t>(i)]->object());
     f.rt.frames(1);  // destruction is deferred to the frame's end
-    auto gone = [](int i) { return i % 5 == 0 || i % 7 == 1; };
-    for (int i = 2; i < 60; i += 9)
-        if (i % 7 != 1) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});  // 29 is destroyed
+    auto destroyed = [](int i) { return i % 7 == 1; };
+    auto gone = [&](int i) { return i % 5 == 0 || destroyed(i); };
     auto away = [](int i) { return i % 9 == 2; };
+    // Moved out of view, but for a destroyed one (29): its pointer now dangles.
+    for (int i = 2; i < 60; i += 9)
+        if (!destroyed(i)) boxes[static_cast<size_t>(i)]->object().setPosition({500, 0, 0});
     for (int i = 0; i < 60; ++i)
         if (!gone(i)) boxes[static_cast<size_t>(i)]->drawn = 0;
     f.draw();
@@ -315,7 +315,7 @@ TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
     EXPECT_EQ(f.renderer->lastFrameStats().drawn, expected);
     int back = 0;  // disabled ones, not destroyed, still in view
     for (int i = 0; i < 60; i += 5) {
-        if (i % 7 == 1) continue;
+        if (destroyed(i)) continue;
         boxes[static_cast<size_t>(i)]->setEnabled(true);
         back += away(i) ? 0 : 1;
     }

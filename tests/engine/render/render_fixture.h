@@ -1,6 +1,7 @@
 #pragma once
 // A headless runtime drawing offscreen, with helpers to place things and read pixels back.
 
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,14 @@ struct RenderFixture {
     TestRuntime rt;
     engine::Renderer* renderer = nullptr;
 };
+
+inline constexpr engine::Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1},
+    kBlack{0, 0, 0, 1};
+
+// Screen pixel of a world point for the default camera (at the origin, size 5) on 1334 x 750:
+// 75 pixels per metre, the origin at (667, 375); it sees x in +-8.893 m, y in +-5 m.
+inline int px(float worldX) { return static_cast<int>(std::lround(667 + worldX * 75)); }
+inline int py(float worldY) { return static_cast<int>(std::lround(375 - worldY * 75)); }
 
 // Channels equal within 2/255.
 inline bool sameColor(engine::Color a, engine::Color b, float tol = 2.5f / 255.0f) {

@@ -11,12 +11,14 @@
 #include "tests/engine/render/render_fixture.h"
 
 using namespace engine;
+using testing_support::kRed, testing_support::kGreen, testing_support::kBlue, testing_support::kWhite,
+    testing_support::kBlack;
+using testing_support::px;
+using testing_support::py;
 using testing_support::RenderFixture;
 using testing_support::sameColor;
 
 namespace {
-
-const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kBlack{0, 0, 0, 1}, kWhite{1, 1, 1, 1};
 
 SpriteRenderer* sprite(RenderFixture& f, Vec2 at, SpriteShape shape, Vec2 size, Color color, int order = 0) {
     auto* o = f.rt->createObject("Sprite");
@@ -28,11 +30,6 @@ SpriteRenderer* sprite(RenderFixture& f, Vec2 at, SpriteShape shape, Vec2 size, 
     s->sortingOrder = order;
     return s;
 }
-
-// Screen pixel of a world point for a camera at the origin with size 5 on 1334 x 750:
-// 75 pixels per metre, the origin at (667, 375).
-int px(float worldX) { return static_cast<int>(std::lround(667 + worldX * 75)); }
-int py(float worldY) { return static_cast<int>(std::lround(375 - worldY * 75)); }
 
 }  // namespace
 

@@ -625,6 +625,8 @@ TEST(ToggleState, ASceneStateAppliesOnWakeUnlessCodeSetOneFirst) {
     EXPECT_EQ(notified, 0) << "waking applies the scene's state silently";
 }
 
+namespace {
+
 // Keys and pad in the widgets: a column of a button, a slider, a dropdown and a toggle.
 struct FocusColumn : UiFixture {
     FocusColumn() {
@@ -738,3 +740,5 @@ TEST(Focus, TheRingShowsForKeysAndThePadNotForThePointer) {
     f.rt.frames(1);
     EXPECT_TRUE(ringAt(f.draw()));
 }
+
+}  // namespace

@@ -269,6 +269,8 @@ TEST(GlobalAds, ADestroyedListenerIsNotCalledAndASecondRequestIsRefused) {
 
 // ---- the mainland-China path (reached through ShowAdFor, so that both regions' builds test it)
 
+namespace {
+
 struct ChinaFixture : AdsFixture {
     explicit ChinaFixture(AdScript script = {}, bool withPlants = true) : AdsFixture(script) {
         if (withPlants) plants = rt->createObject("Plants")->addComponent<PlantManager>();
@@ -396,3 +398,5 @@ TEST(RegionPath, ShowAdAndLoadFollowTheBuildsRegion) {
     f.rt.seconds(20);
     EXPECT_EQ(f.network->globalShows(), AdsManager::isChina ? 0 : 1);
 }
+
+}  // namespace

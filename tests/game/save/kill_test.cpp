@@ -21,15 +21,12 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKills = 100;  // each start of a sanitized child costs far more
+using testing_support::kSanitized;
+
+constexpr int kFileKills = kSanitized ? 100 : 300;  // each start of a sanitized child costs far more
 // A sanitized child writes several times slower: kill it later too, so that runs still get past
 // their first save and the kills land in every phase of a write.
-constexpr int kMaxKillDelayMicros = 20000;
-#else
-constexpr int kMaxKillDelayMicros = 4000;
-constexpr int kKills = 300;
-#endif
+constexpr int kMaxFileKillDelayMicros = kSanitized ? 20000 : 4000;
 
 size_t temporaryFiles(const std::filesystem::path& dir) {
     size_t n = 0;
@@ -45,11 +42,11 @@ TEST(KillTest, EveryFileLoadsAfterAKillAtAnyMomentAndTheNextStartLeavesNoTempora
     std::mt19937 random(20261224);
     int lastProgress = 0;
     size_t temporaryFilesLeft = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < kFileKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         pid_t pid = testing_support::startReadyChild(child, dir.path());
         ASSERT_GT(pid, 0) << "the child did not start";
-        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, kMaxKillDelayMicros), "");
+        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, kMaxFileKillDelayMicros), "");
 
         // The save decodes and is never older than one seen before; the JSON copy, written after
         // it, parses and is not newer; the settings parse and were not set aside as damaged.
@@ -75,9 +72,9 @@ TEST(KillTest, EveryFileLoadsAfterAKillAtAnyMomentAndTheNextStartLeavesNoTempora
         }
         ASSERT_EQ(temporaryFiles(dir.path()), 0u);
     }
-    EXPECT_GT(lastProgress, kKills);  // each run saved more than its first save
+    EXPECT_GT(lastProgress, kFileKills);  // each run saved more than its first save
     RecordProperty("temporary_files_left_by_kills", static_cast<int>(temporaryFilesLeft));
-    std::printf("%d kills, %zu temporary files left by them and removed, last progress %d\n", kKills,
+    std::printf("%d kills, %zu temporary files left by them and removed, last progress %d\n", kFileKills,
                 temporaryFilesLeft, lastProgress);
 }
 

@@ -17,15 +17,12 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKills = 150;  // each start of a sanitized child costs far more
+using testing_support::kSanitized;
+
+constexpr int kSaveKills = kSanitized ? 150 : 1000;  // each start of a sanitized child costs far more
 // A sanitized child writes several times slower: kill it later too, so that runs still get past
 // their first save and the kills land in every phase of a write.
-constexpr int kMaxKillDelayMicros = 25000;
-#else
-constexpr int kMaxKillDelayMicros = 5000;
-constexpr int kKills = 1000;
-#endif
+constexpr int kMaxSaveKillDelayMicros = kSanitized ? 25000 : 5000;
 
 TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
     const auto child = testing_support::helperProgram("mechanics_save_child");
@@ -34,11 +31,11 @@ TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
     std::mt19937 random(20261224);
     int lastProgress = 0;
     float lastX = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < kSaveKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         pid_t pid = testing_support::startReadyChild(child, dir.path());
         ASSERT_GT(pid, 0) << "the child did not start";
-        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, kMaxKillDelayMicros), "");
+        ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, kMaxSaveKillDelayMicros), "");
 
         SaveReadResult save = readSaveFile(dir.path() / kSaveFileName);
         ASSERT_TRUE(save.ok()) << save.error;
@@ -60,8 +57,8 @@ TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
         ASSERT_FALSE(std::filesystem::exists(dir.path() / "gamesave.save.damaged"));
     }
     EXPECT_EQ(lastProgress, 100);
-    EXPECT_GT(lastX, kKills * 0.01f) << "each run went on from the stored game and saved more";
-    std::printf("%d kills, last progress %d, the seed at x %.2f\n", kKills, lastProgress, lastX);
+    EXPECT_GT(lastX, kSaveKills * 0.01f) << "each run went on from the stored game and saved more";
+    std::printf("%d kills, last progress %d, the seed at x %.2f\n", kSaveKills, lastProgress, lastX);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ struct SeedScene {
         std::string err = rt.replayFromNow(script);
         ASSERT_TRUE(err.empty()) << err;
     }
-    engine::SceneObject* spawn(const char* name) { return rt->findPath(std::string("SpawnPoints/") + name); }
+    engine::SceneObject* spawn(const char* name) { return rt->findPath(std::string("SpawnPoints/").append(name)); }
     float x() const { return seed->position().x; }
     float y() const { return seed->position().y; }
     // Frames until the seed stands on the ground (at most `limit`).
