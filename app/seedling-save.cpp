@@ -17,6 +17,8 @@
 #include "game/save/save_codec.h"
 #include "game/save/save_integrity.h"
 
+using namespace game;
+
 namespace {
 
 constexpr const char* kUsage =

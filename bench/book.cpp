@@ -19,6 +19,8 @@
 #include "game/save/plant_manager.h"
 #include "game/ui/hud_controller.h"
 
+using namespace game;
+
 using namespace engine;
 
 static void BM_BookOpenFrame(benchmark::State& state) {

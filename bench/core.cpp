@@ -15,6 +15,8 @@
 #include "engine/render/sprite_renderer.h"
 #include "game/core/singleton.h"
 
+using namespace game;
+
 namespace {
 
 class BenchManager : public Singleton<BenchManager> {};

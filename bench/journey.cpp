@@ -47,6 +47,8 @@
 #include "game/game_components.h"
 #include "game/world/player_movement.h"
 
+using namespace game;
+
 using namespace engine;
 
 namespace {

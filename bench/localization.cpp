@@ -14,6 +14,8 @@
 #include "game/localization/translator.h"
 #include "game/ui/dialogues.h"
 
+using namespace game;
+
 namespace {
 
 engine::RuntimeDef quietDef() {

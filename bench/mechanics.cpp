@@ -37,6 +37,8 @@
 #include "game/world/tunnels.h"
 #include "game/world/wind.h"
 
+using namespace game;
+
 using namespace engine;
 
 namespace {

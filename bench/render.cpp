@@ -30,6 +30,8 @@
 #include "engine/ui/rect_transform.h"
 #include "game/game_components.h"
 
+using namespace game;
+
 using namespace engine;
 
 namespace {

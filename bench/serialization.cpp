@@ -13,6 +13,8 @@
 #include "game/save/save_codec.h"
 #include "game/save/save_writer.h"
 
+using namespace game;
+
 namespace {
 
 SerializedGame bigRecord() {

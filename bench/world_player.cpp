@@ -23,6 +23,8 @@
 #include "game/world/character_controller_2d.h"
 #include "game/world/player_movement.h"
 
+using namespace game;
+
 using namespace engine;
 
 namespace {

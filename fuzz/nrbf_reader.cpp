@@ -13,6 +13,8 @@
 #include "engine/serialization/nrbf_writer.h"
 #include "game/save/save_codec.h"
 
+using namespace game;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
 

@@ -14,6 +14,8 @@
 #include "game/save/save_check.h"
 #include "game/save/save_codec.h"
 
+using namespace game;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using fuzz::check;
     fuzz::quietLog();

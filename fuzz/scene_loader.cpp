@@ -20,6 +20,8 @@
 #include "fuzz/fuzz_support.h"
 #include "game/game_components.h"
 
+using namespace game;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,6 +11,8 @@
 
 #include "game/localization/translation_csv.h"
 
+using namespace game;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     (void)game::checkUtf8Text(text);

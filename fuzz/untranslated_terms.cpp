@@ -14,6 +14,8 @@
 #include "game/localization/translation_loader.h"
 #include "game/localization/translator.h"
 
+using namespace game;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using fuzz::check;
     namespace fs = std::filesystem;

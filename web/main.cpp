@@ -12,6 +12,8 @@
 
 #include "game/app/launcher.h"
 
+using namespace game;
+
 namespace {
 
 std::unique_ptr<game::Session> g_session;

@@ -5,6 +5,8 @@
 #include "engine/platform/platform_info.h"
 #include "game/ads/china_ads_manager.h"
 
+namespace game {
+
 namespace {
 
 // The network holds listeners by shared pointer; these forward to a component only while it
@@ -163,3 +165,5 @@ void AdsManager::OnAdsAdLoaded(const std::string& /*placementId*/) { engine::log
 void AdsManager::OnAdsFailedToLoad(const std::string& /*placementId*/, AdsLoadError error, const std::string& message) {
     engine::log::error(std::string("Ovra Ads Load Failed: ") + engine::nameOf(error) + " - " + message);
 }
+
+}  // namespace game

@@ -26,6 +26,8 @@ namespace engine {
 class SceneObject;
 }
 
+namespace game {
+
 // What a component implements to hear how a rewarded advertisement shown for its object ended.
 class IAdsShowListener : public engine::AdsShowListener {};
 
@@ -84,3 +86,5 @@ private:
     std::shared_ptr<engine::AdsLoadListener> loadListener();
     bool m_globalPending = false;
 };
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "game/core/event_pool.h"
 #include "game/save/plant_manager.h"
 
+namespace game {
+
 using engine::log::error;
 using engine::log::info;
 
@@ -295,3 +297,5 @@ void ChinaAdsManager::AppDownloadListener::OnDownloadFinished(int64_t, const std
 void ChinaAdsManager::AppDownloadListener::OnInstalled(const std::string&, const std::string&) {
     info(fill("安装完成，点击下载区域打开  on main thread: {0}", onMainThread()));
 }
+
+}  // namespace game

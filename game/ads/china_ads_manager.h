@@ -27,6 +27,8 @@ class SceneObject;
 class Toggle;
 }  // namespace engine
 
+namespace game {
+
 class ChinaAdsManager : public Singleton<ChinaAdsManager> {
 public:
     class RewardVideoAdListener : public engine::RewardVideoAdCallbacks {
@@ -123,3 +125,5 @@ private:
     bool m_showing = false;
     std::shared_ptr<engine::RewardVideoAd> m_shown;  // the video on screen
 };
+
+}  // namespace game

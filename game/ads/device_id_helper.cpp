@@ -9,6 +9,8 @@
 #include "engine/platform/permissions.h"
 #include "engine/ui/label.h"
 
+namespace game {
+
 std::shared_ptr<DeviceIDHelper> DeviceIDHelper::_inst;
 
 std::string oaidErrorMessage(int code) {
@@ -195,3 +197,5 @@ void Main::onBtn() {
         },
         true);
 }
+
+}  // namespace game

@@ -22,6 +22,8 @@ class Button;
 class Label;
 }  // namespace engine
 
+namespace game {
+
 // `error` is null on success; `ids` holds the OAID, or the device identifier on failure.
 using DeviceIDCallback = std::function<void(const std::exception* error, const std::vector<std::string>& ids)>;
 
@@ -93,3 +95,5 @@ public:
     engine::Ref<engine::Label> logdb;
     void onBtn();
 };
+
+}  // namespace game

@@ -11,6 +11,8 @@ namespace engine {
 class SceneObject;
 }
 
+namespace game {
+
 // The ad broker as the support offer needs it: prepare the rewarded placement, then show it
 // with a listener object that hears how it ended.
 class SupportAdOffer : public engine::RuntimeSystem {
@@ -29,3 +31,5 @@ public:
 private:
     bool m_china;
 };
+
+}  // namespace game

@@ -35,6 +35,7 @@
 #include "game/ui/save_notice.h"
 
 namespace game {
+
 namespace {
 bool parseNumber(const std::string& s, unsigned long long& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);

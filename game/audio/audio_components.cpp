@@ -8,6 +8,8 @@
 #include "game/audio/music_manager.h"
 #include "game/audio/music_player.h"
 
+namespace game {
+
 void registerGameAudioComponents(engine::ComponentRegistry& registry) {
     auto audio = registry.add<AudioManager>("AudioManager");
     audio.field("plantGrowEvent", &AudioManager::plantGrowEvent);
@@ -46,3 +48,5 @@ void registerGameAudioComponents(engine::ComponentRegistry& registry) {
         .operation("startGame", &MusicPlayer::startGame)
         .operation("restartGame", &MusicPlayer::restartGame);
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/preferences.h"
 
+namespace game {
+
 void AudioManager::onStart() {
     initVolume("Music");
     initVolume("SFX");
@@ -40,3 +42,5 @@ void AudioManager::playTunnelUp() { playOnce(turnalUp); }
 void AudioManager::playFallOnLotusHigh() { playOnce(fallOnLotusHigh); }
 void AudioManager::playFallOnLotusLow() { playOnce(fallOnLotusLow); }
 void AudioManager::playTunnelSpawn() { playOnce(turnalSpawn); }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/audio/audio_system.h"
 #include "game/core/singleton.h"
 
+namespace game {
+
 class AudioManager : public Singleton<AudioManager> {
 public:
     // Scene settings: the event of each moment (by GUID in the scene file).
@@ -56,3 +58,5 @@ private:
     void initVolume(std::string groupName);
     void playOnce(const engine::EventReference& event);
 };
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/preferences.h"
 
+namespace game {
+
 void ChangeBusVolume::onStart() {
     finalString = "bus:/" + groupName;
     engine::Slider* s = slider.get();
@@ -26,3 +28,5 @@ void ChangeBusVolume::changeVolume(float volume) {
     if (bus.isValid()) bus.setVolume(volume);
     runtime().prefs().setFloat(finalString, volume);
 }
+
+}  // namespace game

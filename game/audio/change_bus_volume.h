@@ -8,6 +8,8 @@
 #include "engine/core/signal.h"
 #include "engine/ui/slider.h"
 
+namespace game {
+
 class ChangeBusVolume : public engine::Component {
 public:
     engine::Ref<engine::Slider> slider;
@@ -23,3 +25,5 @@ protected:
 private:
     engine::Signal<float>::Id m_listener = 0;
 };
+
+}  // namespace game

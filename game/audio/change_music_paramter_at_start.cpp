@@ -2,6 +2,10 @@
 
 #include "game/audio/music_manager.h"
 
+namespace game {
+
 void ChangeMusicParamterAtStart::onStart() {
     if (MusicManager* music = MusicManager::Instance()) music->SetAmbienceParamter(changeTo, false);
 }
+
+}  // namespace game

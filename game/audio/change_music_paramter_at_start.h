@@ -3,6 +3,8 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 class ChangeMusicParamterAtStart : public engine::Component {
 public:
     float changeTo = 0;
@@ -10,3 +12,5 @@ public:
 protected:
     void onStart() override;
 };
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/save/saved_data.h"
 #include "game/save/serialized_game.h"
 
+namespace game {
+
 std::string formatGeneral(float value) {
     char buffer[32];
     // General notation (as printf's %g) with the shortest round-trip digits: 0.0002 reads
@@ -142,3 +144,5 @@ void MusicManager::Load(SerializedGame& save) {
     SerializableObject::Load(save);
     SetAmbienceParamter(save.musicParam, false);
 }
+
+}  // namespace game

@@ -18,6 +18,8 @@
 #include "engine/audio/audio_system.h"
 #include "game/core/singleton.h"
 
+namespace game {
+
 class MusicManager : public Singleton<MusicManager> {
 public:
     float currentAmbienceIntensity = 0;
@@ -75,3 +77,5 @@ private:
 // General number format with the shortest digits that read back as the same float
 // ("0.3", "1", "0.0002"; "1e-05" below 0.0001).
 std::string formatGeneral(float value);
+
+}  // namespace game

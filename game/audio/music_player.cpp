@@ -7,6 +7,8 @@
 #include "game/core/popups.h"
 #include "game/save/saved_data.h"
 
+namespace game {
+
 void MusicPlayer::onStart() {
     engine::AudioSystem& audio = runtime().systemOrAdd<engine::AudioSystem>();
     for (const engine::EventReference& ref : EventReferences) {
@@ -55,3 +57,5 @@ void MusicPlayer::restartGame() {
     saved_data::clearSavedData(runtime());
     gotoNextLevel();
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/component.h"
 
+namespace game {
+
 class MusicPlayer : public engine::Component {
 public:
     float currentAmbienceIntensity = 0;
@@ -29,3 +31,5 @@ public:
 protected:
     void onStart() override;
 };
+
+}  // namespace game

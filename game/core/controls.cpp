@@ -8,6 +8,8 @@
 #include "engine/core/preferences.h"
 #include "engine/core/runtime.h"
 
+namespace game {
+
 namespace controls {
 using engine::Key;
 using engine::PadButton;
@@ -214,3 +216,5 @@ void loadStored(engine::Runtime& runtime) {
 void store(engine::Runtime& runtime) { runtime.prefs().setString(kPreferenceKey, serialize(runtime.input())); }
 
 }  // namespace controls
+
+}  // namespace game

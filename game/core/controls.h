@@ -17,6 +17,8 @@ namespace engine {
 class Input;
 }  // namespace engine
 
+namespace game {
+
 namespace controls {
 
 struct Action {
@@ -54,9 +56,13 @@ std::string buttonLabel(engine::PadButton button);
 
 }  // namespace controls
 
+}  // namespace game
+
 namespace engine {
 class Runtime;
 }
+
+namespace game {
 
 namespace controls {
 
@@ -72,3 +78,5 @@ void loadStored(engine::Runtime& runtime);
 void store(engine::Runtime& runtime);
 
 }  // namespace controls
+
+}  // namespace game

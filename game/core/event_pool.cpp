@@ -2,6 +2,8 @@
 
 #include "engine/core/runtime.h"
 
+namespace game {
+
 EventPool& EventPool::pool() {
     if (EventPool* p = manager.get()) return *p;
     engine::Runtime* rt = engine::Runtime::current();
@@ -22,3 +24,5 @@ void EventPool::Reset() {
     p.events2Arg.clear();
     p.events3Arg.clear();
 }
+
+}  // namespace game

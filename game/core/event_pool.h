@@ -23,6 +23,8 @@
 #include "engine/core/log.h"
 #include "game/core/exceptions.h"
 
+namespace game {
+
 class IConcreteEvent {
 public:
     virtual ~IConcreteEvent() = default;
@@ -211,3 +213,5 @@ void EventPool::Trigger(const std::string& eventName, Ts... args) {
     constexpr unsigned mixes = 1u << sizeof...(Ts);
     if (!invokeAny(*it->second, values, std::make_integer_sequence<unsigned, mixes>{})) throw InvalidCastException();
 }
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "engine/core/runtime.h"
 
+namespace game {
+
 InfoPool& InfoPool::pool() {
     if (InfoPool* p = infopool.get()) return *p;
     engine::Runtime* rt = engine::Runtime::current();
@@ -10,3 +12,5 @@ InfoPool& InfoPool::pool() {
     infopool->Init();
     return *infopool;
 }
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "engine/core/delegate.h"
 #include "game/core/exceptions.h"
 
+namespace game {
+
 class InfoPool : public engine::Component {
 public:
     class RequestedItemNotProvidedException : public std::runtime_error {
@@ -94,3 +96,5 @@ private:
     void Init() { dictionary.clear(); }
     static inline engine::Ref<InfoPool> infopool;
 };
+
+}  // namespace game

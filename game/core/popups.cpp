@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 
+namespace game {
+
 void askPopup(engine::Runtime& runtime, const std::string& dialogKey, std::function<void()> onYes,
               const std::string& yesCaption) {
     if (Popups* popups = runtime.system<Popups>()) {
@@ -12,3 +14,5 @@ void askPopup(engine::Runtime& runtime, const std::string& dialogKey, std::funct
     }
     engine::log::warning("no popups installed: \"" + dialogKey + "\" was not asked");
 }
+
+}  // namespace game

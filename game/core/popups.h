@@ -9,6 +9,8 @@
 
 #include "engine/core/runtime.h"
 
+namespace game {
+
 class Popups : public engine::RuntimeSystem {
 public:
     // Opens a popup with the narration text of `dialogKey` in the display language, the
@@ -21,3 +23,5 @@ public:
 // a warning names the question and nothing is asked, so no confirm action runs.
 void askPopup(engine::Runtime& runtime, const std::string& dialogKey, std::function<void()> onYes,
               const std::string& yesCaption);
+
+}  // namespace game

@@ -1,5 +1,7 @@
 #include "game/core/save_status.h"
 
+namespace game {
+
 std::function<void(const std::string&)> SaveStatus::reporter() const {
     std::weak_ptr<State> weak = m_state;
     return [weak](const std::string& error) {
@@ -38,3 +40,5 @@ std::string saveFailureNotice(std::string_view error) {
         if (error.find(r.cause) != std::string_view::npos) return r.notice;
     return "could not save: the save file could not be written";
 }
+
+}  // namespace game

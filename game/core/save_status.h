@@ -13,6 +13,8 @@
 
 #include "engine/core/runtime.h"
 
+namespace game {
+
 class SaveStatus final : public engine::RuntimeSystem {
 public:
     explicit SaveStatus(engine::Runtime&) : m_state(std::make_shared<State>()) {}
@@ -39,3 +41,5 @@ private:
 // The player's words for a failed save, an English text the translation table holds: "could
 // not save: the disk is full" and the like, from the error a write gave.
 std::string saveFailureNotice(std::string_view error);
+
+}  // namespace game

@@ -3,6 +3,8 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 struct SerializedGame;
 
 class SerializableObject : public engine::Component {
@@ -17,3 +19,5 @@ public:
 // seed's position and spawn point), ahead of the registries. The world's PlayerMovement is it;
 // the save layer needs no more of the seed than this.
 class SaveablePlayer : public SerializableObject {};
+
+}  // namespace game

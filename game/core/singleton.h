@@ -20,6 +20,8 @@
 #include "game/core/serializable_object.h"
 #include "game/core/type_name.h"
 
+namespace game {
+
 template <class T>
 class Singleton : public SerializableObject {
 public:
@@ -63,3 +65,5 @@ T* Singleton<T>::Instance() {
     }
     return s_instance.get();
 }
+
+}  // namespace game

@@ -1,8 +1,11 @@
 #pragma once
-// The readable full name of a C++ type ("PlantManager", "game::Foo").
+// The readable name of a C++ type: the game's own without their namespace ("PlantManager"),
+// others in full ("engine::Label", "std::string").
 
 #include <string>
 #include <typeinfo>
+
+namespace game {
 
 std::string demangledTypeName(const std::type_info& type);
 
@@ -11,3 +14,5 @@ const std::string& typeNameOf() {
     static const std::string name = demangledTypeName(typeid(T));
     return name;
 }
+
+}  // namespace game

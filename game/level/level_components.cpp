@@ -3,6 +3,10 @@
 #include "engine/content/component_registry.h"
 #include "game/level/narration_controls.h"
 
+namespace game {
+
 void registerLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<NarrationControls>("NarrationControls");
 }
+
+}  // namespace game

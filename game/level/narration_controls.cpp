@@ -6,6 +6,8 @@
 #include "game/ui/dialogues.h"
 #include "game/ui/hide_ui_view.h"
 
+namespace game {
+
 void NarrationControls::fields(engine::Fields<NarrationControls>& f) {
     f.field("joystick", &NarrationControls::joystick)
         .field("jumpButton", &NarrationControls::jumpButton)
@@ -24,3 +26,5 @@ void NarrationControls::onStart() {
         if (!listed) overlay->objectsToHide.emplace_back(&object());
     }
 }
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
+namespace game {
+
 class NarrationControls : public engine::Component {
 public:
     static void fields(engine::Fields<NarrationControls>& f);
@@ -21,3 +23,5 @@ public:
 
     void onStart() override;
 };
+
+}  // namespace game

@@ -10,6 +10,8 @@
 
 #include "engine/core/ordered_map.h"
 
+namespace game {
+
 namespace TermData {
 
 // Lets the table be searched with a string_view, without making a string per lookup.
@@ -32,3 +34,5 @@ public:
 };
 
 }  // namespace TermData
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "game/core/region.h"
 #include "game/localization/translator.h"
 
+namespace game {
+
 namespace {
 
 std::string trimmed(const std::string& s) {
@@ -98,3 +100,5 @@ void LocalizationActive::applyRegion(bool isChina) {
 }
 
 void LocalizationActive::onStart() { applyRegion(game::regionIsChina); }
+
+}  // namespace game

@@ -13,6 +13,8 @@ namespace engine {
 class Label;
 }
 
+namespace game {
+
 class TranslateText : public engine::Component {
 public:
     // Replaces the source text at run time and shows it in the display language.
@@ -47,3 +49,5 @@ public:
 protected:
     void onStart() override;
 };
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "game/localization/translation_csv.h"
 #include "game/localization/translator.h"
 
+namespace game {
+
 void TranslationLoader::onCreate() {
     // Replaces the duplicate check: a second loader simply loads the same table again.
     Load([this](const engine::Status& processed) {
@@ -105,3 +107,5 @@ void TranslationLoader::ProcessLineFromCSV(std::vector<std::string>& currLineEle
     terms->termTranslations[std::move(currLineElements[0])] = std::move(row);
     ++m_stored;
 }
+
+}  // namespace game

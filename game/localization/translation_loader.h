@@ -18,6 +18,8 @@
 #include "engine/core/result.h"
 #include "game/core/singleton.h"
 
+namespace game {
+
 class TranslationLoader : public Singleton<TranslationLoader> {
 public:
     // The table's outcome: a failure carries the message that was logged.
@@ -47,3 +49,5 @@ private:
     size_t m_stored = 0;
     std::vector<bool> m_columnUsable;  // header cells that name a language (not a repeat)
 };
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "game/core/region.h"
 #include "game/localization/system_language.h"
 
+namespace game {
+
 namespace {
 
 // One character or none: a single letter, or a single Chinese character (three bytes).
@@ -210,3 +212,5 @@ void Translator::onDestroy() {
     writeTerms();
     Singleton<Translator>::onDestroy();  // and the cache is cleared as for any manager
 }
+
+}  // namespace game

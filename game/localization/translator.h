@@ -25,6 +25,8 @@
 #include "game/core/singleton.h"
 #include "game/localization/term_data.h"
 
+namespace game {
+
 // A notification without arguments. A handler added with an owner is skipped (and dropped)
 // once its owner is destroyed or being destroyed, so a label that went away is never called.
 class LanguageChangedEvent {
@@ -106,3 +108,5 @@ private:
     std::set<int> m_warnedIndices;  // one warning per unknown language index and run
     bool m_cacheRead = false;
 };
+
+}  // namespace game

@@ -4,9 +4,13 @@
 #include "engine/core/scene_object.h"
 #include "game/save/triggers_manager.h"
 
+namespace game {
+
 void GameTrigger::onCreate() {
     if (triggerName.empty()) triggerName = object().name();
     TriggersManager::Instance()->addTrigger(this);
 }
 
 void GameTrigger::trigger() { engine::log::info("trigger " + triggerName); }
+
+}  // namespace game

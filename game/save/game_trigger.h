@@ -6,6 +6,8 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 class GameTrigger : public engine::Component {
 public:
     std::string triggerName;  // for the log; the object's name when left empty
@@ -16,3 +18,5 @@ public:
 protected:
     void onCreate() override;
 };
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/log.h"
 #include "game/save/serialized_game.h"
 
+namespace game {
+
 void PlantManager::unlockPlant(const std::string& name) { plantUnlocked.set(name, true); }
 
 void PlantManager::showPlantHint(const std::string& name) { plantHinted.set(name, true); }
@@ -48,3 +50,5 @@ void PlantManager::Load(SerializedGame& save) {
     plantUnlocked = save.plantUnlocked.getDictionary();
     plantHinted = save.plantHinted.getDictionary();
 }
+
+}  // namespace game

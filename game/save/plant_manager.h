@@ -9,6 +9,8 @@
 #include "engine/ui/label.h"
 #include "game/core/singleton.h"
 
+namespace game {
+
 class PlantManager : public Singleton<PlantManager> {
 public:
     engine::Ref<engine::Label> progressText;  // scene setting
@@ -32,3 +34,5 @@ private:
     engine::OrderedMap<std::string, bool> plantHinted;
     bool m_warnedNoLabel = false;
 };
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 namespace {
 
 std::string checkName(const std::string& name) {
@@ -40,3 +42,5 @@ std::string checkSavedGame(const SerializedGame& g) {
         if (std::string why = checkMap(field, *map); !why.empty()) return why;
     return {};
 }
+
+}  // namespace game

@@ -17,6 +17,8 @@
 
 #include "game/save/serialized_game.h"
 
+namespace game {
+
 inline constexpr int32_t kMinSavedProgress = 0;
 inline constexpr int32_t kMaxSavedProgress = 100;
 // Far more plants, hints and triggers than any world holds.
@@ -27,3 +29,5 @@ inline constexpr float kMaxSavedCoordinate = 1.0e5f;
 
 // The first thing wrong with `game`, or empty when every value is in range.
 std::string checkSavedGame(const SerializedGame& game);
+
+}  // namespace game

@@ -21,6 +21,8 @@
 #include "engine/core/result.h"
 #include "game/save/serialized_game.h"
 
+namespace game {
+
 inline constexpr const char* kSaveFileName = "gamesave.save";
 inline constexpr const char* kJsonCopyFileName = "saveload.json";
 // Larger files are refused unread; a save with every plant and trigger is a few kilobytes.
@@ -74,3 +76,5 @@ engine::Status writeJsonCopy(const std::filesystem::path& path, const Serialized
 // "saveload.json" (save_integrity.h), each only if the one before worked. The failure is the
 // first one.
 engine::Status writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);
+
+}  // namespace game

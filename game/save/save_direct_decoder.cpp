@@ -7,6 +7,8 @@
 #include "engine/serialization/nrbf_stream_writer.h"
 #include "game/save/save_layout.h"
 
+namespace game {
+
 using namespace save_layout;
 
 namespace {
@@ -172,3 +174,5 @@ SerializedGame decodeSaveGame(std::string_view bytes) {
     }
     return decodeSaveGameThroughGraph(bytes);
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/serialization/nrbf_stream_writer.h"
 #include "game/save/save_layout.h"
 
+namespace game {
+
 using namespace save_layout;
 
 namespace {
@@ -131,3 +133,5 @@ std::string encodeSaveGame(const SerializedGame& game) {
     w.end();
     return out;
 }
+
+}  // namespace game

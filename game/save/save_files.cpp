@@ -7,6 +7,8 @@
 #include "engine/core/file_io.h"
 #include "game/save/save_integrity.h"
 
+namespace game {
+
 SaveReadResult readSaveFile(const std::filesystem::path& path) {
     SaveReadResult r;
     std::error_code ec;
@@ -68,3 +70,5 @@ engine::Status writeSaveFiles(const std::filesystem::path& dir, const Serialized
         if (engine::Status s = written(engine::writeFileAtomic(f.path, f.bytes)); !s) return s;
     return {};
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/serialization/nrbf_reader.h"
 #include "game/save/save_layout.h"
 
+namespace game {
+
 using namespace save_layout;
 
 namespace {
@@ -212,3 +214,5 @@ SerializedGame decodeSaveGameThroughGraph(std::string_view bytes) {
     if (!r.ok()) fail("damaged save data " + r.describe());
     return Decoder(*r.graph, bytes.size()).run();
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/save/save_check.h"
 #include "game/save/save_codec.h"
 
+namespace game {
+
 namespace {
 
 constexpr std::string_view kHeader = "seedling save integrity 1";
@@ -271,3 +273,5 @@ std::string clearStoredSave(const std::filesystem::path& dir) {
     }
     return errors;
 }
+
+}  // namespace game

@@ -24,6 +24,8 @@
 
 #include "game/save/serialized_game.h"
 
+namespace game {
+
 inline constexpr const char* kIntegrityFileName = "gamesave.integrity";
 
 struct IntegrityEntry {
@@ -85,3 +87,5 @@ struct SaveFileBytes {
     std::string bytes;
 };
 std::vector<SaveFileBytes> makeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game);
+
+}  // namespace game

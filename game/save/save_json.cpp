@@ -12,6 +12,8 @@
 
 #include "game/save/save_layout.h"
 
+namespace game {
+
 using namespace save_layout;
 
 namespace {
@@ -161,3 +163,5 @@ SerializedGame fromJson(std::string_view text) {
     g.isValid = jsonBool(j, "isValid");
     return g;
 }
+
+}  // namespace game

@@ -1,5 +1,7 @@
 #include "game/save/save_layout.h"
 
+namespace game {
+
 #ifndef SEEDLING_LIBRARY_NAME
 #define SEEDLING_LIBRARY_NAME "Seedling"
 #endif
@@ -93,3 +95,5 @@ std::string_view saveLibraryName() { return SEEDLING_LIBRARY_NAME; }
 std::string saveLibraryDisplayName() {
     return std::string(saveLibraryName()) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 }
+
+}  // namespace game

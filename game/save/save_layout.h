@@ -10,6 +10,8 @@
 #include "game/save/save_codec.h"
 #include "game/save/serialized_game.h"
 
+namespace game {
+
 namespace save_layout {
 
 namespace nrbf = engine::nrbf;
@@ -43,3 +45,5 @@ struct Layouts {
 const Layouts& layouts();
 
 }  // namespace save_layout
+
+}  // namespace game

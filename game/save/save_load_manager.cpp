@@ -21,6 +21,8 @@
 #include "game/save/saved_data.h"
 #include "game/save/triggers_manager.h"
 
+namespace game {
+
 using namespace engine;
 
 namespace {
@@ -188,3 +190,5 @@ void SaveLoadManager::onAppQuit() {
     saveGame();
     log::info("saved on the quit step");
 }
+
+}  // namespace game

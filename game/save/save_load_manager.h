@@ -27,6 +27,8 @@
 #include "game/core/singleton.h"
 #include "game/save/save_codec.h"
 
+namespace game {
+
 class SaveablePlayer;
 class SaveWriter;
 
@@ -75,3 +77,5 @@ private:
     std::string m_blocked;      // why saving would write over a file that must stay, when it would
     bool m_reportLoad = false;  // the read is the load's: say which file was loaded
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/async_file_writer.h"
 #include "game/save/save_integrity.h"
 
+namespace game {
+
 struct SaveWriter::Shared {
     struct Pending {
         std::shared_ptr<const SerializedGame> record;
@@ -79,3 +81,5 @@ StoredSave SaveWriter::readStored(const std::filesystem::path& dir) const {
 }
 
 void SaveWriter::flush() { m_writer.flush(); }
+
+}  // namespace game

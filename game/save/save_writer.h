@@ -20,6 +20,8 @@ namespace engine {
 class AsyncFileWriter;
 }
 
+namespace game {
+
 class SaveWriter {
 public:
     // `writer` must outlive the saves queued here (the runtime's fileWriter() does).
@@ -48,3 +50,5 @@ private:
     engine::AsyncFileWriter& m_writer;
     std::shared_ptr<Shared> m_shared;  // also held by the queued jobs, which may outlive this
 };
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/core/runtime.h"
 #include "game/save/save_integrity.h"
 
+namespace game {
+
 namespace saved_data {
 
 bool hasSavedData(engine::Runtime& runtime) {
@@ -44,3 +46,5 @@ void exitApp(engine::Runtime& runtime) {
 }
 
 }  // namespace saved_data
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 
+namespace game {
+
 namespace saved_data {
 
 // The running game's save step, one per runtime. The save manager sets it once its game has
@@ -55,3 +57,5 @@ void saveGame(engine::Runtime& runtime);
 void exitApp(engine::Runtime& runtime);
 
 }  // namespace saved_data
+
+}  // namespace game

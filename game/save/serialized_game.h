@@ -12,6 +12,8 @@
 #include "engine/core/math.h"
 #include "engine/core/ordered_map.h"
 
+namespace game {
+
 // Raised when a record's contents cannot be turned into what a component asks for (a map whose
 // lists are absent or too short). Save/load catches it around loading.
 class SerializedDataError : public std::runtime_error {
@@ -97,3 +99,5 @@ struct SerializedGame : CSSerializedObject {
 
     bool operator==(const SerializedGame&) const = default;
 };
+
+}  // namespace game

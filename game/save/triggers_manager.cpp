@@ -6,6 +6,8 @@
 #include "game/save/game_trigger.h"
 #include "game/save/serialized_game.h"
 
+namespace game {
+
 namespace {
 const std::string& registryName(GameTrigger* t) { return t->object().name(); }
 }  // namespace
@@ -64,3 +66,5 @@ void TriggersManager::Load(SerializedGame& save) {
                              " trigger(s) this world does not have, ignored: " + unknown + (count > 8 ? ", ..." : ""));
     isGameFinished = save.isGameFinished;
 }
+
+}  // namespace game

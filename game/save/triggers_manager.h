@@ -8,6 +8,8 @@
 #include "engine/core/ref.h"
 #include "game/core/singleton.h"
 
+namespace game {
+
 class GameTrigger;
 
 class TriggersManager : public Singleton<TriggersManager> {
@@ -34,3 +36,5 @@ public:
 private:
     engine::OrderedMap<std::string, engine::Ref<GameTrigger>> triggerDict;
 };
+
+}  // namespace game

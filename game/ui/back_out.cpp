@@ -16,6 +16,8 @@
 #include "game/ui/popup_dialogue.h"
 #include "game/ui/settings_controller.h"
 
+namespace game {
+
 void BackOut::fields(engine::Fields<BackOut>& f) {
     f.field("settingsPanel", &BackOut::settingsPanel)
         .field("pauseMenu", &BackOut::pauseMenu)
@@ -106,3 +108,5 @@ void BackOut::askQuit() {
         },
         yes);
 }
+
+}  // namespace game

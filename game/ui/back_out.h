@@ -16,6 +16,8 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
+namespace game {
+
 class SettingsController;
 class PauseMenu;
 class HUDController;
@@ -42,3 +44,5 @@ protected:
     void onCreate() override;
     void onFrame() override;
 };
+
+}  // namespace game

@@ -19,6 +19,8 @@
 #include "game/ui/device_prompts.h"
 #include "game/ui/modal_pause.h"
 
+namespace game {
+
 using namespace engine;
 
 void ControlsScreen::fields(Fields<ControlsScreen>& f) {
@@ -253,3 +255,5 @@ void ControlsScreen::onFrame() {
     endCapture();
     say("{0} is now: {1}", translated(a.label), m_capturePad ? controls::buttonsText(b) : controls::keysText(b));
 }
+
+}  // namespace game

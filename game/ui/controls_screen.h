@@ -27,6 +27,8 @@ class Label;
 class SceneObject;
 }  // namespace engine
 
+namespace game {
+
 class ControlsScreen : public engine::Component {
 public:
     static void fields(engine::Fields<ControlsScreen>& f);
@@ -71,3 +73,5 @@ private:
     uint64_t m_captureFrame = 0;
     uint64_t m_endFrame = UINT64_MAX;
 };
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/core/controls.h"
 #include "game/localization/translator.h"
 
+namespace game {
+
 using namespace engine;
 
 void OnScreenControls::fields(Fields<OnScreenControls>& f) {
@@ -131,3 +133,5 @@ void DevicePrompts::onFrame() {
     if (Label* l = gameOverAction.get()) l->setText(respawnActionFor(in, d));
     if (Label* l = hiddenUiAction.get()) l->setText(showUiActionFor(in, d));
 }
+
+}  // namespace game

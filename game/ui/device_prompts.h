@@ -36,6 +36,8 @@ class Label;
 class SceneObject;
 }  // namespace engine
 
+namespace game {
+
 class OnScreenControls : public engine::Component {
 public:
     static void fields(engine::Fields<OnScreenControls>& f);
@@ -79,3 +81,5 @@ private:
     int m_language = -2;
     uint64_t m_bindings = 0;
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/ui/hide_ui_view.h"
 #include "game/ui/popup_dialogue.h"
 
+namespace game {
+
 namespace {
 // The same sentence of "keepPlaying" in English and in its Chinese translation.
 constexpr const char* kEndFragmentEnglish = "Thanks for playing";
@@ -217,3 +219,5 @@ void Dialogues::OnAdsShowComplete(const std::string& placementId, AdsShowComplet
 void Dialogues::OnAdsShowFailure(const std::string& placementId, AdsShowError error, const std::string& message) {
     support.OnAdsShowFailure(placementId, error, message);
 }
+
+}  // namespace game

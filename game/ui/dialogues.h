@@ -25,6 +25,8 @@ class Label;
 class Button;
 }  // namespace engine
 
+namespace game {
+
 class Dialogues : public Singleton<Dialogues>, public WorldNarration, public IAdsShowListener {
 public:
     // Scene settings.
@@ -85,3 +87,5 @@ private:
     SupportOffer support;                              // the offer made here, running from the confirmation to its end
     std::vector<engine::RoutineId> m_pendingGameOver;  // deaths' panels not shown yet
 };
+
+}  // namespace game

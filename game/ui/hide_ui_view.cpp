@@ -2,6 +2,8 @@
 
 #include "engine/content/component_registry.h"
 
+namespace game {
+
 void HideUIView::fields(engine::Fields<HideUIView>& f) { f.field("objectsToHide", &HideUIView::objectsToHide); }
 
 void HideUIView::show() {
@@ -19,3 +21,5 @@ void HideUIView::hide() {
     m_hidden.clear();
     object().setActive(false);
 }
+
+}  // namespace game

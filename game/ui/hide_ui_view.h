@@ -10,6 +10,8 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 
+namespace game {
+
 class HideUIView : public engine::Component {
 public:
     static void fields(engine::Fields<HideUIView>& f);
@@ -23,3 +25,5 @@ private:
     // nothing, so what the first one hid is not forgotten.
     std::vector<engine::Ref<engine::SceneObject>> m_hidden;
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "game/audio/music_manager.h"
 #include "game/ui/modal_pause.h"
 
+namespace game {
+
 namespace {
 
 // The book's hold on game time, kept on the book's own object: however the book goes away
@@ -71,3 +73,5 @@ void HUDController::HideBook() {
     }
     if (AudioManager* audio = AudioManager::Instance()) audio->playCloseBook();
 }
+
+}  // namespace game

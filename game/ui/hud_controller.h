@@ -9,6 +9,8 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 
+namespace game {
+
 class HUDController : public engine::Component {
 public:
     static void fields(engine::Fields<HUDController>& f);
@@ -26,3 +28,5 @@ protected:
     // Keeps the music lowered while the book is open.
     void onFrame() override;
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/ui/settings_controller.h"
 #include "game/ui/start_menu.h"
 
+namespace game {
+
 void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<StartMenu>("StartMenu")
         .operation("onContinueButton", &StartMenu::onContinueButton)
@@ -43,3 +45,5 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<BackOut>("BackOut").operation("askQuit", &BackOut::askQuit);
     registry.add<HideUIView>("HideUIView").operation("show", &HideUIView::show).operation("hide", &HideUIView::hide);
 }
+
+}  // namespace game

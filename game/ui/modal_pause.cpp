@@ -1,6 +1,8 @@
 #include "game/ui/modal_pause.h"
 #include "engine/core/game_clock.h"
 
+namespace game {
+
 void ModalPause::prune() {
     std::erase_if(m_open, [](const engine::Ref<engine::Component>& r) {
         return !r || r->isDestroying() || !r->isActiveAndEnabled();
@@ -32,3 +34,5 @@ void ModalPause::lateFrame() {
     prune();
     if (m_open.empty()) m_runtime.clock().setTimeScale(1);
 }
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "engine/core/ref.h"
 #include "engine/core/runtime.h"
 
+namespace game {
+
 class ModalPause final : public engine::RuntimeSystem {
 public:
     explicit ModalPause(engine::Runtime& runtime) : m_runtime(runtime) {}
@@ -30,3 +32,5 @@ private:
     engine::Runtime& m_runtime;
     std::vector<engine::Ref<engine::Component>> m_open;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
 
+namespace game {
+
 void registerNarrativeComponents(engine::ComponentRegistry& registry) {
     registry.add<Translator>("Translator");
     registry.add<TranslationLoader>("TranslationLoader");
@@ -27,3 +29,5 @@ void registerNarrativeComponents(engine::ComponentRegistry& registry) {
         .field("yesButton", &PopupDialogue::yesButton)
         .field("noButton", &PopupDialogue::noButton);
 }
+
+}  // namespace game

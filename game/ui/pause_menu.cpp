@@ -9,6 +9,8 @@
 #include "game/ui/modal_pause.h"
 #include "game/ui/settings_controller.h"
 
+namespace game {
+
 void PauseMenu::fields(engine::Fields<PauseMenu>& f) { f.field("settings", &PauseMenu::settings); }
 
 void PauseMenu::open() {
@@ -39,3 +41,5 @@ void PauseMenu::backToMenu() {
 void PauseMenu::onDisable() {
     if (auto* pause = runtime().system<ModalPause>()) pause->close(*this);
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
+namespace game {
+
 class SettingsController;
 
 class PauseMenu : public engine::Component {
@@ -27,3 +29,5 @@ public:
 protected:
     void onDisable() override;
 };
+
+}  // namespace game

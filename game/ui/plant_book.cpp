@@ -12,6 +12,8 @@
 #include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
 
+namespace game {
+
 void PlantOnePage::fields(engine::Fields<PlantOnePage>& f) {
     f.field("plantName", &PlantOnePage::plantName)
         .field("plantImage", &PlantOnePage::plantImage)
@@ -124,3 +126,5 @@ void registerPlantBookComponents(engine::ComponentRegistry& registry) {
     registry.add<PlantOnePage>("PlantOnePage").operation("clickHintButton", &PlantOnePage::clickHintButton);
     registry.add<PlantPagesController>("PlantPagesController");
 }
+
+}  // namespace game

@@ -26,6 +26,8 @@ class RichLabel;
 class Button;
 }  // namespace engine
 
+namespace game {
+
 class PlantOnePage : public engine::Component, public IAdsShowListener {
 public:
     static void fields(engine::Fields<PlantOnePage>& f);
@@ -70,8 +72,14 @@ private:
     std::vector<engine::Ref<PlantOnePage>> pages;  // active ones at creation, hierarchy order
 };
 
+}  // namespace game
+
 namespace engine {
 class ComponentRegistry;
 }
+
+namespace game {
 // Registers the plant book's types.
 void registerPlantBookComponents(engine::ComponentRegistry& registry);
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/ui/dialogues.h"
 #include "game/ui/modal_pause.h"
 
+namespace game {
+
 void PopupDialogue::onCreate() {
     // Takes the place of the duplicate check: every popup is a PopupDialogue too.
     popupTemplate = runtime().resources().locate(kTemplatePath).has_value();
@@ -106,3 +108,5 @@ void PopupDialogue::Hide() {
 void PopupDialogues::ask(const std::string& dialogKey, std::function<void()> onYes, const std::string& yesCaption) {
     PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog(dialogKey), std::move(onYes), yesCaption);
 }
+
+}  // namespace game

@@ -23,6 +23,8 @@ class RichLabel;
 class Button;
 }  // namespace engine
 
+namespace game {
+
 class PopupDialogue : public Singleton<PopupDialogue> {
 public:
     static inline const std::string kTemplatePath = "UI/PopupDialog";
@@ -68,3 +70,5 @@ public:
     explicit PopupDialogues(engine::Runtime&) {}
     void ask(const std::string& dialogKey, std::function<void()> onYes, const std::string& yesCaption) override;
 };
+
+}  // namespace game

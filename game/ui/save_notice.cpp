@@ -9,6 +9,8 @@
 #include "game/core/save_status.h"
 #include "game/localization/translator.h"
 
+namespace game {
+
 void SaveFailureNotice::onFrame() {
     SaveStatus* status = runtime().system<SaveStatus>();
     const uint64_t failures = status ? status->failures() : 0;
@@ -54,3 +56,5 @@ SaveFailureNotice* installSaveNotice(engine::Runtime& rt) {
     notice->label = label;
     return notice;
 }
+
+}  // namespace game

@@ -19,6 +19,8 @@ class Runtime;
 class SceneObject;
 }  // namespace engine
 
+namespace game {
+
 class SaveFailureNotice : public engine::Component {
 public:
     static constexpr float kShowSeconds = 5.0f;
@@ -41,3 +43,5 @@ private:
 
 // The notice's persistent object on its own canvas above every other; nothing when there is one.
 SaveFailureNotice* installSaveNotice(engine::Runtime& runtime);
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "game/ui/modal_pause.h"
 #include "game/world/player_movement.h"
 
+namespace game {
+
 void SettingsController::fields(engine::Fields<SettingsController>& f) {
     f.field("hideUILayer", &SettingsController::hideUILayer)
         .field("languageDropdown", &SettingsController::languageDropdown);
@@ -112,3 +114,5 @@ void SettingsController::OnBackToMenuButton() {
 }
 
 void SettingsController::exitGame() { saved_data::exitApp(runtime()); }
+
+}  // namespace game

@@ -24,6 +24,8 @@ namespace engine {
 class Dropdown;
 }
 
+namespace game {
+
 class SettingsController : public engine::Component {
 public:
     static void fields(engine::Fields<SettingsController>& f);
@@ -60,3 +62,5 @@ private:
     unsigned m_languageListener = 0;
     bool m_listening = false;
 };
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
 
+namespace game {
+
 void StartMenu::fields(engine::Fields<StartMenu>& f) {
     f.field("continueButton", &StartMenu::continueButton)
         .field("newGameButton", &StartMenu::newGameButton)
@@ -72,3 +74,5 @@ void StartMenu::OnAdsShowComplete(const std::string& placementId, AdsShowComplet
 void StartMenu::OnAdsShowFailure(const std::string& placementId, AdsShowError error, const std::string& message) {
     support.OnAdsShowFailure(placementId, error, message);
 }
+
+}  // namespace game

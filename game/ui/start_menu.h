@@ -21,6 +21,8 @@ class Button;
 class SceneObject;
 }  // namespace engine
 
+namespace game {
+
 class StartMenu : public engine::Component, public IAdsShowListener {
 public:
     static void fields(engine::Fields<StartMenu>& f);
@@ -60,3 +62,5 @@ private:
     Wired m_wired[4];
     SupportOffer support;  // the offer made here, running from the confirmation to its end
 };
+
+}  // namespace game

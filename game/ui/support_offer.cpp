@@ -8,6 +8,8 @@
 #include "game/ui/dialogues.h"
 #include "game/ui/popup_dialogue.h"
 
+namespace game {
+
 void SupportOffer::ask(engine::Runtime& runtime, std::function<void()> onYes) {
     if (auto* ads = runtime.system<SupportAdOffer>()) ads->Load();
     PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog("supportDialog"), std::move(onYes), "YES");
@@ -43,3 +45,5 @@ void SupportOffer::OnAdsShowFailure(const std::string&, AdsShowError error, cons
     isActive = false;
     engine::log::error(std::string("Ovra Ads Show Failed: ") + engine::nameOf(error) + " - " + message);
 }
+
+}  // namespace game

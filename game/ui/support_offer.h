@@ -15,6 +15,8 @@ class Runtime;
 class SceneObject;
 }  // namespace engine
 
+namespace game {
+
 class SupportOffer {
 public:
     // The support button: prepares the advertisement, then the question; YES runs `onYes`.
@@ -37,3 +39,5 @@ public:
 private:
     bool isActive = false;  // from the confirmation until the advertisement's end is reported
 };
+
+}  // namespace game

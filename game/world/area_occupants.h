@@ -8,6 +8,8 @@
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
 
+namespace game {
+
 class AreaOccupants {
 public:
     // True when the area was empty before.
@@ -40,3 +42,5 @@ private:
     }
     std::vector<engine::Ref<engine::Collider>> m_inside;
 };
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/content/component_registry.h"
 #include "engine/core/scene_object.h"
 
+namespace game {
+
 using namespace engine;
 
 void SwitchCamera::fields(Fields<SwitchCamera>& f) {
@@ -22,3 +24,5 @@ void SwitchCamera::show(bool switched) {
     if (SceneObject* on = turnOnCamera.get()) on->setActive(switched);
     if (SceneObject* off = turnOffCamera.get()) off->setActive(!switched);
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/ref.h"
 #include "game/world/area_occupants.h"
 
+namespace game {
+
 class SwitchCamera : public engine::Component {
 public:
     static void fields(engine::Fields<SwitchCamera>& f);
@@ -21,3 +23,5 @@ private:
     void show(bool switched);
     AreaOccupants m_inside;
 };
+
+}  // namespace game

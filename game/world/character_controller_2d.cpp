@@ -17,6 +17,8 @@
 #include "game/audio/audio_manager.h"
 #include "game/world/player_movement.h"
 
+namespace game {
+
 using namespace engine;
 
 void CharacterController2D::onCreate() {
@@ -181,3 +183,5 @@ void CharacterController2D::Flip() {
     s.x = -s.x;
     object().setLocalScale(s);
 }
+
+}  // namespace game

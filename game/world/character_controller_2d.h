@@ -31,6 +31,8 @@ class ParameterTrigger;
 class RigidBody;
 }  // namespace engine
 
+namespace game {
+
 // What the ground is made of, for the seed's feet: the footstep sound's "Surface" (0 soil and
 // grass, 1 wood and stone) and whether it is a lotus leaf, which answers a landing with a
 // splash of its own. Ground without one is soil.
@@ -110,3 +112,5 @@ private:
     bool m_jumpHeld = true;
     bool m_rising = false;  // a jump of ours is still going up and may be cut
 };
+
+}  // namespace game

@@ -17,6 +17,8 @@
 #include "game/world/player_movement.h"
 #include "game/world/world_narration.h"
 
+namespace game {
+
 using namespace engine;
 
 void KilledByItToSpawn::onAreaEnter(Collider& other) {
@@ -111,3 +113,5 @@ void HoeScript::playSound() {
 void HoeScript::killScriptVisible(bool isVisible) {
     if (KilledByItToSpawn* k = m_kill.get()) k->setEnabled(isVisible);
 }
+
+}  // namespace game

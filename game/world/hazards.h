@@ -24,6 +24,8 @@ class EventEmitter;
 class RigidBody;
 }  // namespace engine
 
+namespace game {
+
 class PlayerMovement;
 
 class KilledByItToSpawn : public GameTrigger {
@@ -84,3 +86,5 @@ private:
     engine::Ref<engine::EventEmitter> m_emitter;
     engine::Ref<KilledByItToSpawn> m_kill;
 };
+
+}  // namespace game

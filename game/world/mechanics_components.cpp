@@ -9,6 +9,8 @@
 #include "game/world/tunnels.h"
 #include "game/world/wind.h"
 
+namespace game {
+
 using namespace engine;
 
 void KilledByItToSpawn::fields(Fields<KilledByItToSpawn>& f) {
@@ -28,8 +30,6 @@ void KilledByItToSpawn::fields(Fields<KilledByItToSpawn>& f) {
 }
 
 void Enemy::fields(Fields<Enemy>& f) { f.field("moveSpeed", &Enemy::moveSpeed, Range{0, 1000}); }
-
-namespace game {
 
 void registerMechanicsComponents(ComponentRegistry& registry) {
     registry.add<SaveLoadManager>("SaveLoadManager").operation("exitApp", &SaveLoadManager::exitApp);

@@ -5,6 +5,8 @@
 #include "engine/physics/collider.h"
 #include "game/core/controls.h"
 
+namespace game {
+
 using namespace engine;
 
 void VerticalPlatform::onStart() { m_collider = getComponent<Collider>(); }
@@ -21,3 +23,5 @@ void VerticalPlatform::onFrame() {
 void VerticalPlatform::changeLayerBack() {
     if (Collider* c = m_collider.get()) c->setEnabled(true);
 }
+
+}  // namespace game

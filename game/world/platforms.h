@@ -9,6 +9,8 @@ namespace engine {
 class Collider;
 }
 
+namespace game {
+
 class VerticalPlatform : public engine::Component {
 public:
     static constexpr float kDropSeconds = 0.5f;
@@ -21,3 +23,5 @@ public:
 private:
     engine::Ref<engine::Collider> m_collider;
 };
+
+}  // namespace game

@@ -21,6 +21,8 @@
 #include "game/world/character_controller_2d.h"
 #include "game/world/player_narration.h"
 
+namespace game {
+
 using namespace engine;
 
 namespace {
@@ -379,3 +381,5 @@ void PlayerMovement::Load(SerializedGame& save) {
         hideTutorial(1);
     }
 }
+
+}  // namespace game

@@ -25,6 +25,8 @@ class RigidBody;
 class VirtualCamera;
 }  // namespace engine
 
+namespace game {
+
 class CharacterController2D;
 
 class PlayerMovement : public SaveablePlayer {
@@ -119,3 +121,5 @@ private:
     int m_priorityBefore = 0;
     bool m_subscribed = false;
 };
+
+}  // namespace game

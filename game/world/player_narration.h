@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace game {
+
 class PlayerNarration {
 public:
     virtual ~PlayerNarration() = default;
@@ -16,3 +18,5 @@ public:
     // game-over panel (if up) goes with the controls back.
     virtual void endDeathNarration() = 0;
 };
+
+}  // namespace game

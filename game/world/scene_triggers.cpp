@@ -6,6 +6,8 @@
 #include "game/world/player_movement.h"
 #include "game/world/world_narration.h"
 
+namespace game {
+
 using namespace engine;
 
 namespace {
@@ -48,3 +50,5 @@ void GrowPlant::onStart() {
 void DisableWhenAwake::onCreate() {
     if (SpriteRenderer* sprite = getComponent<SpriteRenderer>()) sprite->setEnabled(false);
 }
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "engine/core/ref.h"
 #include "game/world/area_occupants.h"
 
+namespace game {
+
 class TriggerToSpawn : public engine::Component {
 public:
     static void fields(engine::Fields<TriggerToSpawn>& f);
@@ -43,3 +45,5 @@ class DisableWhenAwake : public engine::Component {
 public:
     void onCreate() override;
 };
+
+}  // namespace game

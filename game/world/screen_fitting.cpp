@@ -10,6 +10,8 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 
+namespace game {
+
 using namespace engine;
 
 Resolution::Values Resolution::compute(int32_t screenWidth, int32_t screenHeight) {
@@ -109,3 +111,5 @@ void DesktopDisplayKeys::onFrame() {
 }
 
 void TestScene::test() { runtime().loadScene(1); }
+
+}  // namespace game

@@ -18,6 +18,8 @@ namespace engine {
 class Camera;
 }
 
+namespace game {
+
 class Resolution : public engine::Component {
 public:
     // The values of one screen size; all divisions in floating point.
@@ -84,3 +86,5 @@ class TestScene : public engine::Component {
 public:
     void test();
 };
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "game/world/player_movement.h"
 #include "game/world/world_narration.h"
 
+namespace game {
+
 using namespace engine;
 
 namespace {
@@ -110,3 +112,5 @@ void UndergroundGenerator::goUp() {
     if (Animator* a = seed->animator.get()) a->setBool("underground", false);
     seed->setTunnelColliders(false);
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/core/ref.h"
 #include "game/world/area_occupants.h"
 
+namespace game {
+
 class UndergroundGenerator : public engine::Component {
 public:
     static void fields(engine::Fields<UndergroundGenerator>& f);
@@ -28,3 +30,5 @@ private:
     void goUp();
     AreaOccupants m_inside;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/physics/contact.h"
 #include "game/world/player_movement.h"
 
+namespace game {
+
 using namespace engine;
 
 void RandomWind::fields(Fields<RandomWind>& f) {
@@ -52,3 +54,5 @@ void PlayerMoveBy::touched(Collider& other) {
     if (!other.object().getComponent<PlayerMovement>()) return;
     if (RandomWind* w = getComponent<RandomWind>()) w->interact();
 }
+
+}  // namespace game

@@ -14,6 +14,8 @@ namespace engine {
 class SpringBone;
 }
 
+namespace game {
+
 class RandomWind : public engine::Component {
 public:
     static void fields(engine::Fields<RandomWind>& f);
@@ -44,3 +46,5 @@ public:
 private:
     void touched(engine::Collider& other);
 };
+
+}  // namespace game

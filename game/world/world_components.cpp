@@ -10,6 +10,8 @@
 #include "game/world/player_movement.h"
 #include "game/world/screen_fitting.h"
 
+namespace game {
+
 using namespace engine;
 
 void CharacterController2D::fields(Fields<CharacterController2D>& f) {
@@ -50,8 +52,6 @@ void PlayerMovement::fields(Fields<PlayerMovement>& f) {
 void ScrollScript::fields(Fields<ScrollScript>& f) {
     f.field("scrollSpeed", &ScrollScript::scrollSpeed, Range{-1000, 1000});
 }
-
-namespace game {
 
 void registerWorldComponents(ComponentRegistry& registry) {
     registry.add<CharacterController2D>("CharacterController2D");

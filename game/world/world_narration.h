@@ -13,6 +13,8 @@ namespace engine {
 class SceneObject;
 }
 
+namespace game {
+
 class WorldNarration : public PlayerNarration {
 public:
     // Starts, on the panel manager's own component, the routine that waits `delaySeconds` of
@@ -25,3 +27,5 @@ public:
 
 // The loaded panel manager, or nullptr.
 WorldNarration* worldNarration();
+
+}  // namespace game

@@ -18,6 +18,8 @@
 #include "game/save/triggers_manager.h"
 #include "game/world/player_movement.h"
 
+using namespace game;
+
 namespace {
 
 // S down on even frames and up on odd ones, from `from` on.

@@ -15,6 +15,8 @@
 #include "engine/core/runtime.h"
 #include "game/save/save_writer.h"
 
+using namespace game;
+
 namespace {
 
 // Large enough that a write takes a while, so that kills land inside writes.

@@ -25,6 +25,8 @@
 #include "game/world/character_controller_2d.h"
 #include "game/world/player_movement.h"
 
+using namespace game;
+
 using engine::Key;
 
 namespace journey {

@@ -28,9 +28,9 @@ class Runtime;
 class SceneObject;
 }  // namespace engine
 namespace game {
-class Session;
-}
 class PlayerMovement;
+class Session;
+}  // namespace game
 
 namespace journey {
 
@@ -75,7 +75,7 @@ private:
     bool respawnByTap();
     bool respawnByKeys(const std::string& spawnPoint, int look);
     bool watchAdvertisement();
-    PlayerMovement* player() const;
+    game::PlayerMovement* player() const;
     engine::SceneObject* find(const std::string& path) const;
     bool shown(const std::string& path) const;
     // Active, laid out on a canvas and not covered: a player could press it.

@@ -15,6 +15,8 @@
 #include "game/app/launcher.h"
 #include "tests/journey/journey_pilot.h"
 
+using namespace game;
+
 int main(int argc, char** argv) {
     if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--assets")) {
         std::fprintf(stderr, "usage: record-journey ROUTE OUT.replay [--assets DIR]\n");

@@ -44,6 +44,8 @@
 #include "game/world/player_movement.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using testing_support::TestRuntime;
 

@@ -24,6 +24,8 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace {
 
 // Distinct colours on a coarse grid of the picture.

@@ -32,6 +32,8 @@
 #include "tests/journey/journey_pilot.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 

@@ -10,6 +10,8 @@
 #include "game/audio/music_manager.h"
 #include "tests/play/mechanics_scene.h"
 
+using namespace game;
+
 namespace fs = std::filesystem;
 using mechanics_test::MechanicsScene;
 

@@ -27,6 +27,8 @@
 #include "game/world/world_narration.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace mechanics_test {
 
 inline std::string joined(const std::vector<std::string>& keys) {

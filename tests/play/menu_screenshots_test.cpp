@@ -26,6 +26,8 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using testing_support::TestRuntime;
 

@@ -20,6 +20,8 @@
 #include "game/world/player_movement.h"
 #include "tests/play/plant_book_scene.h"
 
+using namespace game;
+
 using namespace engine;
 using book_test::BookScene;
 

@@ -20,6 +20,8 @@
 #include "game/ui/plant_book.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace book_test {
 
 struct BookScene {

@@ -15,6 +15,8 @@
 #include "tests/play/plant_book_scene.h"
 #include "tests/support/screenshots.h"
 
+using namespace game;
+
 using namespace engine;
 using book_test::BookScene;
 

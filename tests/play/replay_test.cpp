@@ -9,6 +9,8 @@
 #include "game/app/launcher.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace {
 
 TEST(Replay, ARunRecordsExactlyTheInputItReplayed) {

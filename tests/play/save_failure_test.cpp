@@ -26,6 +26,8 @@
 #include "game/world/player_movement.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,8 @@
 #include "game/save/serialized_game.h"
 #include "tests/game/world/seed_scene.h"
 
+using namespace game;
+
 using namespace engine;
 using seed_test::SeedScene;
 

@@ -24,6 +24,8 @@
 #include "game/save/save_integrity.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

@@ -32,6 +32,8 @@
 #include "game/ui/settings_controller.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using testing_support::TestRuntime;
 

@@ -9,6 +9,8 @@
 #include "game/app/launcher.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace {
 
 // Left channel of a 16-bit stereo PCM WAV with the plain 44-byte header we write.

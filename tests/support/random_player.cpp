@@ -16,6 +16,8 @@
 #include "game/world/hazards.h"
 #include "game/world/player_movement.h"
 
+using namespace game;
+
 using namespace engine;
 
 namespace testing_support {

@@ -10,6 +10,8 @@
 #include "engine/core/input.h"
 #include "game/game_components.h"
 
+using namespace game;
+
 namespace testing_support {
 
 TempDir::TempDir() {

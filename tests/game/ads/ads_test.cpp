@@ -16,6 +16,8 @@
 #include "game/save/plant_manager.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using engine::AdScript;
 using engine::ScriptedAdNetwork;
 using engine::ScriptedAndroidBridge;

@@ -12,6 +12,8 @@
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_player.h"
 
+using namespace game;
+
 using namespace engine;
 using nlohmann::json;
 

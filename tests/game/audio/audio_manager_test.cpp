@@ -14,6 +14,8 @@
 #include "tests/engine/audio/audio_probe.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using testing_support::TempDir;
 using testing_support::TestRuntime;

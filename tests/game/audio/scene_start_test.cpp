@@ -15,6 +15,8 @@
 #include "game/ui/popup_dialogue.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using testing_support::TestRuntime;
 

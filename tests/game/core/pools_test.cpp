@@ -8,6 +8,8 @@
 #include "game/core/info_pool.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using testing_support::TestRuntime;
 
 namespace {

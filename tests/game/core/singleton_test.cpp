@@ -8,6 +8,8 @@
 #include "game/core/singleton.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using testing_support::TestRuntime;
 
 class TestManager : public Singleton<TestManager> {
@@ -50,6 +52,11 @@ struct ReadsManagerOnDestroy : engine::Component {
     void onDestroy() override { ConfiguredManager::Instance(); }
 };
 
+// The game's managers live in its namespace; scenes and saves know them by their bare names.
+namespace game {
+class NamespacedManager : public Singleton<NamespacedManager> {};
+}  // namespace game
+
 namespace {
 
 TEST(Singleton, FirstReadCreatesOneNamedObjectAndLaterReadsReturnIt) {
@@ -61,6 +68,12 @@ TEST(Singleton, FirstReadCreatesOneNamedObjectAndLaterReadsReturnIt) {
     EXPECT_FALSE(m->object().persistent());
     EXPECT_EQ(TestManager::Instance(), m);
     EXPECT_EQ(rt->findAll<TestManager>().size(), 1u);
+}
+
+TEST(Singleton, AManagerOfTheGameNamespaceIsNamedWithoutIt) {
+    TestRuntime rt;
+    EXPECT_EQ(game::NamespacedManager::Instance()->object().name(), "NamespacedManager (Singleton)");
+    EXPECT_EQ(typeNameOf<engine::Component>(), "engine::Component") << "only the game's own prefix goes";
 }
 
 TEST(Singleton, APlacedManagerIsFoundAndNothingIsCreated) {

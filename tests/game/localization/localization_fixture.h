@@ -12,6 +12,8 @@
 #include "game/localization/translation_loader.h"
 #include "game/localization/translator.h"
 
+using namespace game;
+
 namespace localization_test {
 
 // Sets (or clears) LC_ALL, LC_MESSAGES and LANG while it lives; restores them after.

@@ -12,6 +12,8 @@
 #include "tests/game/localization/localization_fixture.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using localization_test::errors;
 using localization_test::translatorWith;

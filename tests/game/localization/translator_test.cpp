@@ -19,6 +19,8 @@
 #include "tests/region/expected_region.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using localization_test::LocaleEnv;
 using localization_test::translatorWith;

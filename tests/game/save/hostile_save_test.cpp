@@ -10,6 +10,8 @@
 #include "tests/game/save/allocation_meter.h"
 #include "tests/game/save/save_test_util.h"
 
+using namespace game;
+
 using save_test::AllocationMeter;
 
 namespace {

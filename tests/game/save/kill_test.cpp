@@ -19,6 +19,8 @@
 #include "tests/support/kill_child.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace {
 
 using testing_support::kSanitized;

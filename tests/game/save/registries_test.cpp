@@ -13,6 +13,8 @@
 #include "game/save/triggers_manager.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using testing_support::TestRuntime;
 
 namespace {

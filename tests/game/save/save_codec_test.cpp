@@ -22,6 +22,8 @@
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using save_test::expectSameRecord;
 using save_test::fixture;
 using save_test::slurp;

@@ -7,6 +7,8 @@
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace {
 
 TEST(SaveFileKinds, WhatIsNotARegularFileIsRefusedWithoutBlocking) {

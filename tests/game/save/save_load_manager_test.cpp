@@ -21,6 +21,8 @@
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace fs = std::filesystem;
 using engine::Key;
 

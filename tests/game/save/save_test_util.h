@@ -13,6 +13,8 @@
 #include "game/save/serialized_game.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace save_test {
 
 inline std::filesystem::path fixture(const std::string& name) { return testing_support::testDataDir() / "nrbf" / name; }

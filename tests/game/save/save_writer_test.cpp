@@ -19,6 +19,8 @@
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using engine::AsyncFileWriter;
 using testing_support::TempDir;
 

@@ -8,6 +8,8 @@
 #include "engine/core/math.h"
 #include "game/save/serialized_game.h"
 
+using namespace game;
+
 using Map = engine::OrderedMap<std::string, bool>;
 using Dict = SerializedDictionary<std::string, bool>;
 

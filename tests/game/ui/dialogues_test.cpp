@@ -13,6 +13,8 @@
 #include "game/ui/hud_controller.h"
 #include "tests/game/ui/narration_fixture.h"
 
+using namespace game;
+
 using namespace engine;
 using narration_test::GameScene;
 

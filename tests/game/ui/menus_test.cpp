@@ -22,6 +22,8 @@
 #include "tests/game/world/seed_scene.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 using testing_support::TestRuntime;
 

@@ -11,6 +11,8 @@
 #include "game/ui/dialogues.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace narration_test {
 
 struct GameScene {

@@ -19,6 +19,8 @@
 #include "tests/game/ui/narration_fixture.h"
 #include "tests/support/screenshots.h"
 
+using namespace game;
+
 using namespace engine;
 using narration_test::GameScene;
 

@@ -20,6 +20,8 @@
 #include "game/ui/popup_dialogue.h"
 #include "tests/game/ui/narration_fixture.h"
 
+using namespace game;
+
 using namespace engine;
 
 namespace {

@@ -20,6 +20,8 @@
 #include "game/ui/start_menu.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using engine::AdScript;
 using engine::ScriptedAdNetwork;
 

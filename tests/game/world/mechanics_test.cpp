@@ -18,6 +18,8 @@
 #include "game/world/wind.h"
 #include "tests/play/mechanics_scene.h"
 
+using namespace game;
+
 using engine::BoxCollider;
 using engine::SceneObject;
 using engine::Vec3;

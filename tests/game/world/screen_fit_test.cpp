@@ -13,6 +13,8 @@
 #include "game/world/screen_fitting.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 using namespace engine;
 
 namespace {

@@ -24,6 +24,8 @@
 #include "game/world/player_narration.h"
 #include "tests/support/test_runtime.h"
 
+using namespace game;
+
 namespace seed_test {
 
 class KillArea : public engine::Component {
