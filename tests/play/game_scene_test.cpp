@@ -750,10 +750,11 @@ TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorAnotherTex
                 testing_support::saveScreenshot(*renderer, "panels_" + what + "_" + shot);
                 const RectF panel = screenRectOf("MainCanvas/ActionPanel");
                 EXPECT_FALSE(overlap(panel, worldBox(other, 0.5f))) << what;
-                if (const UiNode* hint = nodeOf("Controls/ControlsHint"))  // drawn (it may step aside)
+                if (const UiNode* hint = nodeOf("Controls/ControlsHint")) {  // drawn (it may step aside)
                     EXPECT_FALSE(
                         overlap(panel, CanvasView::fit(static_cast<float>(width), kDesignHeight).toScreen(hint->rect)))
                         << what << ": the tutorial line";
+                }
                 if (const UiNode* n = nodeOf("MainCanvas/ActionPanel/ActionText")) {
                     auto* label = static_cast<Label*>(n->widget);
                     TextLayoutDef def;

@@ -57,7 +57,7 @@ struct Tally {
 
 // A world change that marks itself when fired, standing in for the world's own hazards: the
 // marks of the finished game then have triggers to go back to and come back in the quit save.
-class MarkingTrigger : public GameTrigger {
+class DamageTableTrigger : public GameTrigger {
 public:
     void trigger() override { TriggersManager::Instance()->trigger(this); }
 };
@@ -263,7 +263,7 @@ TEST(SaveDamageTable, TheGameSetsEachDamagedFileAsideAndItsQuitSaveWritesThePlay
                 silent.banks.clear();  // the sounds take longer to make than the whole case
                 rt.addSystem<engine::AudioSystem>(rt, silent);
                 for (const auto& [trigger, mark] : game.isTriggered.getDictionary())
-                    rt.createObject(trigger)->addComponent<MarkingTrigger>();
+                    rt.createObject(trigger)->addComponent<DamageTableTrigger>();
                 rt.createObject("Seed")->addComponent<PlayerMovement>();
                 auto* manager = rt.createObject("SaveLoad")->addComponent<SaveLoadManager>();
                 rt.run(1);  // the start: the stored game is loaded
