@@ -40,6 +40,7 @@
 #include "game/world/hazards.h"
 #include "game/world/player_movement.h"
 #include "game/world/tunnels.h"
+#include "tests/support/random_player.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_runtime.h"
 
@@ -457,19 +458,6 @@ TEST(GameScene, FromTheCliffTopTheSeedWalksToItsPlaceByTheLargeTree) {
 
 }  // namespace
 
-namespace {
-
-bool insideOutline(const std::vector<Vec2>& poly, Vec2 p) {
-    bool in = false;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
-        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
-            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
-            in = !in;
-    return in;
-}
-
-}  // namespace
-
 // The tunnels' walls hold the seed in from every side: from each part of the underground,
 // held in any of eight directions for three seconds, and passing down and up each mouth with
 // the key held on, the seed never leaves the outline.
@@ -488,7 +476,7 @@ TEST(GameScene, TheTunnelWallsHoldTheSeedInWhateverItIsSteeredAt) {
         for (int i = 0; i < frames; ++i) {
             s.rt.frames(1);
             const Vec2 at = s.seed->position().xy();
-            if (s.player->isUnderground && !insideOutline(outline, at)) {
+            if (s.player->isUnderground && !testing_support::insideOutline(outline, at)) {
                 ADD_FAILURE() << what << ": the seed left the tunnels at (" << at.x << ", " << at.y << ") after "
                               << i + 1 << " frames";
                 return;

@@ -33,7 +33,9 @@ constexpr int kScreenWidth = 334, kScreenHeight = 188;  // a quarter of the desi
 constexpr uint64_t kModalBackOutAfter = 60 * 60;        // frames a modal stays up before the player backs out
 constexpr int kBackOutPresses = 8;
 
-bool inside(const std::vector<Vec2>& poly, Vec2 p) {
+}  // namespace
+
+bool insideOutline(const std::vector<Vec2>& poly, Vec2 p) {
     bool in = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
         if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
@@ -41,8 +43,6 @@ bool inside(const std::vector<Vec2>& poly, Vec2 p) {
             in = !in;
     return in;
 }
-
-}  // namespace
 
 RandomPlayer::RandomPlayer(uint64_t seed, bool grown) : m_seed(seed), m_rng(seed) {
     launch(nullptr);
@@ -183,7 +183,7 @@ std::optional<std::string> RandomPlayer::check() {
     if (!std::isfinite(at.x) || !std::isfinite(at.y) || at.x < -22 || at.x > 156 || at.y < -19 || at.y > 40)
         return failure("the seed is out of the world at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")");
     m_framesUnderground += player->isUnderground;
-    if (player->isUnderground && !m_tunnels.empty() && !inside(m_tunnels, at))
+    if (player->isUnderground && !m_tunnels.empty() && !insideOutline(m_tunnels, at))
         return failure("the seed left the tunnels at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")");
     return std::nullopt;
 }

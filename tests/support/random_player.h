@@ -33,6 +33,9 @@ class Renderer;
 
 namespace testing_support {
 
+// True when `p` lies inside the closed outline `poly` (even-odd rule): the tunnels' test.
+bool insideOutline(const std::vector<engine::Vec2>& poly, engine::Vec2 p);
+
 class RandomPlayer {
 public:
     // `grown`: before the first frame the root's death and about half of the others (chosen
