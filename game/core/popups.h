@@ -13,8 +13,9 @@ namespace game {
 
 class Popups : public engine::RuntimeSystem {
 public:
-    // Opens a popup with the narration text of `dialogKey` in the display language, the
-    // confirm caption `yesCaption` and the confirm action `onYes` (empty: no confirm action).
+    // Opens a popup with the narration text of `dialogKey` and the confirm caption `yesCaption`
+    // (English, as "YES"), both in the display language, and the confirm action `onYes` (empty:
+    // no confirm action).
     // Cancelling runs nothing.
     virtual void ask(const std::string& dialogKey, std::function<void()> onYes, const std::string& yesCaption) = 0;
 };

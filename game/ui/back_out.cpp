@@ -99,14 +99,13 @@ bool BackOut::backOut(bool menuKey) {
 void BackOut::askQuit() {
     Translator* t = Translator::Instance();
     std::string question = t ? t->Translate(kQuitQuestion) : kQuitQuestion;
-    std::string yes = t ? t->Translate("YES") : "YES";
     engine::Ref<BackOut> self(this);
     PopupDialogue::Instance()->createPopupDialogue(
         question,
         [self] {
             if (BackOut* me = self.get()) saved_data::exitApp(me->runtime());
         },
-        yes);
+        PopupDialogue::caption("YES"));
 }
 
 }  // namespace game

@@ -205,7 +205,7 @@ void Dialogues::onSupportButton() {
 void Dialogues::onConfirmSupport() {
     support.confirm(runtime(), object());
     // Thanked at once, without waiting for the advertisement's outcome.
-    PopupDialogue::Instance()->createPopupDialogue(getDialog("thanksDialog"), {}, "YES");
+    PopupDialogue::Instance()->createPopupDialogue(getDialog("thanksDialog"), {}, PopupDialogue::caption("YES"));
 }
 
 void Dialogues::OnAdsShowStart(const std::string& placementId) { support.OnAdsShowStart(placementId); }

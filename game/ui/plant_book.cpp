@@ -58,7 +58,7 @@ void PlantOnePage::clickHintButton() {
         [self] {
             if (PlantOnePage* page = self.get()) page->confirmHint();
         },
-        "YES");
+        PopupDialogue::caption("YES"));
 }
 
 void PlantOnePage::confirmHint() {

@@ -9,6 +9,7 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "game/localization/translator.h"
 #include "game/ui/dialogues.h"
 #include "game/ui/modal_pause.h"
 
@@ -105,8 +106,14 @@ void PopupDialogue::Hide() {
     if (!object().isDestroying()) runtime().destroy(&object());
 }
 
+std::string PopupDialogue::caption(const std::string& english) {
+    Translator* translator = Translator::Instance();
+    return translator ? translator->Translate(english) : english;
+}
+
 void PopupDialogues::ask(const std::string& dialogKey, std::function<void()> onYes, const std::string& yesCaption) {
-    PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog(dialogKey), std::move(onYes), yesCaption);
+    PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog(dialogKey), std::move(onYes),
+                                                   PopupDialogue::caption(yesCaption));
 }
 
 }  // namespace game

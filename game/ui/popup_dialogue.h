@@ -41,6 +41,8 @@ public:
     void Init(const std::string& t, std::function<void()> y, const std::string& yesString);
     // Closes this popup.
     void Hide();
+    // `english` (a button's caption, as "YES") in the display language.
+    static std::string caption(const std::string& english);
 
     // The newest popup still on screen, whichever PopupDialogue made it (empty when the last
     // request was refused), for the callers that follow it. Shared by every instance: once a

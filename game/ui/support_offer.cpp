@@ -12,7 +12,8 @@ namespace game {
 
 void SupportOffer::ask(engine::Runtime& runtime, std::function<void()> onYes) {
     if (auto* ads = runtime.system<SupportAdOffer>()) ads->Load();
-    PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog("supportDialog"), std::move(onYes), "YES");
+    PopupDialogue::Instance()->createPopupDialogue(Dialogues::getDialog("supportDialog"), std::move(onYes),
+                                                   PopupDialogue::caption("YES"));
 }
 
 void SupportOffer::confirm(engine::Runtime& runtime, engine::SceneObject& listener) {

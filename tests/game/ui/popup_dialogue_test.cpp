@@ -9,6 +9,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/game_clock.h"
 #include "engine/ui/button.h"
+#include "game/core/popups.h"
 #include "game/ui/modal_pause.h"
 #include "game/ui/popup_dialogue.h"
 #include "tests/game/ui/narration_fixture.h"
@@ -138,15 +139,20 @@ TEST(Popup, AnActionThatThrowsStillClosesThePopup) {
     EXPECT_TRUE(gone(g, p.root));
 }
 
-TEST(Popup, TheCreditsShowTheTranslatedBack) {
+TEST(Popup, BothCaptionsShowInTheDisplayLanguage) {
     GameScene g;
     g.translator->SetDisplayLanguage(Translator::kChineseIndex);
     Popup credits = open(Dialogues::getDialog("credits"), nullptr, Dialogues::getDialog("BACK"));
     EXPECT_EQ(credits.caption(), "返回");
     EXPECT_TRUE(credits.message().starts_with("程序："));
     credits.yes().click();
-    Popup hint = open(Dialogues::getDialog("hintDialog"), [] {});
-    EXPECT_EQ(hint.caption(), "YES");  // passed unchanged in every language
+    // Asked from below the menus (the music manager's restart question) in English words.
+    askPopup(
+        *g.rt, "hintDialog", [] {}, "YES");
+    Popup hint{PopupDialogue::Instance()->lastPopup(), nullptr};
+    ASSERT_TRUE(hint.root);
+    hint.popup = hint.root->getComponent<PopupDialogue>();
+    EXPECT_EQ(hint.caption(), "确定");
     g.rt.frames(1);
     EXPECT_EQ(hint.no().object().getComponentInChildren<RichLabel>(true)->getText(), "取消");
 }
