@@ -109,7 +109,7 @@ TEST(NarrationScreenshots, ActionPanelAndAPopupOverTheGame) {
         EXPECT_LT(darkness(action, 400, 200), 0.2f);  // the light panel near the top, clear of the seed
         s.dialogues->hideActionText();
         PopupDialogue::Instance()->createPopupDialogue(
-            Dialogues::getDialog("supportDialog"), [] {}, "YES");
+            Dialogues::getDialog("supportDialog"), [] {}, PopupDialogue::caption("YES"));
         PixelBuffer popup = s.shoot(language < 0 ? "popup_en" : "popup_zh");
         EXPECT_LT(darkness(popup, 667, 375), 0.2f);                           // the popup's light box
         EXPECT_GT(darkness(popup, 20, 20), darkness(action, 20, 20) + 0.2f);  // the game dimmed behind it
