@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,15 +51,30 @@ std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string
 // Which file a stored game came from.
 enum class SaveSource { None, Binary, Copy };
 
+// What the running game knows that a file cannot vouch for itself: the triggers its world has,
+// the plants they grow and the version it writes. Each unset: not judged.
+struct SaveWorld {
+    std::optional<std::set<std::string>> triggers;
+    std::optional<std::set<std::string>> plants;
+    std::optional<int32_t> version;
+};
+
 // What the data directory holds, read whole and checked: the record to believe (the intact and
 // newest of the two files), the files found damaged (to be set aside, never written over
-// silently), and one line saying which was loaded and why. Without an integrity record (a save
-// of an older build) two files that differ are told apart by progress, which never goes down,
-// and else the binary (the later write) wins; the other is named damaged all the same.
+// silently), and one line saying which was loaded and why.
+//
+// Without an integrity record (a save of an older build) two files that decode, are in range
+// and differ are held against each other and against `world`: a file whose differing values
+// this game could not have written (a name its world does not have in place of one it has, a
+// plant marked false, a version or an always-zero field it does not write) is the damaged one.
+// Where both could be right, the one with more progress (progress never goes down), else the
+// binary, is loaded, the other is named damaged, and `uncertain` says that the game loaded may
+// not be the one played: the player must be told.
 struct StoredSave {
     std::optional<SerializedGame> game;
     SaveSource source = SaveSource::None;
     bool binaryMissing = false;  // "gamesave.save" does not exist (a link counts as existing)
+    bool uncertain = false;
     struct Damage {
         std::string file;
         std::string why;
@@ -69,7 +85,7 @@ struct StoredSave {
 
 // Reads "gamesave.save", "saveload.json" and the integrity record in `dir`. Never throws; sets
 // nothing aside (the caller does, for the files in `damaged`).
-StoredSave readStoredSave(const std::filesystem::path& dir);
+StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& world = {});
 
 // Whether `dir` holds a game to continue: "gamesave.save" (a link too: loading sets it aside and
 // falls back on the copy), or a copy that an integrity record vouches for.

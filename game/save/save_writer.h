@@ -40,8 +40,8 @@ public:
     // what "gamesave.save" holds. Never throws.
     SaveReadResult readSave(const std::filesystem::path& dir) const;
     // The same as a whole: the queued record, else the intact and newest of the two files
-    // (save_integrity.h). Never throws.
-    StoredSave readStored(const std::filesystem::path& dir) const;
+    // (save_integrity.h), told apart by `world` where no integrity record can. Never throws.
+    StoredSave readStored(const std::filesystem::path& dir, const SaveWorld& world = {}) const;
     // Waits until every queued file, of these saves and any other, is written.
     void flush();
 
