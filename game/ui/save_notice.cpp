@@ -45,10 +45,11 @@ SaveNotice* installSaveNotice(engine::Runtime& rt) {
     rect->position = {0, -108};  // below the HUD's row of buttons
     rect->size = {600, 76};      // two lines of the longest notice
     auto* back = panel->addComponent<engine::Image>();
-    back->color = {0.45f, 0.12f, 0.10f, 0.88f};
+    back->color = {0.45f, 0.12f, 0.10f, 1};  // opaque: the tutorial's line lies under it
     back->shape = "rounded";
     back->raycastTarget = false;  // play goes on under it
     engine::SceneObject* text = rt.createObject("Text", panel);
+    text->addComponent<engine::RectTransform>()->stretch(16, 4, 16, 4);
     auto* label = text->addComponent<engine::Label>();
     label->fontSize = 24;
     label->color = {1, 0.96f, 0.92f, 1};
