@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/async_file_writer.h"
+#include "engine/core/sha256.h"
 #include "engine/serialization/nrbf_reader.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_writer.h"
@@ -85,6 +86,18 @@ void BM_SaveJsonCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveJsonCopy)->Unit(benchmark::kMicrosecond);
+
+// The integrity record's digest over a save-sized file: the plain rounds (0) and what sha256
+// takes on this processor (1).
+void BM_Sha256(benchmark::State& state) {
+    const std::string bytes = encodeSaveGame(bigRecord());
+    for (auto _ : state) {
+        auto d = state.range(0) == 0 ? engine::sha256Plain(bytes) : engine::sha256(bytes);
+        benchmark::DoNotOptimize(d.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Sha256)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A fresh directory for the files, under $TMPDIR (or /tmp): where it lies decides what an fsync costs.
 std::filesystem::path benchDir() {

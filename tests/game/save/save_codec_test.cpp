@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -259,6 +262,70 @@ TEST(SaveJson, PrettyPrintedInDeclarationOrderWithShortestFloats) {
 }
 )";
     EXPECT_EQ(toJson(g), expected);
+}
+
+// The copy is written without building the library's document; the library's own pretty printer,
+// given the same object, is the form it keeps byte for byte: strings that need escaping (quotes,
+// a backslash, control characters, invalid UTF-8 replaced), DEL and UTF-8 kept, absent lists,
+// numbers of every kind and values that are not finite.
+TEST(SaveJson, IsByteForByteWhatTheLibrarysPrettyPrinterWrites) {
+    using Json = nlohmann::ordered_json;
+    auto number = [](float f) -> Json {
+        if (!std::isfinite(f)) return nullptr;
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+        double d = 0;
+        std::from_chars(buf, end, d);
+        return d;
+    };
+    auto list = [](const SerializedDictionary<std::string, bool>& d) {
+        Json o = Json::object();
+        o["Keys"] = Json::array();
+        o["Values"] = Json::array();
+        if (d.Keys)
+            for (const std::string& k : *d.Keys) o["Keys"].push_back(k);
+        if (d.Values)
+            for (bool v : *d.Values) o["Values"].push_back(v);
+        return o;
+    };
+    auto reference = [&](const SerializedGame& g) {
+        Json j = Json::object();
+        j["progress"] = g.progress;
+        j["playerPosition"] = {
+            {"x", number(g.playerPosition.x)}, {"y", number(g.playerPosition.y)}, {"z", number(g.playerPosition.z)}};
+        j["isPlayerUnderground"] = g.isPlayerUnderground;
+        j["plantUnlocked"] = list(g.plantUnlocked);
+        j["plantHinted"] = list(g.plantHinted);
+        j["isTriggered"] = list(g.isTriggered);
+        j["isTutorialHidden"] = g.isTutorialHidden;
+        j["musicParam"] = number(g.musicParam);
+        j["isGameFinished"] = g.isGameFinished;
+        j["serializationTime"] = number(g.serializationTime);
+        j["version"] = g.version;
+        j["isValid"] = g.isValid;
+        return j.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+    };
+    SerializedGame strange;
+    strange.plantUnlocked.Keys = std::vector<std::string>{"tab\there",
+                                                          "line\nbreak",
+                                                          std::string("nul\0in", 6),
+                                                          "\x01\x1f",
+                                                          "del\x7f",
+                                                          "back\\slash",
+                                                          "quote\"",
+                                                          "bad \xff byte",
+                                                          "cut \xe8\x8e",
+                                                          "overlong \xc0\xaf",
+                                                          "é and 莲花",
+                                                          "\xf0\x9f\x8c\xb1",
+                                                          ""};
+    strange.plantUnlocked.Values = std::vector<bool>(13, true);
+    strange.plantHinted.Values = std::vector<bool>{false};  // values without keys
+    strange.playerPosition = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1e-7f};
+    strange.musicParam = 123456789.0f;
+    strange.serializationTime = 0.1f;
+    strange.progress = -1;
+    for (const SerializedGame& g : {SerializedGame{}, trickyRecord(), strange}) EXPECT_EQ(toJson(g), reference(g));
 }
 
 TEST(SaveJson, ReadsBackWhatItWrites) {
