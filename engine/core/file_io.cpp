@@ -1,5 +1,6 @@
 #include "engine/core/file_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -32,10 +33,18 @@ bool isTemporaryFileName(std::string_view name) {
     return true;
 }
 
-std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+std::filesystem::path directoryOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// The new content of `path` in a temporary file beside it, written and flushed to disk: its name
+// in `tmp`, or an error (and no file left).
+std::string writeTemporary(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& tmp) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path dir = directoryOf(path);
     fs::create_directories(dir, ec);
     // Named after the file it replaces, so that a stale one left by a killed write is both
     // recognisable (removeStaleTemporaryFiles) and telling; mkostemp makes the name unique even
@@ -47,7 +56,7 @@ std::string writeFileAtomic(const std::filesystem::path& path, std::string_view 
         int err = errno;
         return "cannot create a temporary file to replace " + path.string() + ": " + std::strerror(err);
     }
-    const fs::path tmp = tmpName;
+    tmp = tmpName;
     ::fchmod(fd, 0644);  // mkostemp makes it private; the file it replaces was not
     size_t done = 0;
     while (done < bytes.size()) {
@@ -68,18 +77,68 @@ std::string writeFileAtomic(const std::filesystem::path& path, std::string_view 
         return err;
     }
     ::close(fd);
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::string err = "cannot replace " + path.string() + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    // Make the rename itself durable.
+    return {};
+}
+
+// Makes the renames done in `dir` durable.
+void syncDirectory(const std::filesystem::path& dir) {
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+std::string renameOver(const std::filesystem::path& tmp, const std::filesystem::path& path) {
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) return {};
+    std::string err = "cannot replace " + path.string() + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return err;
+}
+
+}  // namespace
+
+std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path tmp;
+    if (std::string err = writeTemporary(path, bytes, tmp); !err.empty()) return err;
+    if (std::string err = renameOver(tmp, path); !err.empty()) return err;
+    syncDirectory(directoryOf(path));
     persistentFilesChanged();
+    return {};
+}
+
+std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
+    std::vector<std::filesystem::path> tmps;
+    auto removeFrom = [&](size_t first) {
+        for (size_t i = first; i < tmps.size(); ++i) ::unlink(tmps[i].c_str());
+    };
+    for (const FileToWrite& f : files) {
+        std::filesystem::path tmp;
+        if (std::string err = writeTemporary(f.path, f.bytes, tmp); !err.empty()) {
+            removeFrom(0);
+            return err;
+        }
+        tmps.push_back(std::move(tmp));
+    }
+    // The directories of renames made after the first, flushed once each at the end (also when a
+    // rename fails: those before it stay made).
+    std::vector<std::filesystem::path> dirs;
+    auto finish = [&](size_t renamed) {
+        for (const std::filesystem::path& dir : dirs) syncDirectory(dir);
+        if (renamed > 0) persistentFilesChanged();
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (std::string err = renameOver(tmps[i], files[i].path); !err.empty()) {
+            removeFrom(i + 1);
+            finish(i);
+            return err;
+        }
+        const std::filesystem::path dir = directoryOf(files[i].path);
+        // The first rename is on disk before any later one is made; the rest share one flush.
+        if (i == 0) syncDirectory(dir);
+        else if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    }
+    finish(files.size());
     return {};
 }
 

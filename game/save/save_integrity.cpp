@@ -49,6 +49,17 @@ struct FoundFile {
     std::string why;                     // why not, when there is a file
 };
 
+// The bytes of a save file that is a file of its own: false for a missing file, a link (a synced
+// folder's, dangling or not, is not a save this game wrote) or one that cannot be read.
+bool readRegular(const std::filesystem::path& path, std::string& bytes) {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::regular || ec) return false;
+    engine::FileRead read = engine::readFileChecked(path, kMaxSaveFileBytes);
+    if (!read) return false;
+    bytes = std::move(*read.bytes);
+    return true;
+}
+
 FoundFile readOne(const std::filesystem::path& path, bool binary) {
     FoundFile f;
     std::error_code ec;
@@ -150,14 +161,19 @@ IntegrityEntry entryFor(const char* file, uint64_t generation, std::string_view 
 
 }  // namespace
 
-std::optional<uint64_t> IntegrityRecord::generationOf(std::string_view name, std::string_view bytes) const {
+const IntegrityEntry* IntegrityRecord::match(std::string_view name, std::string_view bytes) const {
     std::string hash;
     for (const IntegrityEntry& e : entries) {
         if (e.file != name || e.length != bytes.size()) continue;
         if (hash.empty()) hash = engine::sha256Hex(bytes);
-        if (e.sha256 == hash) return e.generation;
+        if (e.sha256 == hash) return &e;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<uint64_t> IntegrityRecord::generationOf(std::string_view name, std::string_view bytes) const {
+    const IntegrityEntry* e = match(name, bytes);
+    return e ? std::optional<uint64_t>(e->generation) : std::nullopt;
 }
 
 uint64_t IntegrityRecord::newestGeneration() const {
@@ -300,10 +316,16 @@ std::vector<SaveFileBytes> makeSaveFiles(const std::filesystem::path& dir, const
     // The files now on disk stay named until the new ones have replaced them: a write cut off
     // between the three files leaves each matching a generation.
     for (const char* name : {kSaveFileName, kJsonCopyFileName}) {
-        FoundFile f = readOne(dir / name, name == kSaveFileName);
-        if (!f.game) continue;
-        std::optional<uint64_t> g = old ? old->generationOf(name, f.bytes) : std::optional<uint64_t>(0);
-        if (g) kept.push_back(entryFor(name, *g, f.bytes));
+        if (old) {
+            // A file that matches the record is byte for byte one named there before (written by
+            // this game, or read and checked when the record began): its length and digest are
+            // all there is to look at here. Whether it is believed is the loader's question.
+            std::string bytes;
+            if (!readRegular(dir / name, bytes)) continue;
+            if (const IntegrityEntry* e = old->match(name, bytes)) kept.push_back(*e);
+        } else if (FoundFile f = readOne(dir / name, name == kSaveFileName); f.game) {
+            kept.push_back(entryFor(name, 0, f.bytes));
+        }
     }
     const uint64_t generation = newest + 1;
     next.entries.push_back(entryFor(kSaveFileName, generation, bin));

@@ -10,10 +10,11 @@
 //     saveload.json GENERATION LENGTH SHA256
 //     ... (the previous generation of each file, while it may still be on disk)
 //     end SHA256-of-the-lines-above
-// A save is written as one group: this record first (naming the new generation and the files
-// still on disk), then "gamesave.save", then "saveload.json", each atomically. A crash or a full
-// disk between them leaves every file matching one of the generations named, and the newest
-// intact file is the one to load.
+// A save is written as one group (writeFilesAtomic): the three files flushed, then renamed in
+// this order, this record (naming the new generation and the files still on disk) on disk before
+// the others, then "gamesave.save", then "saveload.json". A crash or a full disk at any point
+// leaves every file matching one of the generations named, and the newest intact file is the
+// one to load.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +40,8 @@ struct IntegrityEntry {
 
 struct IntegrityRecord {
     std::vector<IntegrityEntry> entries;  // at most two per file
-    // The generation of `bytes` as file `name`, when an entry matches it.
+    // The entry that `bytes` as file `name` matches (length, then digest), or null; its generation.
+    const IntegrityEntry* match(std::string_view name, std::string_view bytes) const;
     std::optional<uint64_t> generationOf(std::string_view name, std::string_view bytes) const;
     uint64_t newestGeneration() const;
 };

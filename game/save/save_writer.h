@@ -1,7 +1,8 @@
 #pragma once
 // The game's saves, written without stalling a frame. queueSaveFiles() takes the record and
 // returns at once; the file writer's worker then encodes it and writes the integrity record,
-// "gamesave.save" and, only once that worked, "saveload.json", each atomically. Until then readSave() returns the
+// "gamesave.save" and "saveload.json" as one atomic group (writeFilesAtomic: the record's
+// rename on disk before the others, nothing renamed when a file cannot be written). Until then readSave() returns the
 // queued record, so a load right after a save sees it. Queued saves into one directory are
 // written in order, and a newer one may replace an older one not yet begun. A save that fails
 // is logged by the file writer and leaves the previous files; readSave() then reads them again.

@@ -21,7 +21,9 @@
 #include "engine/core/file_io.h"
 #include "engine/serialization/nrbf_reader.h"
 #include "engine/serialization/nrbf_writer.h"
+#include "game/save/save_check.h"
 #include "game/save/save_codec.h"
+#include "game/save/save_integrity.h"
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
 
@@ -422,4 +424,35 @@ TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {
     newer.progress = 99;
     EXPECT_FALSE(writeSaveFiles(other.path(), newer).ok());
     EXPECT_EQ(load(other.path() / "gamesave.save").progress, 99);  // binary first, as the order says
+}
+
+// Two saves in a row, each cut off after any number of its group's renames (a crash: the record
+// first, then the binary, then the copy). Each record names what it replaces as well as what it
+// writes, so whatever the two left, both files on disk match it: nothing reads as damaged, and
+// the newest game whose binary landed is the one loaded.
+TEST(SaveFiles, TwoSavesCutOffAfterAnyOfTheirRenamesLeaveNothingDamagedAndTheNewestLanded) {
+    SerializedGame games[3];
+    for (int i = 0; i < 3; ++i) {
+        games[i].progress = 10 * (i + 1);
+        games[i].playerPosition.x = static_cast<float>(i);
+        ASSERT_EQ(checkSavedGame(games[i]), "");
+    }
+    for (size_t first = 0; first <= 3; ++first)
+        for (size_t second = 0; second <= 3; ++second) {
+            SCOPED_TRACE("renames made: " + std::to_string(first) + " then " + std::to_string(second));
+            testing_support::TempDir dir;
+            ASSERT_TRUE(writeSaveFiles(dir.path(), games[0]).ok());
+            for (auto [game, renamed] : {std::pair{&games[1], first}, std::pair{&games[2], second}}) {
+                std::vector<SaveFileBytes> files = makeSaveFiles(dir.path(), *game);
+                ASSERT_EQ(files.size(), 3u);
+                for (size_t i = 0; i < renamed; ++i)
+                    ASSERT_EQ(engine::writeFileAtomic(files[i].path, files[i].bytes), "");
+            }
+            const SerializedGame& newest = second >= 2 ? games[2] : first >= 2 ? games[1] : games[0];
+            StoredSave s = readStoredSave(dir.path());
+            EXPECT_TRUE(s.damaged.empty()) << s.summary;
+            ASSERT_TRUE(s.game) << s.summary;
+            EXPECT_EQ(s.source, SaveSource::Binary) << s.summary;
+            EXPECT_EQ(s.game->progress, newest.progress) << s.summary;
+        }
 }
