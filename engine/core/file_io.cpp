@@ -39,9 +39,24 @@ std::filesystem::path directoryOf(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
-// The new content of `path` in a temporary file beside it, written and flushed to disk: its name
-// in `tmp`, or an error (and no file left).
-std::string writeTemporary(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& tmp) {
+// A temporary file beside the file it is to replace, open while its content goes to disk.
+struct Temporary {
+    std::filesystem::path name;
+    int fd = -1;
+};
+
+// Closes the file if still open and removes it (once); returns `err`.
+std::string discard(Temporary& t, std::string err) {
+    if (t.fd >= 0) ::close(t.fd);
+    t.fd = -1;
+    if (!t.name.empty()) ::unlink(t.name.c_str());
+    t.name.clear();
+    return err;
+}
+
+// The new content of `path` written into a temporary file beside it (left open, not yet
+// flushed), or an error (and no file left).
+std::string writeTemporary(const std::filesystem::path& path, std::string_view bytes, Temporary& t) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path dir = directoryOf(path);
@@ -56,27 +71,36 @@ std::string writeTemporary(const std::filesystem::path& path, std::string_view b
         int err = errno;
         return "cannot create a temporary file to replace " + path.string() + ": " + std::strerror(err);
     }
-    tmp = tmpName;
+    t.name = tmpName;
+    t.fd = fd;
     ::fchmod(fd, 0644);  // mkostemp makes it private; the file it replaces was not
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string err = "cannot write " + tmp.string() + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return err;
+            return discard(t, "cannot write " + t.name.string() + ": " + std::strerror(errno));
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        std::string err = "cannot flush " + tmp.string() + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    ::close(fd);
+    return {};
+}
+
+// Starts writing the file's content to disk without waiting, so that the content of a group's
+// files travels together and each fsync then waits for less.
+void startWriteback(const Temporary& t) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    ::sync_file_range(t.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)t;
+#endif
+}
+
+// Waits until the file's content is on disk and closes it; on failure it is removed.
+std::string flushTemporary(Temporary& t) {
+    if (::fsync(t.fd) != 0) return discard(t, "cannot flush " + t.name.string() + ": " + std::strerror(errno));
+    ::close(t.fd);
+    t.fd = -1;
     return {};
 }
 
@@ -99,27 +123,35 @@ std::string renameOver(const std::filesystem::path& tmp, const std::filesystem::
 }  // namespace
 
 std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path tmp;
+    Temporary tmp;
     if (std::string err = writeTemporary(path, bytes, tmp); !err.empty()) return err;
-    if (std::string err = renameOver(tmp, path); !err.empty()) return err;
+    if (std::string err = flushTemporary(tmp); !err.empty()) return err;
+    if (std::string err = renameOver(tmp.name, path); !err.empty()) return err;
     syncDirectory(directoryOf(path));
     persistentFilesChanged();
     return {};
 }
 
 std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
-    std::vector<std::filesystem::path> tmps;
+    std::vector<Temporary> tmps;
+    tmps.reserve(files.size());
     auto removeFrom = [&](size_t first) {
-        for (size_t i = first; i < tmps.size(); ++i) ::unlink(tmps[i].c_str());
+        for (size_t i = first; i < tmps.size(); ++i) discard(tmps[i], {});
     };
     for (const FileToWrite& f : files) {
-        std::filesystem::path tmp;
+        Temporary tmp;
         if (std::string err = writeTemporary(f.path, f.bytes, tmp); !err.empty()) {
             removeFrom(0);
             return err;
         }
         tmps.push_back(std::move(tmp));
+        if (files.size() > 1) startWriteback(tmps.back());
     }
+    for (Temporary& t : tmps)
+        if (std::string err = flushTemporary(t); !err.empty()) {
+            removeFrom(0);
+            return err;
+        }
     // The directories of renames made after the first, flushed once each at the end (also when a
     // rename fails: those before it stay made).
     std::vector<std::filesystem::path> dirs;
@@ -128,7 +160,7 @@ std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
         if (renamed > 0) persistentFilesChanged();
     };
     for (size_t i = 0; i < files.size(); ++i) {
-        if (std::string err = renameOver(tmps[i], files[i].path); !err.empty()) {
+        if (std::string err = renameOver(tmps[i].name, files[i].path); !err.empty()) {
             removeFrom(i + 1);
             finish(i);
             return err;

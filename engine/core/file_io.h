@@ -19,11 +19,12 @@ namespace engine {
 std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // A group of files, each written as writeFileAtomic does but with fewer flushes: every temporary
-// file is written and flushed first (a group that fails there, a full disk say, renames
-// nothing), then they are renamed in order; the first rename is on disk before any later one is
-// made (the first file may vouch for the others: a crash leaves it new whenever one of them is),
-// and the later ones are on disk, with one flush of their directory, when it returns. A rename
-// that fails stops the group. Returns the first error, or empty.
+// file is written and flushed first, their content sent to the disk together (a group that
+// fails there, a full disk say, renames nothing), then they are renamed in order; the first
+// rename is on disk before any later one is made (the first file may vouch for the others: a
+// crash leaves it new whenever one of them is), and the later ones are on disk, with one flush
+// of their directory, when it returns. A rename that fails stops the group. Returns the first
+// error, or empty.
 struct FileToWrite {
     std::filesystem::path path;
     std::string_view bytes;
