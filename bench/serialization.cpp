@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/async_file_writer.h"
+#include "engine/core/sha256.h"
 #include "engine/serialization/nrbf_reader.h"
 #include "game/save/save_codec.h"
 #include "game/save/save_writer.h"
@@ -17,7 +18,7 @@ using namespace game;
 
 namespace {
 
-SerializedGame bigRecord() {
+SerializedGame bigRecord(int entries = 1000) {
     SerializedGame g;
     g.progress = 40;
     g.playerPosition = {12.5f, -3.25f, 0.0f};
@@ -25,7 +26,7 @@ SerializedGame bigRecord() {
     SerializedDictionary<std::string, bool>* maps[] = {&g.plantUnlocked, &g.plantHinted, &g.isTriggered};
     for (int m = 0; m < 3; ++m) {
         engine::OrderedMap<std::string, bool> map;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < entries; ++i) {
             std::string key = prefixes[m];
             key.append("_").append(std::to_string(i));
             map.set(key, i % 3 == 0);
@@ -86,6 +87,18 @@ void BM_SaveJsonCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveJsonCopy)->Unit(benchmark::kMicrosecond);
 
+// The integrity record's digest over a save-sized file: the plain rounds (0) and what sha256
+// takes on this processor (1).
+void BM_Sha256(benchmark::State& state) {
+    const std::string bytes = encodeSaveGame(bigRecord());
+    for (auto _ : state) {
+        auto d = state.range(0) == 0 ? engine::sha256Plain(bytes) : engine::sha256(bytes);
+        benchmark::DoNotOptimize(d.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Sha256)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // A fresh directory for the files, under $TMPDIR (or /tmp): where it lies decides what an fsync costs.
 std::filesystem::path benchDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "seedling-bench-XXXXXX").string();
@@ -94,9 +107,9 @@ std::filesystem::path benchDir() {
 }
 
 // A whole save on the calling thread, as the game did it before the background writer: encode,
-// JSON copy, two temporary files, fsyncs, renames, directory fsyncs.
-void BM_SaveFilesSynchronous(benchmark::State& state) {
-    const SerializedGame g = bigRecord();
+// JSON copy, integrity record (the files on disk read and matched), three temporary files and
+// their fsyncs, renames, two directory fsyncs.
+void saveFilesSynchronous(benchmark::State& state, const SerializedGame& g) {
     std::filesystem::path dir = benchDir();
     for (auto _ : state) {
         engine::Status saved = writeSaveFiles(dir, g);
@@ -104,7 +117,13 @@ void BM_SaveFilesSynchronous(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
+void BM_SaveFilesSynchronous(benchmark::State& state) { saveFilesSynchronous(state, bigRecord()); }
 BENCHMARK(BM_SaveFilesSynchronous)->Unit(benchmark::kMicrosecond);
+
+// The same for a save the size of a finished journey's (ten names a map, 2 KB): its fsyncs are
+// most of what it costs.
+void BM_SaveFilesSynchronousJourneySized(benchmark::State& state) { saveFilesSynchronous(state, bigRecord(10)); }
+BENCHMARK(BM_SaveFilesSynchronousJourneySized)->Unit(benchmark::kMicrosecond);
 
 // The game thread's share of a save through SaveWriter: the record moved in and handed over.
 // The worker meanwhile writes (and a newer save replaces one not yet begun); building the

@@ -103,9 +103,11 @@ void AsyncFileWriter::runFront(std::unique_lock<std::mutex>& lock) {
                     e.what();
         }
     }
-    for (const File& f : job->files) {
-        if (!error.empty()) break;
-        error = writeFileAtomic(f.path, f.bytes);
+    if (error.empty()) {
+        std::vector<FileToWrite> group;
+        group.reserve(job->files.size());
+        for (const File& f : job->files) group.push_back({f.path, f.bytes});
+        error = writeFilesAtomic(group);
     }
     if (!error.empty()) log::error("background write failed: " + error);
     if (job->done) job->done(error);

@@ -1,10 +1,12 @@
 #pragma once
 // Writes files on a worker thread, so that flushing a file to disk (1-2 ms with its fsyncs)
-// never stalls a frame. Each file goes through writeFileAtomic, with the same guarantees: a crash
-// or a failed write leaves the old file or the new one.
+// never stalls a frame. Each file is written atomically, as writeFileAtomic does: a crash or a
+// failed write leaves the old file or the new one.
 //
-// A job is a group of files written one after the other, stopping at the first that fails, so a
-// later file of a group is written only when the earlier ones were (a save before its copy).
+// A job is a group of files written as writeFilesAtomic does: all of them flushed before any is
+// renamed, then renamed in order, the first on disk before the others (a save's integrity
+// record before the files it vouches for); a group that fails to write renames nothing, and a
+// rename that fails stops the group there.
 // Jobs run one at a time in the order they were queued. When a job is queued, older jobs that
 // have not started and whose files it all rewrites are dropped: they would only be overwritten,
 // and the newest content still lands last. A failed write is logged as one error line naming

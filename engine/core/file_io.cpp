@@ -1,5 +1,6 @@
 #include "engine/core/file_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -32,10 +33,33 @@ bool isTemporaryFileName(std::string_view name) {
     return true;
 }
 
-std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+std::filesystem::path directoryOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// A temporary file beside the file it is to replace, open while its content goes to disk.
+struct Temporary {
+    std::filesystem::path name;
+    int fd = -1;
+};
+
+// Closes the file if still open and removes it (once); returns `err`.
+std::string discard(Temporary& t, std::string err) {
+    if (t.fd >= 0) ::close(t.fd);
+    t.fd = -1;
+    if (!t.name.empty()) ::unlink(t.name.c_str());
+    t.name.clear();
+    return err;
+}
+
+// The new content of `path` written into a temporary file beside it (left open, not yet
+// flushed), or an error (and no file left).
+std::string writeTemporary(const std::filesystem::path& path, std::string_view bytes, Temporary& t) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path dir = directoryOf(path);
     fs::create_directories(dir, ec);
     // Named after the file it replaces, so that a stale one left by a killed write is both
     // recognisable (removeStaleTemporaryFiles) and telling; mkostemp makes the name unique even
@@ -47,39 +71,106 @@ std::string writeFileAtomic(const std::filesystem::path& path, std::string_view 
         int err = errno;
         return "cannot create a temporary file to replace " + path.string() + ": " + std::strerror(err);
     }
-    const fs::path tmp = tmpName;
+    t.name = tmpName;
+    t.fd = fd;
     ::fchmod(fd, 0644);  // mkostemp makes it private; the file it replaces was not
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string err = "cannot write " + tmp.string() + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return err;
+            return discard(t, "cannot write " + t.name.string() + ": " + std::strerror(errno));
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        std::string err = "cannot flush " + tmp.string() + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    ::close(fd);
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::string err = "cannot replace " + path.string() + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    // Make the rename itself durable.
+    return {};
+}
+
+// Starts writing the file's content to disk without waiting, so that the content of a group's
+// files travels together and each fsync then waits for less.
+void startWriteback(const Temporary& t) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    ::sync_file_range(t.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)t;
+#endif
+}
+
+// Waits until the file's content is on disk and closes it; on failure it is removed.
+std::string flushTemporary(Temporary& t) {
+    if (::fsync(t.fd) != 0) return discard(t, "cannot flush " + t.name.string() + ": " + std::strerror(errno));
+    ::close(t.fd);
+    t.fd = -1;
+    return {};
+}
+
+// Makes the renames done in `dir` durable.
+void syncDirectory(const std::filesystem::path& dir) {
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+std::string renameOver(const std::filesystem::path& tmp, const std::filesystem::path& path) {
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) return {};
+    std::string err = "cannot replace " + path.string() + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return err;
+}
+
+}  // namespace
+
+std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+    Temporary tmp;
+    if (std::string err = writeTemporary(path, bytes, tmp); !err.empty()) return err;
+    if (std::string err = flushTemporary(tmp); !err.empty()) return err;
+    if (std::string err = renameOver(tmp.name, path); !err.empty()) return err;
+    syncDirectory(directoryOf(path));
     persistentFilesChanged();
+    return {};
+}
+
+std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
+    std::vector<Temporary> tmps;
+    tmps.reserve(files.size());
+    auto removeFrom = [&](size_t first) {
+        for (size_t i = first; i < tmps.size(); ++i) discard(tmps[i], {});
+    };
+    for (const FileToWrite& f : files) {
+        Temporary tmp;
+        if (std::string err = writeTemporary(f.path, f.bytes, tmp); !err.empty()) {
+            removeFrom(0);
+            return err;
+        }
+        tmps.push_back(std::move(tmp));
+        if (files.size() > 1) startWriteback(tmps.back());
+    }
+    for (Temporary& t : tmps)
+        if (std::string err = flushTemporary(t); !err.empty()) {
+            removeFrom(0);
+            return err;
+        }
+    // The directories of renames made after the first, flushed once each at the end (also when a
+    // rename fails: those before it stay made).
+    std::vector<std::filesystem::path> dirs;
+    auto finish = [&](size_t renamed) {
+        for (const std::filesystem::path& dir : dirs) syncDirectory(dir);
+        if (renamed > 0) persistentFilesChanged();
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (std::string err = renameOver(tmps[i].name, files[i].path); !err.empty()) {
+            removeFrom(i + 1);
+            finish(i);
+            return err;
+        }
+        const std::filesystem::path dir = directoryOf(files[i].path);
+        // The first rename is on disk before any later one is made; the rest share one flush.
+        if (i == 0) syncDirectory(dir);
+        else if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+    }
+    finish(files.size());
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -16,6 +17,19 @@ namespace engine {
 // it, a killed one leaves it for removeStaleTemporaryFiles. Returns an error text naming the
 // file and the reason, or empty on success. Safe to call from any thread.
 std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// A group of files, each written as writeFileAtomic does but with fewer flushes: every temporary
+// file is written and flushed first, their content sent to the disk together (a group that
+// fails there, a full disk say, renames nothing), then they are renamed in order; the first
+// rename is on disk before any later one is made (the first file may vouch for the others: a
+// crash leaves it new whenever one of them is), and the later ones are on disk, with one flush
+// of their directory, when it returns. A rename that fails stops the group. Returns the first
+// error, or empty.
+struct FileToWrite {
+    std::filesystem::path path;
+    std::string_view bytes;
+};
+std::string writeFilesAtomic(const std::vector<FileToWrite>& files);
 
 // Whether `name` (a file name, no directory) has the form of writeFileAtomic's temporary files.
 bool isTemporaryFileName(std::string_view name);

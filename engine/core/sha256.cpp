@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -51,26 +56,98 @@ void compress(uint32_t h[8], const uint8_t block[64]) {
     h[7] += k;
 }
 
-}  // namespace
+void compressPortable(uint32_t h[8], const uint8_t* blocks, size_t count) {
+    for (size_t b = 0; b < count; ++b) compress(h, blocks + 64 * b);
+}
 
-std::array<uint8_t, 32> sha256(std::string_view bytes) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The processor's SHA instructions (Intel SHA extensions, also on AMD since Zen): about ten
+// times the plain rounds, which matters for the save's files, hashed on every save.
+bool hasShaInstructions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19);
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return ssse3 && sse41 && (b & (1u << 29));
+}
+
+// The state is kept as the instructions want it: ABEF and CDGH.
+__attribute__((target("sha,sse4.1,ssse3"))) void compressSha(uint32_t h[8], const uint8_t* blocks, size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);
+    __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+    for (size_t b = 0; b < count; ++b) {
+        const uint8_t* block = blocks + 64 * b;
+        const __m128i abef = state0, cdgh = state1;
+        __m128i w[4];
+        // Unrolled, the schedule stays in registers.
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            // Words 4g to 4g+3 of the schedule: read for the first four groups, then derived.
+            if (g < 4) {
+                w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * g)), byteSwap);
+            } else {
+                __m128i t = _mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]);
+                t = _mm_add_epi32(t, _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
+                w[g & 3] = _mm_sha256msg2_epu32(t, w[(g + 3) & 3]);
+            }
+            __m128i m = _mm_add_epi32(w[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, m);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, _mm_shuffle_epi32(m, 0x0E));
+        }
+        state0 = _mm_add_epi32(state0, abef);
+        state1 = _mm_add_epi32(state1, cdgh);
+    }
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
+    state1 = _mm_alignr_epi8(state1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), state1);
+}
+#endif
+
+using Compress = void (*)(uint32_t*, const uint8_t*, size_t);
+
+Compress chosen() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const Compress c = hasShaInstructions() ? compressSha : compressPortable;
+    return c;
+#else
+    return compressPortable;
+#endif
+}
+
+std::array<uint8_t, 32> digest(std::string_view bytes, Compress blocksOf) {
     uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t n = bytes.size();
-    for (; n >= 64; p += 64, n -= 64) compress(h, p);
+    const size_t whole = bytes.size() / 64;
+    blocksOf(h, p, whole);
+    p += whole * 64;
+    const size_t n = bytes.size() - whole * 64;
     // The tail, a one bit, zeros, and the length in bits: one or two blocks.
     uint8_t tail[128] = {};
-    std::memcpy(tail, p, n);
+    if (n > 0) std::memcpy(tail, p, n);
     tail[n] = 0x80;
     size_t blocks = n < 56 ? 1 : 2;
     uint64_t bits = uint64_t(bytes.size()) * 8;
     for (int i = 0; i < 8; ++i) tail[blocks * 64 - 1 - i] = uint8_t(bits >> (8 * i));
-    for (size_t b = 0; b < blocks; ++b) compress(h, tail + 64 * b);
+    blocksOf(h, tail, blocks);
     std::array<uint8_t, 32> out{};
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j) out[4 * i + j] = uint8_t(h[i] >> (24 - 8 * j));
     return out;
 }
+
+}  // namespace
+
+std::array<uint8_t, 32> sha256(std::string_view bytes) { return digest(bytes, chosen()); }
+
+std::array<uint8_t, 32> sha256Plain(std::string_view bytes) { return digest(bytes, compressPortable); }
+
+bool sha256UsesProcessorInstructions() { return chosen() != compressPortable; }
 
 std::string sha256Hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";

@@ -9,7 +9,12 @@
 
 namespace engine {
 
+// Uses the processor's SHA instructions where it has them (x86-64), else plain rounds.
 std::array<uint8_t, 32> sha256(std::string_view bytes);
+// Always the plain rounds, and whether sha256 takes the instructions: the tests hold the two
+// against each other.
+std::array<uint8_t, 32> sha256Plain(std::string_view bytes);
+bool sha256UsesProcessorInstructions();
 // The digest as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
 

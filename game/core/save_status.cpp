@@ -9,8 +9,20 @@ std::function<void(const std::string&)> SaveStatus::reporter() const {
         if (!s) return;
         std::lock_guard lock(s->mutex);
         s->lastFailure = error;
-        if (!error.empty()) ++s->failures;
+        if (error.empty()) return;
+        ++s->failures;
+        s->notice = {s->notice.count + 1, saveFailureNotice(error)};
     };
+}
+
+void SaveStatus::tell(const std::string& notice) const {
+    std::lock_guard lock(m_state->mutex);
+    m_state->notice = {m_state->notice.count + 1, notice};
+}
+
+SaveStatus::Notice SaveStatus::newestNotice() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->notice;
 }
 
 std::string SaveStatus::lastFailure() const {

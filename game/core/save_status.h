@@ -1,8 +1,9 @@
 #pragma once
 // What became of the game's saves, for the player and the program to hear of: the save manager
-// reports each save written or failed (the failure from the writer's thread), the on-screen
-// notice shows each new failure once, and a headless run exits non-zero when its last save
-// failed. One per runtime (runtime().systemOrAdd<SaveStatus>()).
+// reports each save written or failed (the failure from the writer's thread) and tells of a load
+// that is not exactly the game played; the on-screen notice shows each new notice once, and a
+// headless run exits non-zero when its last save failed. One per runtime
+// (runtime().systemOrAdd<SaveStatus>()).
 
 #include <cstdint>
 #include <functional>
@@ -24,19 +25,36 @@ public:
     std::function<void(const std::string& error)> reporter() const;
     void report(const std::string& error) const { reporter()(error); }
 
+    // A notice for the player that is no failure of a save (an English text the translation
+    // table holds, such as kUncertainLoadNotice). Safe from any thread.
+    void tell(const std::string& notice) const;
+
     // The error of the last save that ended, empty when it was written or none was tried.
     std::string lastFailure() const;
-    // Counts failures since the start: a notice shows each new one once.
+    // Counts failures since the start.
     uint64_t failures() const;
+    // Counts notices since the start (each failure brings one) and gives the newest, which the
+    // screen shows once.
+    struct Notice {
+        uint64_t count = 0;
+        std::string text;  // English
+    };
+    Notice newestNotice() const;
 
 private:
     struct State {
         mutable std::mutex mutex;
         std::string lastFailure;
         uint64_t failures = 0;
+        Notice notice;
     };
     std::shared_ptr<State> m_state;
 };
+
+// The player's words for a load that may not be the game played (two files of an older save that
+// differ, nothing telling which is right), and for a save found damaged with nothing to recover.
+inline constexpr const char* kUncertainLoadNotice = "the save was damaged: the game may not be exactly as you left it";
+inline constexpr const char* kDamagedLoadNotice = "the save was damaged: a new game begins; the damaged files are kept";
 
 // The player's words for a failed save, an English text the translation table holds: "could
 // not save: the disk is full" and the like, from the error a write gave.

@@ -14,6 +14,8 @@ public:
 
     // Fires the trigger. The base only logs; subclasses make the world change and mark it.
     virtual void trigger();
+    // The plant this trigger's world change grows, or null when it grows none.
+    virtual const std::string* grownPlant() const { return nullptr; }
 
 protected:
     void onCreate() override;

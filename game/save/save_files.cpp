@@ -66,9 +66,9 @@ engine::Status writeSaveFiles(const std::filesystem::path& dir, const Serialized
     } catch (const std::exception& e) {
         return engine::Error{"cannot save " + (dir / kSaveFileName).string() + ": " + e.what()};
     }
-    for (const SaveFileBytes& f : files)
-        if (engine::Status s = written(engine::writeFileAtomic(f.path, f.bytes)); !s) return s;
-    return {};
+    std::vector<engine::FileToWrite> group;
+    for (const SaveFileBytes& f : files) group.push_back({f.path, f.bytes});
+    return written(engine::writeFilesAtomic(group));
 }
 
 }  // namespace game

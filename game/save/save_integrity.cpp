@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <map>
 #include <system_error>
 
 #include "engine/core/file_io.h"
@@ -47,6 +48,17 @@ struct FoundFile {
     std::optional<SerializedGame> game;  // decoded and in range
     std::string why;                     // why not, when there is a file
 };
+
+// The bytes of a save file that is a file of its own: false for a missing file, a link (a synced
+// folder's, dangling or not, is not a save this game wrote) or one that cannot be read.
+bool readRegular(const std::filesystem::path& path, std::string& bytes) {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::regular || ec) return false;
+    engine::FileRead read = engine::readFileChecked(path, kMaxSaveFileBytes);
+    if (!read) return false;
+    bytes = std::move(*read.bytes);
+    return true;
+}
 
 FoundFile readOne(const std::filesystem::path& path, bool binary) {
     FoundFile f;
@@ -93,20 +105,75 @@ std::optional<IntegrityRecord> readIntegrity(const std::filesystem::path& dir, s
     return parseIntegrity(*read.bytes, why);
 }
 
+// A map's entries as a loaded dictionary holds them (a key met twice keeps its last value).
+std::map<std::string, bool> entriesOf(const SerializedDictionary<std::string, bool>& d) {
+    std::map<std::string, bool> m;
+    if (!d.Keys || !d.Values) return m;
+    for (size_t i = 0; i < d.Keys->size() && i < d.Values->size(); ++i) m[(*d.Keys)[i]] = (*d.Values)[i];
+    return m;
+}
+
+// The first value in which `self` differs from `other` that this game would not have written,
+// or empty. A name counts only where `other` has a name of its own in its place: one bit turns
+// a name into another, while a newer save only adds names (a plant hinted from a page may be one
+// no hazard grows).
+std::string unwritten(const SerializedGame& self, const SerializedGame& other, const SaveWorld& world) {
+    if (self.musicParam != other.musicParam && self.musicParam != 0)
+        return "musicParam " + std::to_string(self.musicParam) + ", which the game always stores as 0";
+    if (self.serializationTime != other.serializationTime && self.serializationTime != 0)
+        return "serializationTime " + std::to_string(self.serializationTime) + ", which the game always stores as 0";
+    if (self.isValid != other.isValid && self.isValid) return "isValid true, which the game always stores as false";
+    if (world.version && self.version != other.version && self.version != *world.version)
+        return "version " + std::to_string(self.version) + ", not the game's " + std::to_string(*world.version);
+    struct Map {
+        const char* field;
+        const SerializedDictionary<std::string, bool>& mine;
+        const SerializedDictionary<std::string, bool>& theirs;
+        const std::optional<std::set<std::string>>& names;
+        const char* kind;
+        bool onlyTrue;  // the game marks entries of this map true and never false
+    };
+    const Map maps[] = {
+        {"plantUnlocked", self.plantUnlocked, other.plantUnlocked, world.plants, "plant", true},
+        {"plantHinted", self.plantHinted, other.plantHinted, world.plants, "plant", true},
+        {"isTriggered", self.isTriggered, other.isTriggered, world.triggers, "trigger", false},
+    };
+    for (const Map& m : maps) {
+        const std::map<std::string, bool> mine = entriesOf(m.mine), theirs = entriesOf(m.theirs);
+        const bool theirsHasOwn =
+            std::any_of(theirs.begin(), theirs.end(), [&](const auto& e) { return !mine.contains(e.first); });
+        for (const auto& [name, mark] : mine) {
+            auto it = theirs.find(name);
+            if (it == theirs.end()) {
+                if (theirsHasOwn && m.names && !m.names->contains(name))
+                    return std::string(m.field) + " holds \"" + name + "\", a " + m.kind + " this world does not have";
+            } else if (it->second != mark && m.onlyTrue && !mark) {
+                return std::string(m.field) + " marks \"" + name + "\" false, which the game never writes";
+            }
+        }
+    }
+    return {};
+}
+
 IntegrityEntry entryFor(const char* file, uint64_t generation, std::string_view bytes) {
     return {file, generation, bytes.size(), engine::sha256Hex(bytes)};
 }
 
 }  // namespace
 
-std::optional<uint64_t> IntegrityRecord::generationOf(std::string_view name, std::string_view bytes) const {
+const IntegrityEntry* IntegrityRecord::match(std::string_view name, std::string_view bytes) const {
     std::string hash;
     for (const IntegrityEntry& e : entries) {
         if (e.file != name || e.length != bytes.size()) continue;
         if (hash.empty()) hash = engine::sha256Hex(bytes);
-        if (e.sha256 == hash) return e.generation;
+        if (e.sha256 == hash) return &e;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<uint64_t> IntegrityRecord::generationOf(std::string_view name, std::string_view bytes) const {
+    const IntegrityEntry* e = match(name, bytes);
+    return e ? std::optional<uint64_t>(e->generation) : std::nullopt;
 }
 
 uint64_t IntegrityRecord::newestGeneration() const {
@@ -163,7 +230,7 @@ std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string
     return r;
 }
 
-StoredSave readStoredSave(const std::filesystem::path& dir) {
+StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& world) {
     StoredSave out;
     std::string integrityWhy;
     const std::optional<IntegrityRecord> integrity = readIntegrity(dir, integrityWhy);
@@ -183,19 +250,28 @@ StoredSave readStoredSave(const std::filesystem::path& dir) {
         if (bin.game && !binGen) bin.why = "does not match its integrity record", bin.game.reset();
         if (copy.game && !copyGen) copy.why = "does not match its integrity record", copy.game.reset();
     }
-    // A save from before the integrity record: two files that decode but differ, and nothing to
-    // tell which is right. A game's progress never goes down and the binary is written first, so
-    // a copy with more progress means a damaged binary; otherwise the binary is the newer write.
+    // A save from before the integrity record: two files that decode but differ, and no record to
+    // tell which is right. A file whose differing values this game could not have written is the
+    // damaged one. Otherwise either could be: a game's progress never goes down and the binary is
+    // written first, so the one with more progress, else the binary, is loaded and the player told.
     // Either way the other file is set aside, not written over by the next save.
     if (!integrity && bin.game && copy.game && !(*bin.game == *copy.game)) {
-        if (copy.game->progress > bin.game->progress) {
-            bin.why = "has less progress than " + std::string(kJsonCopyFileName) + " (" +
-                      std::to_string(bin.game->progress) + " < " + std::to_string(copy.game->progress) +
-                      ") and no integrity record: a game's progress never goes down";
-            bin.game.reset();
+        const std::string binOdd = unwritten(*bin.game, *copy.game, world);
+        const std::string copyOdd = unwritten(*copy.game, *bin.game, world);
+        const std::string pre = "differs from ";
+        if (binOdd.empty() != copyOdd.empty()) {
+            FoundFile& odd = binOdd.empty() ? copy : bin;
+            odd.why = pre + (binOdd.empty() ? kSaveFileName : kJsonCopyFileName) +
+                      " in what this game could not have written (" + (binOdd.empty() ? copyOdd : binOdd) + ")";
+            odd.game.reset();
         } else {
-            copy.why = "differs from " + std::string(kSaveFileName) + " and no integrity record tells which is right";
-            copy.game.reset();
+            const bool copyAhead = copy.game->progress > bin.game->progress;
+            FoundFile& other = copyAhead ? bin : copy;
+            other.why = pre + (copyAhead ? kJsonCopyFileName : kSaveFileName) +
+                        (copyAhead ? ", which has more progress," : "") +
+                        " and no integrity record tells which is right: the game loaded may not be the one played";
+            other.game.reset();
+            out.uncertain = true;
         }
     }
     if (!bin.missing && !bin.game) out.damaged.push_back({kSaveFileName, bin.why});
@@ -240,10 +316,16 @@ std::vector<SaveFileBytes> makeSaveFiles(const std::filesystem::path& dir, const
     // The files now on disk stay named until the new ones have replaced them: a write cut off
     // between the three files leaves each matching a generation.
     for (const char* name : {kSaveFileName, kJsonCopyFileName}) {
-        FoundFile f = readOne(dir / name, name == kSaveFileName);
-        if (!f.game) continue;
-        std::optional<uint64_t> g = old ? old->generationOf(name, f.bytes) : std::optional<uint64_t>(0);
-        if (g) kept.push_back(entryFor(name, *g, f.bytes));
+        if (old) {
+            // A file that matches the record is byte for byte one named there before (written by
+            // this game, or read and checked when the record began): its length and digest are
+            // all there is to look at here. Whether it is believed is the loader's question.
+            std::string bytes;
+            if (!readRegular(dir / name, bytes)) continue;
+            if (const IntegrityEntry* e = old->match(name, bytes)) kept.push_back(*e);
+        } else if (FoundFile f = readOne(dir / name, name == kSaveFileName); f.game) {
+            kept.push_back(entryFor(name, 0, f.bytes));
+        }
     }
     const uint64_t generation = newest + 1;
     next.entries.push_back(entryFor(kSaveFileName, generation, bin));

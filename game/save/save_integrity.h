@@ -10,14 +10,16 @@
 //     saveload.json GENERATION LENGTH SHA256
 //     ... (the previous generation of each file, while it may still be on disk)
 //     end SHA256-of-the-lines-above
-// A save is written as one group: this record first (naming the new generation and the files
-// still on disk), then "gamesave.save", then "saveload.json", each atomically. A crash or a full
-// disk between them leaves every file matching one of the generations named, and the newest
-// intact file is the one to load.
+// A save is written as one group (writeFilesAtomic): the three files flushed, then renamed in
+// this order, this record (naming the new generation and the files still on disk) on disk before
+// the others, then "gamesave.save", then "saveload.json". A crash or a full disk at any point
+// leaves every file matching one of the generations named, and the newest intact file is the
+// one to load.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +40,8 @@ struct IntegrityEntry {
 
 struct IntegrityRecord {
     std::vector<IntegrityEntry> entries;  // at most two per file
-    // The generation of `bytes` as file `name`, when an entry matches it.
+    // The entry that `bytes` as file `name` matches (length, then digest), or null; its generation.
+    const IntegrityEntry* match(std::string_view name, std::string_view bytes) const;
     std::optional<uint64_t> generationOf(std::string_view name, std::string_view bytes) const;
     uint64_t newestGeneration() const;
 };
@@ -50,15 +53,30 @@ std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string
 // Which file a stored game came from.
 enum class SaveSource { None, Binary, Copy };
 
+// What the running game knows that a file cannot vouch for itself: the triggers its world has,
+// the plants they grow and the version it writes. Each unset: not judged.
+struct SaveWorld {
+    std::optional<std::set<std::string>> triggers;
+    std::optional<std::set<std::string>> plants;
+    std::optional<int32_t> version;
+};
+
 // What the data directory holds, read whole and checked: the record to believe (the intact and
 // newest of the two files), the files found damaged (to be set aside, never written over
-// silently), and one line saying which was loaded and why. Without an integrity record (a save
-// of an older build) two files that differ are told apart by progress, which never goes down,
-// and else the binary (the later write) wins; the other is named damaged all the same.
+// silently), and one line saying which was loaded and why.
+//
+// Without an integrity record (a save of an older build) two files that decode, are in range
+// and differ are held against each other and against `world`: a file whose differing values
+// this game could not have written (a name its world does not have in place of one it has, a
+// plant marked false, a version or an always-zero field it does not write) is the damaged one.
+// Where both could be right, the one with more progress (progress never goes down), else the
+// binary, is loaded, the other is named damaged, and `uncertain` says that the game loaded may
+// not be the one played: the player must be told.
 struct StoredSave {
     std::optional<SerializedGame> game;
     SaveSource source = SaveSource::None;
     bool binaryMissing = false;  // "gamesave.save" does not exist (a link counts as existing)
+    bool uncertain = false;
     struct Damage {
         std::string file;
         std::string why;
@@ -69,7 +87,7 @@ struct StoredSave {
 
 // Reads "gamesave.save", "saveload.json" and the integrity record in `dir`. Never throws; sets
 // nothing aside (the caller does, for the files in `damaged`).
-StoredSave readStoredSave(const std::filesystem::path& dir);
+StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& world = {});
 
 // Whether `dir` holds a game to continue: "gamesave.save" (a link too: loading sets it aside and
 // falls back on the copy), or a copy that an integrity record vouches for.

@@ -2,6 +2,7 @@
 
 #include "game/save/save_codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,17 +29,6 @@ nlohmann::ordered_json floatJson(float f) {
     std::from_chars(buf, end, d);
     (void)ec;
     return d;
-}
-
-nlohmann::ordered_json listJson(const Dictionary& d) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["Keys"] = nlohmann::ordered_json::array();
-    out["Values"] = nlohmann::ordered_json::array();
-    if (d.Keys)
-        for (const auto& k : *d.Keys) out["Keys"].push_back(k);
-    if (d.Values)
-        for (bool v : *d.Values) out["Values"].push_back(v);
-    return out;
 }
 
 using Json = nlohmann::ordered_json;
@@ -115,24 +105,98 @@ Dictionary jsonDictionary(const Json& object, const char* name) {
     return out;
 }
 
+// The copy is written straight into its text, without building the document first (a save's
+// maps hold thousands of names), in exactly the form the library's pretty printer gives the same
+// object: four spaces a level, UTF-8 kept as it is, invalid UTF-8 replaced. A string that needs
+// escaping and every number go through the library itself, so the two cannot differ.
+class JsonText {
+public:
+    explicit JsonText(size_t expected) { m_out.reserve(expected); }
+
+    void open(char bracket) {
+        m_out += bracket;
+        ++m_depth;
+        m_first = true;
+    }
+    void close(char bracket) {
+        --m_depth;
+        if (!m_first) newline();
+        m_out += bracket;
+        m_first = false;
+    }
+    // The next member's name, or nothing for the next element of an array.
+    void next(const char* name = nullptr) {
+        if (!m_first) m_out += ',';
+        m_first = false;
+        newline();
+        if (name) m_out.append("\"").append(name).append("\": ");
+    }
+    void string(const std::string& s) {
+        const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+        });
+        if (plain) m_out.append("\"").append(s).append("\"");
+        else m_out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    void boolean(bool b) { m_out += b ? "true" : "false"; }
+    void integer(int32_t i) { m_out += std::to_string(i); }
+    void number(float f) { m_out += floatJson(f).dump(); }
+    void list(const char* name, const Dictionary& d) {
+        next(name);
+        open('{');
+        next("Keys");
+        open('[');
+        if (d.Keys)
+            for (const std::string& k : *d.Keys) next(), string(k);
+        close(']');
+        next("Values");
+        open('[');
+        if (d.Values)
+            for (bool v : *d.Values) next(), boolean(v);
+        close(']');
+        close('}');
+    }
+    std::string take() { return std::move(m_out); }
+
+private:
+    void newline() {
+        m_out += '\n';
+        m_out.append(4 * static_cast<size_t>(m_depth), ' ');
+    }
+    std::string m_out;
+    int m_depth = 0;
+    bool m_first = true;
+};
+
 }  // namespace
 
 std::string toJson(const SerializedGame& g) {
-    Json j = Json::object();
-    j["progress"] = g.progress;
-    j["playerPosition"] = {{"x", floatJson(g.playerPosition.x)},
-                           {"y", floatJson(g.playerPosition.y)},
-                           {"z", floatJson(g.playerPosition.z)}};
-    j["isPlayerUnderground"] = g.isPlayerUnderground;
+    size_t expected = 1024;
+    for (const Dictionary* d : dictionaries(g)) {
+        if (d->Keys)
+            for (const std::string& k : *d->Keys) expected += k.size() + 16;
+        if (d->Values) expected += d->Values->size() * 20;
+    }
+    JsonText j(expected);
+    j.open('{');
+    j.next("progress"), j.integer(g.progress);
+    j.next("playerPosition"), j.open('{');
+    j.next("x"), j.number(g.playerPosition.x);
+    j.next("y"), j.number(g.playerPosition.y);
+    j.next("z"), j.number(g.playerPosition.z);
+    j.close('}');
+    j.next("isPlayerUnderground"), j.boolean(g.isPlayerUnderground);
     auto maps = dictionaries(g);
-    for (size_t i = 0; i < maps.size(); ++i) j[kDictionaryFields[i]] = listJson(*maps[i]);
-    j["isTutorialHidden"] = g.isTutorialHidden;
-    j["musicParam"] = floatJson(g.musicParam);
-    j["isGameFinished"] = g.isGameFinished;
-    j["serializationTime"] = floatJson(g.serializationTime);
-    j["version"] = g.version;
-    j["isValid"] = g.isValid;
-    return j.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+    for (size_t i = 0; i < maps.size(); ++i) j.list(kDictionaryFields[i], *maps[i]);
+    j.next("isTutorialHidden"), j.boolean(g.isTutorialHidden);
+    j.next("musicParam"), j.number(g.musicParam);
+    j.next("isGameFinished"), j.boolean(g.isGameFinished);
+    j.next("serializationTime"), j.number(g.serializationTime);
+    j.next("version"), j.integer(g.version);
+    j.next("isValid"), j.boolean(g.isValid);
+    j.close('}');
+    return j.take() + "\n";
 }
 
 SerializedGame fromJson(std::string_view text) {

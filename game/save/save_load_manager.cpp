@@ -1,6 +1,7 @@
 #include "game/save/save_load_manager.h"
 
 #include <exception>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -55,7 +56,14 @@ void SaveLoadManager::flushSaves() { writer().flush(); }
 
 std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose, bool* fromCopy) {
     const std::filesystem::path dir = dataDir();
-    StoredSave stored = writer().readStored(dir);
+    // What only the running game knows, for two files that differ with no integrity record.
+    SaveWorld world;
+    world.version = currentVersion;
+    if (TriggersManager* triggers = TriggersManager::CachedInstance()) {
+        if (std::set<std::string> names = triggers->triggerNames(); !names.empty()) world.triggers = std::move(names);
+        if (std::set<std::string> plants = triggers->grownPlants(); !plants.empty()) world.plants = std::move(plants);
+    }
+    StoredSave stored = writer().readStored(dir, world);
     // Set aside, never overwritten: whatever a damaged file still holds can be looked at later.
     std::string line = std::string(purpose) + ": " + stored.summary;
     m_blocked.clear();
@@ -74,6 +82,9 @@ std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose,
     } else if (m_reportLoad && !stored.summary.empty()) {
         log::info(line);
     }
+    // A load that is not exactly the game played is said on screen as well as in the log.
+    if (m_reportLoad && (stored.uncertain || (!stored.game && !stored.damaged.empty())))
+        runtime().systemOrAdd<SaveStatus>().tell(stored.uncertain ? kUncertainLoadNotice : kDamagedLoadNotice);
     if (fromCopy) *fromCopy = stored.source == SaveSource::Copy;
     return std::move(stored.game);
 }

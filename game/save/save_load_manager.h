@@ -8,7 +8,10 @@
 //
 // What a damaged save costs: both files are read, decoded, range-checked (save_check.h) and
 // matched against the integrity record beside them (save_integrity.h); the intact and newest
-// one is loaded and one line says which. A damaged file (or a link in a save's place) is set
+// one is loaded and one line says which. An older save's two files that differ are held against
+// the world's triggers and plants and the version written here; a load that may still not be the
+// game played, or that finds nothing intact, is also told on screen (SaveStatus::tell). A
+// damaged file (or a link in a save's place) is set
 // aside as "NAME.damaged", ".damaged.1", ... (never silently replaced); one that cannot be set
 // aside blocks saving rather than be written over. A record is decoded and checked whole
 // before any component receives it, so a bad record changes nothing. A component whose Save

@@ -66,7 +66,7 @@ SaveReadResult SaveWriter::readSave(const std::filesystem::path& dir) const {
     return readSaveFile(dir / kSaveFileName);
 }
 
-StoredSave SaveWriter::readStored(const std::filesystem::path& dir) const {
+StoredSave SaveWriter::readStored(const std::filesystem::path& dir, const SaveWorld& world) const {
     {
         std::lock_guard lock(m_shared->mutex);
         auto it = m_shared->pending.find(dir);
@@ -77,7 +77,7 @@ StoredSave SaveWriter::readStored(const std::filesystem::path& dir) const {
             return r;
         }
     }
-    return readStoredSave(dir);
+    return readStoredSave(dir, world);
 }
 
 void SaveWriter::flush() { m_writer.flush(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The game's saves, written without stalling a frame. queueSaveFiles() takes the record and
 // returns at once; the file writer's worker then encodes it and writes the integrity record,
-// "gamesave.save" and, only once that worked, "saveload.json", each atomically. Until then readSave() returns the
+// "gamesave.save" and "saveload.json" as one atomic group (writeFilesAtomic: the record's
+// rename on disk before the others, nothing renamed when a file cannot be written). Until then readSave() returns the
 // queued record, so a load right after a save sees it. Queued saves into one directory are
 // written in order, and a newer one may replace an older one not yet begun. A save that fails
 // is logged by the file writer and leaves the previous files; readSave() then reads them again.
@@ -40,8 +41,8 @@ public:
     // what "gamesave.save" holds. Never throws.
     SaveReadResult readSave(const std::filesystem::path& dir) const;
     // The same as a whole: the queued record, else the intact and newest of the two files
-    // (save_integrity.h). Never throws.
-    StoredSave readStored(const std::filesystem::path& dir) const;
+    // (save_integrity.h), told apart by `world` where no integrity record can. Never throws.
+    StoredSave readStored(const std::filesystem::path& dir, const SaveWorld& world = {}) const;
     // Waits until every queued file, of these saves and any other, is written.
     void flush();
 

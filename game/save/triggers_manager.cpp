@@ -19,7 +19,10 @@ void TriggersManager::addTrigger(GameTrigger* trigger) {
     isTriggered.set(name, false);
 }
 
-void TriggersManager::trigger(GameTrigger* trigger) { isTriggered.set(registryName(trigger), true); }
+void TriggersManager::trigger(GameTrigger* trigger) {
+    isTriggered.set(registryName(trigger), true);
+    if (const std::string* plant = trigger->grownPlant()) m_grown.insert(*plant);
+}
 
 bool TriggersManager::IsTriggered(GameTrigger* trigger) const {
     const bool* mark = isTriggered.find(registryName(trigger));
@@ -31,6 +34,20 @@ bool TriggersManager::IsTriggered(GameTrigger* trigger) const {
 GameTrigger* TriggersManager::registered(const std::string& name) const {
     const auto* ref = triggerDict.find(name);
     return ref ? ref->get() : nullptr;
+}
+
+std::set<std::string> TriggersManager::triggerNames() const {
+    std::set<std::string> names;
+    for (const auto& [name, ref] : triggerDict) names.insert(name);
+    return names;
+}
+
+std::set<std::string> TriggersManager::grownPlants() const {
+    std::set<std::string> plants = m_grown;
+    for (const auto& [name, ref] : triggerDict)
+        if (GameTrigger* t = ref.get())
+            if (const std::string* plant = t->grownPlant()) plants.insert(*plant);
+    return plants;
 }
 
 void TriggersManager::Save(SerializedGame& save) {

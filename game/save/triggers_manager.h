@@ -2,6 +2,7 @@
 // Which one-shot world changes have happened, by the name of the trigger's scene object,
 // and whether the closing text has been shown. Persisted in the saved game.
 
+#include <set>
 #include <string>
 
 #include "engine/core/ordered_map.h"
@@ -32,9 +33,14 @@ public:
 
     // The trigger registered under `name`, or null.
     GameTrigger* registered(const std::string& name) const;
+    // The names of the triggers registered, and of the plants they grow (also those of triggers
+    // destroyed since): the world a stored game is held against when its files differ.
+    std::set<std::string> triggerNames() const;
+    std::set<std::string> grownPlants() const;
 
 private:
     engine::OrderedMap<std::string, engine::Ref<GameTrigger>> triggerDict;
+    std::set<std::string> m_grown;  // of triggers seen, which may since have been destroyed
 };
 
 }  // namespace game

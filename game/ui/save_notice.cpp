@@ -1,5 +1,7 @@
 #include "game/ui/save_notice.h"
 
+#include <utility>
+
 #include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/canvas.h"
@@ -11,12 +13,12 @@
 
 namespace game {
 
-void SaveFailureNotice::onFrame() {
+void SaveNotice::onFrame() {
     SaveStatus* status = runtime().system<SaveStatus>();
-    const uint64_t failures = status ? status->failures() : 0;
-    if (failures > m_seen) {
-        m_seen = failures;
-        m_notice = saveFailureNotice(status->lastFailure());
+    SaveStatus::Notice newest = status ? status->newestNotice() : SaveStatus::Notice{};
+    if (newest.count > m_seen) {
+        m_seen = newest.count;
+        m_notice = std::move(newest.text);
         // The cached translator only: a notice must not make a manager in a scene without one.
         Translator* t = Translator::CachedInstance();
         if (engine::Label* l = label.get()) l->setText(t ? t->Translate(m_notice) : m_notice);
@@ -30,8 +32,8 @@ void SaveFailureNotice::onFrame() {
         if (engine::SceneObject* p = panel.get()) p->setActive(false);
 }
 
-SaveFailureNotice* installSaveNotice(engine::Runtime& rt) {
-    if (SaveFailureNotice* existing = rt.findFirst<SaveFailureNotice>()) return existing;
+SaveNotice* installSaveNotice(engine::Runtime& rt) {
+    if (SaveNotice* existing = rt.findFirst<SaveNotice>()) return existing;
     rt.systemOrAdd<SaveStatus>();
     engine::SceneObject* root = rt.createObject("SaveNotice");
     root->setPersistent(true);
@@ -41,17 +43,18 @@ SaveFailureNotice* installSaveNotice(engine::Runtime& rt) {
     rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
     rect->pivot = {0.5f, 1.0f};
     rect->position = {0, -108};  // below the HUD's row of buttons
-    rect->size = {560, 50};
+    rect->size = {600, 76};      // two lines of the longest notice
     auto* back = panel->addComponent<engine::Image>();
-    back->color = {0.45f, 0.12f, 0.10f, 0.88f};
+    back->color = {0.45f, 0.12f, 0.10f, 1};  // opaque: the tutorial's line lies under it
     back->shape = "rounded";
     back->raycastTarget = false;  // play goes on under it
     engine::SceneObject* text = rt.createObject("Text", panel);
+    text->addComponent<engine::RectTransform>()->stretch(16, 4, 16, 4);
     auto* label = text->addComponent<engine::Label>();
     label->fontSize = 24;
     label->color = {1, 0.96f, 0.92f, 1};
     panel->setActive(false);
-    auto* notice = root->addComponent<SaveFailureNotice>();
+    auto* notice = root->addComponent<SaveNotice>();
     notice->panel = panel;
     notice->label = label;
     return notice;

@@ -1,8 +1,9 @@
 #pragma once
 // A small notice at the top of the screen when a save failed ("could not save: the disk is
-// full", in the display language). Each new failure shows it once for kShowSeconds of real
-// time; it takes no presses and pauses nothing, so play goes on under it. A failure that comes
-// while it is up keeps it up rather than flashing it again.
+// full", in the display language) or a load is not exactly the game played (SaveStatus::tell).
+// Each new notice shows once for kShowSeconds of real time; it takes no presses and pauses
+// nothing, so play goes on under it. A failure that comes while it is up keeps it up rather
+// than flashing it again.
 //
 // One persistent object carries it across scenes: installSaveNotice() makes it (the launcher
 // does, for every run).
@@ -21,7 +22,7 @@ class SceneObject;
 
 namespace game {
 
-class SaveFailureNotice : public engine::Component {
+class SaveNotice : public engine::Component {
 public:
     static constexpr float kShowSeconds = 5.0f;
 
@@ -36,12 +37,12 @@ protected:
     void onFrame() override;
 
 private:
-    uint64_t m_seen = 0;  // failures already shown
+    uint64_t m_seen = 0;  // notices already shown
     float m_left = 0;
     std::string m_notice;
 };
 
 // The notice's persistent object on its own canvas above every other; nothing when there is one.
-SaveFailureNotice* installSaveNotice(engine::Runtime& runtime);
+SaveNotice* installSaveNotice(engine::Runtime& runtime);
 
 }  // namespace game

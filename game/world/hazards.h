@@ -50,6 +50,7 @@ public:
     void colliderPlayer(engine::Collider& collision);
     // The world change of this hazard, at most once (marked in the trigger registry).
     void trigger() override;
+    const std::string* grownPlant() const override { return &plantName; }
 
     void onAreaEnter(engine::Collider& other) override;
     void onContactBegin(engine::Contact& contact) override;

@@ -67,7 +67,7 @@ TEST(SaveFailure, ANoticeInTheDisplayLanguageShowsOncePerFailureAndPlayGoesOn) {
     def.dataDirectory = disk.dir();
     def.assetRoot = testing_support::realAssetRoot();
     engine::Runtime rt(def);
-    SaveFailureNotice* notice = installSaveNotice(rt);
+    SaveNotice* notice = installSaveNotice(rt);
     Translator* translator = Translator::Instance();
     rt.createObject("Loader")->addComponent<TranslationLoader>()->AfterDownload(
         engine::readFile(def.assetRoot / "resources" / "translation.csv").value_or(""));
@@ -94,7 +94,7 @@ TEST(SaveFailure, ANoticeInTheDisplayLanguageShowsOncePerFailureAndPlayGoesOn) {
         rt.run(30);
     }
     EXPECT_TRUE(notice->showing());
-    rt.run(static_cast<uint64_t>(SaveFailureNotice::kShowSeconds * 60) + 2);
+    rt.run(static_cast<uint64_t>(SaveNotice::kShowSeconds * 60) + 2);
     EXPECT_FALSE(notice->showing());
     EXPECT_FALSE(notice->panel->activeInHierarchy());
     rt.run(120);
@@ -105,7 +105,7 @@ TEST(SaveFailure, ANoticeInTheDisplayLanguageShowsOncePerFailureAndPlayGoesOn) {
     manager->flushSaves();
     rt.run(1);
     EXPECT_TRUE(notice->showing());
-    rt.run(static_cast<uint64_t>(SaveFailureNotice::kShowSeconds * 60) + 2);
+    rt.run(static_cast<uint64_t>(SaveNotice::kShowSeconds * 60) + 2);
     disk.makeRoom();
     manager->saveGame();
     manager->flushSaves();

@@ -229,4 +229,38 @@ TEST(FileIo, AnAtomicWriteLeavesNoTemporaryFileWhetherItWorksOrNot) {
               std::filesystem::perms::others_read);
 }
 
+// A group is written whole or stops where it failed: a file that cannot be written (its folder is
+// a file) renames none of the group, so the first file, which may vouch for the others, never
+// runs ahead of them; a rename that fails (a folder in the file's place) stops there, with the
+// files before it new and those after it old. No temporary file is left either way.
+TEST(FileIo, AGroupThatCannotBeWrittenRenamesNothingAndARenameThatFailsStopsThere) {
+    struct Case {
+        const char* what;
+        const char* blocked;  // the second file's name, or null for a group that works
+        bool blockWrite;      // the second file's folder is a file, else a folder stands in its place
+        const char* first;    // what the first file holds afterwards
+        const char* third;
+    };
+    const Case cases[] = {
+        {"every file written", nullptr, false, "new 1", "new 3"},
+        {"a file that cannot be written", "sub/two", true, "old 1", "old 3"},
+        {"a rename that fails", "two", false, "new 1", "old 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(writeFileAtomic(dir.path() / "one", "old 1"), "");
+        ASSERT_EQ(writeFileAtomic(dir.path() / "three", "old 3"), "");
+        std::filesystem::path second = dir.path() / (c.blocked ? c.blocked : "two");
+        if (c.blocked && c.blockWrite) std::ofstream(dir.path() / "sub") << "a file, not a folder";
+        if (c.blocked && !c.blockWrite) std::filesystem::create_directory(second);
+        std::string err =
+            writeFilesAtomic({{dir.path() / "one", "new 1"}, {second, "new 2"}, {dir.path() / "three", "new 3"}});
+        EXPECT_EQ(err.empty(), c.blocked == nullptr) << err;
+        EXPECT_EQ(*readFile(dir.path() / "one"), c.first);
+        EXPECT_EQ(*readFile(dir.path() / "three"), c.third);
+        EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/sha256.h"
@@ -22,5 +23,21 @@ TEST(Sha256, MatchesThePublishedVectors) {
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const Case& c : cases) EXPECT_EQ(engine::sha256Hex(c.input), c.digest) << c.input.size() << " bytes";
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::sha256Hex(c.input), c.digest) << c.input.size() << " bytes";
+        EXPECT_EQ(engine::sha256Plain(c.input), engine::sha256(c.input)) << c.input.size() << " bytes";
+    }
+}
+
+// The processor's instructions and the plain rounds give the same digest for every length up to
+// a few blocks (each place of the padding) and for every byte value.
+TEST(Sha256, TheProcessorsInstructionsAgreeWithThePlainRounds) {
+    if (!engine::sha256UsesProcessorInstructions()) GTEST_SKIP() << "no SHA instructions on this processor";
+    std::string bytes;
+    uint32_t x = 12345;
+    for (size_t n = 0; n <= 300; ++n) {
+        EXPECT_EQ(engine::sha256Plain(bytes), engine::sha256(bytes)) << n << " bytes";
+        x = x * 1664525u + 1013904223u;
+        bytes.push_back(static_cast<char>(x >> 24));
+    }
 }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -18,7 +21,9 @@
 #include "engine/core/file_io.h"
 #include "engine/serialization/nrbf_reader.h"
 #include "engine/serialization/nrbf_writer.h"
+#include "game/save/save_check.h"
 #include "game/save/save_codec.h"
+#include "game/save/save_integrity.h"
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
 
@@ -261,6 +266,70 @@ TEST(SaveJson, PrettyPrintedInDeclarationOrderWithShortestFloats) {
     EXPECT_EQ(toJson(g), expected);
 }
 
+// The copy is written without building the library's document; the library's own pretty printer,
+// given the same object, is the form it keeps byte for byte: strings that need escaping (quotes,
+// a backslash, control characters, invalid UTF-8 replaced), DEL and UTF-8 kept, absent lists,
+// numbers of every kind and values that are not finite.
+TEST(SaveJson, IsByteForByteWhatTheLibrarysPrettyPrinterWrites) {
+    using Json = nlohmann::ordered_json;
+    auto number = [](float f) -> Json {
+        if (!std::isfinite(f)) return nullptr;
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+        double d = 0;
+        std::from_chars(buf, end, d);
+        return d;
+    };
+    auto list = [](const SerializedDictionary<std::string, bool>& d) {
+        Json o = Json::object();
+        o["Keys"] = Json::array();
+        o["Values"] = Json::array();
+        if (d.Keys)
+            for (const std::string& k : *d.Keys) o["Keys"].push_back(k);
+        if (d.Values)
+            for (bool v : *d.Values) o["Values"].push_back(v);
+        return o;
+    };
+    auto reference = [&](const SerializedGame& g) {
+        Json j = Json::object();
+        j["progress"] = g.progress;
+        j["playerPosition"] = {
+            {"x", number(g.playerPosition.x)}, {"y", number(g.playerPosition.y)}, {"z", number(g.playerPosition.z)}};
+        j["isPlayerUnderground"] = g.isPlayerUnderground;
+        j["plantUnlocked"] = list(g.plantUnlocked);
+        j["plantHinted"] = list(g.plantHinted);
+        j["isTriggered"] = list(g.isTriggered);
+        j["isTutorialHidden"] = g.isTutorialHidden;
+        j["musicParam"] = number(g.musicParam);
+        j["isGameFinished"] = g.isGameFinished;
+        j["serializationTime"] = number(g.serializationTime);
+        j["version"] = g.version;
+        j["isValid"] = g.isValid;
+        return j.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+    };
+    SerializedGame strange;
+    strange.plantUnlocked.Keys = std::vector<std::string>{"tab\there",
+                                                          "line\nbreak",
+                                                          std::string("nul\0in", 6),
+                                                          "\x01\x1f",
+                                                          "del\x7f",
+                                                          "back\\slash",
+                                                          "quote\"",
+                                                          "bad \xff byte",
+                                                          "cut \xe8\x8e",
+                                                          "overlong \xc0\xaf",
+                                                          "é and 莲花",
+                                                          "\xf0\x9f\x8c\xb1",
+                                                          ""};
+    strange.plantUnlocked.Values = std::vector<bool>(13, true);
+    strange.plantHinted.Values = std::vector<bool>{false};  // values without keys
+    strange.playerPosition = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1e-7f};
+    strange.musicParam = 123456789.0f;
+    strange.serializationTime = 0.1f;
+    strange.progress = -1;
+    for (const SerializedGame& g : {SerializedGame{}, trickyRecord(), strange}) EXPECT_EQ(toJson(g), reference(g));
+}
+
 TEST(SaveJson, ReadsBackWhatItWrites) {
     SerializedGame g = trickyRecord();
     g.serializationTime = 0;  // NaN has no JSON form
@@ -355,4 +424,35 @@ TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {
     newer.progress = 99;
     EXPECT_FALSE(writeSaveFiles(other.path(), newer).ok());
     EXPECT_EQ(load(other.path() / "gamesave.save").progress, 99);  // binary first, as the order says
+}
+
+// Two saves in a row, each cut off after any number of its group's renames (a crash: the record
+// first, then the binary, then the copy). Each record names what it replaces as well as what it
+// writes, so whatever the two left, both files on disk match it: nothing reads as damaged, and
+// the newest game whose binary landed is the one loaded.
+TEST(SaveFiles, TwoSavesCutOffAfterAnyOfTheirRenamesLeaveNothingDamagedAndTheNewestLanded) {
+    SerializedGame games[3];
+    for (int i = 0; i < 3; ++i) {
+        games[i].progress = 10 * (i + 1);
+        games[i].playerPosition.x = static_cast<float>(i);
+        ASSERT_EQ(checkSavedGame(games[i]), "");
+    }
+    for (size_t first = 0; first <= 3; ++first)
+        for (size_t second = 0; second <= 3; ++second) {
+            SCOPED_TRACE("renames made: " + std::to_string(first) + " then " + std::to_string(second));
+            testing_support::TempDir dir;
+            ASSERT_TRUE(writeSaveFiles(dir.path(), games[0]).ok());
+            for (auto [game, renamed] : {std::pair{&games[1], first}, std::pair{&games[2], second}}) {
+                std::vector<SaveFileBytes> files = makeSaveFiles(dir.path(), *game);
+                ASSERT_EQ(files.size(), 3u);
+                for (size_t i = 0; i < renamed; ++i)
+                    ASSERT_EQ(engine::writeFileAtomic(files[i].path, files[i].bytes), "");
+            }
+            const SerializedGame& newest = second >= 2 ? games[2] : first >= 2 ? games[1] : games[0];
+            StoredSave s = readStoredSave(dir.path());
+            EXPECT_TRUE(s.damaged.empty()) << s.summary;
+            ASSERT_TRUE(s.game) << s.summary;
+            EXPECT_EQ(s.source, SaveSource::Binary) << s.summary;
+            EXPECT_EQ(s.game->progress, newest.progress) << s.summary;
+        }
 }

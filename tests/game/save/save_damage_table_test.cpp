@@ -10,12 +10,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/ui/label.h"
+#include "game/core/save_status.h"
+#include "game/localization/translation_loader.h"
+#include "game/localization/translator.h"
 #include "game/save/game_trigger.h"
 #include "game/save/plant_manager.h"
 #include "game/save/save_check.h"
@@ -23,6 +30,7 @@
 #include "game/save/save_integrity.h"
 #include "game/save/save_load_manager.h"
 #include "game/save/triggers_manager.h"
+#include "game/ui/save_notice.h"
 #include "game/world/player_movement.h"
 #include "tests/game/save/save_test_util.h"
 #include "tests/support/test_runtime.h"
@@ -146,42 +154,157 @@ TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnother
     }
 }
 
-// The same damage to a save from before the integrity record: the range checks and the other file
-// are all there is. Where the two files differ and nothing tells which is right (the same
-// progress), the one not loaded is named as damaged, to be set aside: some damage is then
-// believed, but the intact file is kept, never written over.
+namespace {
+
+// The world of the finished journey, as its running game knows it: its triggers, the plants
+// they grow and the version it writes.
+SaveWorld worldOf(const SerializedGame& game) {
+    SaveWorld w;
+    w.triggers.emplace(game.isTriggered.Keys->begin(), game.isTriggered.Keys->end());
+    w.plants.emplace(game.plantUnlocked.Keys->begin(), game.plantUnlocked.Keys->end());
+    w.version = game.version;
+    return w;
+}
+
+// Whether `damaged`, read alone, holds what the world can tell is not its game's: a trigger or
+// plant it does not have, or a value the game never writes.
+bool worldCanTell(const SerializedGame& damaged, const SaveWorld& world) {
+    auto foreign = [](const SerializedDictionary<std::string, bool>& d, const std::set<std::string>& known,
+                      bool onlyTrue) {
+        if (!d.Keys || !d.Values) return false;
+        for (size_t i = 0; i < d.Keys->size(); ++i)
+            if (!known.contains((*d.Keys)[i]) || (onlyTrue && i < d.Values->size() && !(*d.Values)[i])) return true;
+        return false;
+    };
+    return damaged.musicParam != 0 || damaged.serializationTime != 0 || damaged.isValid ||
+           damaged.version != *world.version || foreign(damaged.isTriggered, *world.triggers, false) ||
+           foreign(damaged.plantUnlocked, *world.plants, true) || foreign(damaged.plantHinted, *world.plants, true);
+}
+
+}  // namespace
+
+// The same damage to a save from before the integrity record: the range checks, the other file
+// and what the running game knows of its world are all there is. A damaged file in which the
+// world can tell the damage is never loaded. Where nothing tells which file is right, the one
+// loaded may be the damaged one, but then the player is told, and the other file, intact, is named
+// to be set aside, never written over. For the finished save, and for the same game at 40 %, where
+// a flipped bit can also raise the progress of either file.
 TEST(SaveDamageTable, WithoutAnIntegrityRecordTheIntactFileIsNeverLost) {
-    const SerializedGame game = finishedGame();
-    testing_support::TempDir dir;
-    ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
-    fs::remove(dir.path() / kIntegrityFileName);
-    for (const char* name : {kSaveFileName, kJsonCopyFileName}) {
-        const fs::path path = dir.path() / name;
-        const std::string original = save_test::slurp(path);
-        const std::vector<std::string> variants = damagedVariants(original);
-        size_t same = 0, other = 0, refused = 0, intactSetAside = 0;
-        for (size_t k = 0; k < variants.size(); ++k) {
-            put(path, variants[k]);
-            StoredSave s = readStoredSave(dir.path());
-            const bool believedOther = s.game && !(*s.game == game);
-            bool intactNamed = false;
-            for (const StoredSave::Damage& d : s.damaged) intactNamed |= d.file != name;
-            if (!s.game) ++refused;
-            else if (believedOther) ++other;
-            else ++same;
-            intactSetAside += intactNamed;
-            if (believedOther) {
-                EXPECT_TRUE(intactNamed) << name << " variant " << k << ": the intact file would be written over";
-            } else {
-                EXPECT_FALSE(intactNamed) << name << " variant " << k << ": " << s.summary;
+    const SerializedGame finished = finishedGame();
+    SerializedGame midway = finished;
+    midway.progress = 40;
+    const SaveWorld world = worldOf(finished);
+    ASSERT_FALSE(worldCanTell(finished, world));
+    for (const SerializedGame& game : {finished, midway}) {
+        testing_support::TempDir dir;
+        ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
+        fs::remove(dir.path() / kIntegrityFileName);
+        for (const char* name : {kSaveFileName, kJsonCopyFileName}) {
+            const fs::path path = dir.path() / name;
+            const std::string original = save_test::slurp(path);
+            const std::vector<std::string> variants = damagedVariants(original);
+            size_t same = 0, toldSame = 0, toldOther = 0, refused = 0, intactSetAside = 0;
+            for (size_t k = 0; k < variants.size(); ++k) {
+                put(path, variants[k]);
+                StoredSave s = readStoredSave(dir.path(), world);
+                const std::string where = std::string(name) + " variant " + std::to_string(k) + ": " + s.summary;
+                const bool believedOther = s.game && !(*s.game == game);
+                bool intactNamed = false;
+                for (const StoredSave::Damage& d : s.damaged) intactNamed |= d.file != name;
+                if (!s.game) ++refused;
+                else if (believedOther) ++toldOther;
+                else if (s.uncertain) ++toldSame;
+                else ++same;
+                intactSetAside += intactNamed;
+                if (believedOther) {
+                    EXPECT_TRUE(s.uncertain) << where << ": another game believed and the player not told";
+                    EXPECT_TRUE(intactNamed) << where << ": the intact file would be written over";
+                    SerializedGame alone;
+                    try {
+                        alone =
+                            name == std::string(kSaveFileName) ? decodeSaveGame(variants[k]) : fromJson(variants[k]);
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << where << ": loaded, but does not decode alone: " << e.what();
+                    }
+                    EXPECT_FALSE(worldCanTell(alone, world)) << where << ": the world could tell the damage";
+                } else {
+                    EXPECT_FALSE(intactNamed) << where;
+                }
             }
+            put(path, original);
+            std::printf(
+                "no integrity record, progress %d, %s damaged: %zu cases: %zu read as saved, %zu recovered but the "
+                "player told, %zu believed as another game and the player told, %zu refused; the intact file set "
+                "aside %zu times\n",
+                game.progress, name, variants.size(), same, toldSame, toldOther, refused, intactSetAside);
+            EXPECT_EQ(refused, 0u) << "the other file is intact";
         }
-        put(path, original);
-        std::printf(
-            "no integrity record, %s damaged: %zu cases: %zu read as saved, %zu refused, %zu believed as "
-            "another game, the intact file set aside %zu times\n",
-            name, variants.size(), same, refused, other, intactSetAside);
-        EXPECT_EQ(refused, 0u) << "the other file is intact";
+    }
+}
+
+// The same through the game, with the notice on screen, for an older save (no integrity record).
+// A name its world does not have: the copy is loaded, the binary kept aside with one line, and
+// the player need not be told (it is the game played). The seed elsewhere and nothing to tell
+// which file is right: the binary is loaded, the copy kept aside as it was, and the player told
+// on screen in the display language. Nothing intact: a new game begins, and the player is told.
+TEST(SaveDamageTable, AnOlderSaveWhoseDamageCannotBeToldApartIsSaidOnScreen) {
+    const SerializedGame game = finishedGame();
+    SerializedGame moved = game;
+    moved.playerPosition.x += 1;
+    const std::string bin = encodeSaveGame(game), copy = toJson(game);
+    std::string renamed = bin;
+    ASSERT_NE(renamed.find("Spider"), std::string::npos);
+    renamed[renamed.find("Spider") + 5] ^= 1;  // "Spides"
+    struct Case {
+        const char* what;
+        std::string bin, copy;
+        int progress;
+        const char* notice;                 // null: none
+        std::vector<const char*> setAside;  // the files kept aside, as they were
+    };
+    const Case cases[] = {
+        {"a trigger renamed by a flipped bit", renamed, copy, 100, nullptr, {kSaveFileName}},
+        {"the seed moved", encodeSaveGame(moved), copy, 100, kUncertainLoadNotice, {kJsonCopyFileName}},
+        {"neither decodes", "not a save", "{no", 0, kDamagedLoadNotice, {kSaveFileName, kJsonCopyFileName}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        put(dir.path() / kSaveFileName, c.bin);
+        put(dir.path() / kJsonCopyFileName, c.copy);
+        engine::LogCapture logs;
+        engine::RuntimeDef def;
+        def.dataDirectory = dir.path();
+        def.assetRoot = testing_support::realAssetRoot();
+        engine::Runtime rt(def);
+        SaveNotice* notice = installSaveNotice(rt);
+        Translator* translator = Translator::Instance();
+        rt.createObject("Loader")->addComponent<TranslationLoader>()->AfterDownload(
+            engine::readFile(def.assetRoot / "resources" / "translation.csv").value_or(""));
+        translator->SetDisplayLanguage(Translator::kChineseIndex);
+        for (const auto& [trigger, mark] : game.isTriggered.getDictionary())
+            rt.createObject(trigger)->addComponent<DamageTableTrigger>();
+        rt.createObject("Seed")->addComponent<PlayerMovement>();
+        rt.createObject("SaveLoad")->addComponent<SaveLoadManager>();
+        rt.run(2);  // the start loads the stored game; the notice's frame follows
+
+        EXPECT_EQ(PlantManager::Instance()->currentProgress(), c.progress);
+        size_t lines = 0;
+        for (const engine::LogLine& l : logs.lines()) lines += l.level == engine::LogLevel::Error;
+        EXPECT_EQ(lines, 1u) << "one line says what was loaded and what was kept aside";
+        for (const char* name : c.setAside) {
+            const fs::path aside = dir.path() / (std::string(name) + ".damaged");
+            ASSERT_TRUE(fs::exists(aside)) << name;
+            EXPECT_EQ(save_test::slurp(aside), name == std::string(kSaveFileName) ? c.bin : c.copy) << name;
+        }
+        if (c.notice) {
+            EXPECT_TRUE(notice->showing());
+            EXPECT_EQ(notice->notice(), c.notice);
+            EXPECT_EQ(notice->label->text, translator->Translate(c.notice));
+            EXPECT_NE(notice->label->text, c.notice) << "in the display language";
+        } else {
+            EXPECT_FALSE(notice->showing()) << notice->notice();
+        }
     }
 }
 
