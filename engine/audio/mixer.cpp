@@ -247,7 +247,7 @@ void Mixer::retire(size_t slot) {
     // else: keep it parked (silent) and try again next block
 }
 
-void Mixer::renderVoice(Voice& v, int frames) {
+float Mixer::steerVoice(Voice& v, int frames) {
     const EventDescription& ev = *v.event;
     const float sr = static_cast<float>(m_config.sampleRate);
     uint8_t request = v.control->stopRequest.load(std::memory_order_acquire);
@@ -267,20 +267,28 @@ void Mixer::renderVoice(Voice& v, int frames) {
         }
     }
 
-    float target = v.instance->volume.load(std::memory_order_relaxed) * ev.gain *
-                   v.instance->distanceGain.load(std::memory_order_relaxed);
-    // A loop out of hearing (a bed of ambience far from the listener) is not rendered: it
-    // waits where it is and goes on when it comes back. One-shots always play on, so they end.
-    if (target == 0 && v.gain == 0 && !v.stopping && ev.sound.kind == RecipeKind::Music) return;
+    return v.instance->volume.load(std::memory_order_relaxed) * ev.gain *
+           v.instance->distanceGain.load(std::memory_order_relaxed);
+}
 
+bool Mixer::runGenerator(Voice& v, int frames) {
     std::fill(m_scratch.begin(), m_scratch.begin() + 2 * frames, 0.0f);
     v.generator->render(m_scratch.data(), frames, v.params.data());
     if (!allFinite(m_scratch.data(), 2 * frames)) {
         // A generator whose state has blown up (a recipe pushed beyond what its filters
         // survive) stays broken: end that voice before it poisons its bus.
         v.done = true;
-        return;
+        return false;
     }
+    return true;
+}
+
+void Mixer::renderVoice(Voice& v, int frames) {
+    const float target = steerVoice(v, frames);
+    // A loop out of hearing (a bed of ambience far from the listener) is not rendered: it
+    // waits where it is and goes on when it comes back. One-shots always play on, so they end.
+    if (target == 0 && v.gain == 0 && !v.stopping && v.event->sound.kind == RecipeKind::Music) return;
+    if (!runGenerator(v, frames)) return;
 
     float g0 = v.gain < 0 ? target : v.gain;
     v.gain = target;
@@ -307,6 +315,37 @@ void Mixer::renderVoice(Voice& v, int frames) {
         bus[2 * s + 1] += src[2 * s + 1] * g * gr;
     }
     v.fade = fade;
+}
+
+bool Mixer::advanceVoice(Voice& v, int frames) {
+    v.gain = steerVoice(v, frames);
+    // A loop never ends by itself, so unheard it waits where it is; stopped, it ends with its
+    // fade (its echo rings on longer than any fade of ours, so that is when it would end).
+    const bool loop = v.event->sound.kind == RecipeKind::Music;
+    if (!loop && !runGenerator(v, frames)) return true;
+    if (v.stopping) {
+        float fade = v.fade;
+        for (int s = 0; s < frames; ++s) fade = fade > v.fadeStep ? fade - v.fadeStep : 0.0f;
+        v.fade = fade;
+        if (fade <= 0) return true;
+    }
+    return !loop && v.generator->finished();
+}
+
+void Mixer::advance(int frames) {
+    FlushDenormals flush;
+    while (frames > 0) {
+        const int n = std::min(frames, kMaxBlockFrames);
+        Voice* incoming = nullptr;
+        while (m_incoming.pop(incoming)) admit(incoming);
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            Voice* v = m_slots[i];
+            if (!v) continue;
+            if (!v->done && advanceVoice(*v, n)) v->done = true;
+            if (v->done) retire(i);
+        }
+        frames -= n;
+    }
 }
 
 void Mixer::renderBlock(float* out, int frames) {
