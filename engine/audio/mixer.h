@@ -83,15 +83,13 @@ private:
         std::atomic<uint64_t> frames{0};
         std::atomic<float> peak{0.0f};
         std::array<float, 2 * kMaxBlockFrames> buffer{};
-        // The limiter: its ceiling, gain and look-ahead line (the last kMaxBlockFrames frames in).
+        // The limiter: its ceiling, gain and look-ahead line: the last kMaxBlockFrames frames in,
+        // oldest first, with room behind them for a block coming in; and beside each sample of
+        // the line its peak between samples too (true peak).
         std::atomic<float> limit{0.0f};
         float limitGain = 1.0f;
-        std::array<float, 2 * kMaxBlockFrames> ahead{};
-        // Per frame of the line: its peak between samples too (true peak), and the last three
-        // samples in of each channel, which the next block's first estimates need.
-        std::array<float, kMaxBlockFrames> aheadPeak{};
-        std::array<float, 6> history{};
-        int aheadPos = 0;
+        std::array<float, 4 * kMaxBlockFrames> ahead{};
+        std::array<float, 4 * kMaxBlockFrames> aheadPeak{};
     };
 
     void limitBus(Bus& bus, int frames, float ceiling);
