@@ -84,6 +84,9 @@ void BM_MixGameEffects(benchmark::State& state) {
     log::setEcho(false);
     Runtime rt;
     AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, AudioSystemDef{});
+    // The effects' samples too: rendered behind the game at low priority, on one core they can
+    // take longer than the measurement, and until then the effects are synthesised live.
+    audio.waitForBanks();
     const int effectVoices = static_cast<int>(state.range(0));
     const bool withMusic = state.range(1) != 0;
     const char* effects[] = {"event:/SFX/Player/Jump",  "event:/SFX/Player/Footstep",      "event:/SFX/UI/Turn Page",
@@ -119,6 +122,7 @@ void BM_MusicAlone(benchmark::State& state) {
     log::setEcho(false);
     Runtime rt;
     AudioSystem& audio = *rt.addSystem<AudioSystem>(rt, AudioSystemDef{});
+    audio.waitForBanks();
     EventInstance music = audio.createInstance("event:/Music/Music");
     music.setParameter("Intensity", 1.0f, true);
     music.start();

@@ -10,6 +10,7 @@
 #include "engine/content/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/render/camera.h"
 #include "engine/render/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
@@ -164,6 +165,21 @@ void BM_Destroy16kSpritesWithRenderer(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_Destroy16kSpritesWithRenderer)->Unit(benchmark::kMillisecond);
+
+// The same with a camera that has looked once, so that every sprite is in the renderer's grid
+// of cells (spread over 200 x 20 m beside the view, as a world's far scenery is) and leaves it.
+void BM_Destroy16kListedSprites(benchmark::State& state) {
+    engine::Runtime rt(quietDef());
+    rt.addSystem<engine::Renderer>(rt, std::make_unique<engine::OffscreenBackend>(320, 180));
+    rt.createObject("Camera")->addComponent<engine::Camera>();
+    destroyAll(state, rt, 16000, [&](int i) {
+        auto* o = rt.createObject("Sprite");
+        o->setPosition({30.0f + static_cast<float>(i % 400) * 0.5f, static_cast<float>(i / 400) * 0.5f, 0});
+        o->addComponent<engine::SpriteRenderer>();
+        return o;
+    });
+}
+BENCHMARK(BM_Destroy16kListedSprites)->Unit(benchmark::kMillisecond);
 
 // Children of one parent, each with a frame step and a routine waiting on it.
 struct Waiter : engine::Component {

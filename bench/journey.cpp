@@ -3,7 +3,9 @@
 // BM_GameSceneLogicFrame/N and BM_GameSceneDrawnFrame/N: one frame of the game scene with the
 // seed standing at a spawn point N quarters of the way along the world (0 the spawn point
 // furthest left, 4 the one furthest right; the camera follows the seed there): logic and
-// physics with nothing drawn, and the same frame drawn offscreen at 1334 x 750.
+// physics with nothing drawn, and the same frame drawn offscreen at 1334 x 750. Headless, the
+// sound goes to the null device, which mixes nothing; BM_GameSceneHeardLogicFrame/N is the
+// logic frame with the whole mix rendered on the game thread, as a capture (--audio-out) does.
 //
 // BM_LongWorldDrawnFrame/N: the same drawn frame in a world 30 times as long (everything
 // of the world but its sky and hills, which follow the camera, laid out 29 more times to the
@@ -120,7 +122,7 @@ std::filesystem::path variantAssets(Variant variant) {
 // The game scene as the program runs it, the seed moved to the spawn point `quarter` quarters
 // of the way along the world and settled there.
 struct GameScene {
-    GameScene(int quarter, bool drawing, Variant variant = Variant::Base) {
+    GameScene(int quarter, bool drawing, Variant variant = Variant::Base, bool heard = false) {
         log::setEcho(false);
         game::registerAllComponents(registry);
         RuntimeDef def;
@@ -129,7 +131,9 @@ struct GameScene {
         rt = std::make_unique<Runtime>(def);
         installSceneBuilder(*rt, registry);
         rt->addSystem<AdsSupportOffer>(*rt);
-        rt->systemOrAdd<AudioSystem>().waitForBanks();
+        AudioSystemDef audio;
+        if (heard) audio.output = AudioOutput::Capture;  // neither kept nor written: mixed only
+        rt->addSystem<AudioSystem>(*rt, audio)->waitForBanks();
         renderer =
             rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>(kDesignPixelsWide, kDesignPixelsHigh));
         renderer->setDrawing(drawing);
@@ -161,8 +165,8 @@ struct GameScene {
     float x = 0;
 };
 
-void gameSceneFrame(benchmark::State& state, bool drawing, Variant variant = Variant::Base) {
-    GameScene s(static_cast<int>(state.range(0)), drawing, variant);
+void gameSceneFrame(benchmark::State& state, bool drawing, Variant variant = Variant::Base, bool heard = false) {
+    GameScene s(static_cast<int>(state.range(0)), drawing, variant, heard);
     if (!s.error.empty()) {
         state.SkipWithError(s.error.c_str());
         return;
@@ -178,6 +182,7 @@ void gameSceneFrame(benchmark::State& state, bool drawing, Variant variant = Var
 }
 
 void BM_GameSceneLogicFrame(benchmark::State& state) { gameSceneFrame(state, false); }
+void BM_GameSceneHeardLogicFrame(benchmark::State& state) { gameSceneFrame(state, false, Variant::Base, true); }
 void BM_GameSceneDrawnFrame(benchmark::State& state) { gameSceneFrame(state, true); }
 void BM_LongWorldDrawnFrame(benchmark::State& state) { gameSceneFrame(state, true, Variant::Longer); }
 void BM_LongWorldLogicFrame(benchmark::State& state) { gameSceneFrame(state, false, Variant::Longer); }
@@ -287,6 +292,7 @@ void BM_JourneyPeakMemory(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GameSceneLogicFrame)->Apply(alongTheWorld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameSceneHeardLogicFrame)->Apply(alongTheWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameSceneDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongWorldLogicFrame)->Apply(alongTheWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongWorldDrawnFrame)->Apply(alongTheWorld)->Unit(benchmark::kMillisecond);

@@ -40,6 +40,14 @@ void ClockedAudioDevice::advance(double seconds) {
 }
 
 void ClockedAudioDevice::renderFrames(long long frames) {
+    if (!heard()) {
+        while (frames > 0) {
+            const int n = static_cast<int>(std::min<long long>(frames, 1 << 20));
+            m_mixer.advance(n);
+            frames -= n;
+        }
+        return;
+    }
     while (frames > 0) {
         int n = static_cast<int>(std::min<long long>(frames, 1024));
         m_mixer.render(m_block.data(), n);

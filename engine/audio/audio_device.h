@@ -1,7 +1,8 @@
 #pragma once
 // Output devices: where the mixer's sound goes.
 //  - SdlAudioDevice: the sound card, pulled by SDL's audio thread.
-//  - NullAudioDevice: nothing to hear; the game clock advances it so sounds still end on time.
+//  - NullAudioDevice: nothing to hear; the game clock advances it so sounds still end on time,
+//    and nothing is mixed (see Mixer::advance).
 //  - CaptureDevice: the game clock advances it; keeps the sound in memory and/or writes a WAV.
 
 #include <filesystem>
@@ -39,6 +40,8 @@ public:
 
 protected:
     virtual void consume(const float* interleaved, int frames) = 0;
+    // False for a device whose sound nobody hears: its frames only move the voices on.
+    virtual bool heard() const { return true; }
 
 private:
     Mixer& m_mixer;
@@ -53,6 +56,7 @@ public:
 
 protected:
     void consume(const float*, int) override {}
+    bool heard() const override { return false; }
 };
 
 class CaptureDevice final : public ClockedAudioDevice {

@@ -1,5 +1,6 @@
 #include "engine/audio/audio_project.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -62,6 +63,13 @@ void render(const EventDescription& d, RenderedSound& out, int sampleRate) {
         size_t at = samples.size();
         samples.resize(at + 2 * kMaxBlockFrames, 0.0f);
         generator->render(samples.data() + at, kMaxBlockFrames, nullptr);
+        // A recipe whose filters blow up ends where they did, as a live voice of it would: the
+        // mixer plays these samples back unchecked.
+        if (!std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end(),
+                         [](float v) { return std::isfinite(v); })) {
+            samples.resize(at);
+            break;
+        }
     }
     out.ready.store(true, std::memory_order_release);
 }

@@ -107,46 +107,42 @@ void Mixer::limitBus(Bus& bus, int frames, float ceiling) {
     // Every frame that leaves in this block or in any later one before the next call is in the
     // look-ahead line or in this block's input: a gain that holds those under the ceiling at
     // both ends of the block's ramp holds every frame between them too.
-    constexpr int kAhead = kMaxBlockFrames;
-    float* __restrict in = bus.buffer.data();
+    constexpr int kLine = 2 * kMaxBlockFrames;  // samples in the line
+    const int n = 2 * frames;
     float* __restrict line = bus.ahead.data();
     float* __restrict linePeak = bus.aheadPeak.data();
-    // The true peak of each frame coming in: its samples and the midpoint before it, as a
-    // cubic through the four samples around it reconstructs it (the largest overshoot between
-    // two samples sits near the middle).
-    std::array<float, kMaxBlockFrames> inPeak;
-    float peak = 0;
-    for (int c = 0; c < 2; ++c) {
-        float x0 = bus.history[3 * c], x1 = bus.history[3 * c + 1], x2 = bus.history[3 * c + 2];
-        for (int s = 0; s < frames; ++s) {
-            const float x3 = in[2 * s + c];
-            const float mid = (9.0f * (x1 + x2) - x0 - x3) * (1.0f / 16.0f);
-            const float p = std::max(std::fabs(x3), std::fabs(mid));
-            inPeak[static_cast<size_t>(s)] = c == 0 ? p : std::max(inPeak[static_cast<size_t>(s)], p);
-            x0 = x1, x1 = x2, x2 = x3;
-        }
-        bus.history[3 * c] = x0, bus.history[3 * c + 1] = x1, bus.history[3 * c + 2] = x2;
+    float* __restrict in = bus.buffer.data();
+    std::copy_n(in, n, line + kLine);
+    // The true peak of each sample coming in: itself and the midpoint before it, as a cubic
+    // through the four samples of its channel around that midpoint reconstructs it (the largest
+    // overshoot between two samples sits near the middle). The line holds the samples before.
+    for (int i = kLine; i < kLine + n; ++i) {
+        const float mid = (9.0f * (line[i - 4] + line[i - 2]) - line[i - 6] - line[i]) * (1.0f / 16.0f);
+        linePeak[i] = std::max(std::fabs(line[i]), std::fabs(mid));
     }
-    for (int i = 0; i < kAhead; ++i) peak = std::max(peak, linePeak[i]);
-    for (int s = 0; s < frames; ++s) peak = std::max(peak, inPeak[static_cast<size_t>(s)]);
+    // The largest over the line and the block, in lanes so that the loop vectorises.
+    constexpr int kLanes = 8;
+    float lanes[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= kLine + n; i += kLanes)
+        for (int k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], linePeak[i + k]);
+    float peak = 0;
+    for (; i < kLine + n; ++i) peak = std::max(peak, linePeak[i]);
+    for (float l : lanes) peak = std::max(peak, l);
     const float needed = peak > ceiling ? ceiling / peak : 1.0f;
     // Down at once (within the block), back up over about a quarter of a second.
     const float g0 = bus.limitGain;
     const float g1 =
         std::min(needed, g0 + static_cast<float>(frames) / (0.25f * static_cast<float>(m_config.sampleRate)));
     const float step = (g1 - g0) / static_cast<float>(frames);
-    int pos = bus.aheadPos;
+    // Out go the oldest frames of the line; the rest move up behind the block's.
     for (int s = 0; s < frames; ++s) {
         const float g = g0 + step * static_cast<float>(s + 1);
-        const float l = line[2 * pos], r = line[2 * pos + 1];
-        line[2 * pos] = in[2 * s];
-        line[2 * pos + 1] = in[2 * s + 1];
-        linePeak[pos] = inPeak[static_cast<size_t>(s)];
-        in[2 * s] = l * g;
-        in[2 * s + 1] = r * g;
-        pos = pos + 1 == kAhead ? 0 : pos + 1;
+        in[2 * s] = line[2 * s] * g;
+        in[2 * s + 1] = line[2 * s + 1] * g;
     }
-    bus.aheadPos = pos;
+    std::memmove(line, line + n, kLine * sizeof(float));
+    std::memmove(linePeak, linePeak + n, kLine * sizeof(float));
     bus.limitGain = g1;
 }
 
@@ -247,7 +243,7 @@ void Mixer::retire(size_t slot) {
     // else: keep it parked (silent) and try again next block
 }
 
-void Mixer::renderVoice(Voice& v, int frames) {
+float Mixer::steerVoice(Voice& v, int frames) {
     const EventDescription& ev = *v.event;
     const float sr = static_cast<float>(m_config.sampleRate);
     uint8_t request = v.control->stopRequest.load(std::memory_order_acquire);
@@ -267,32 +263,44 @@ void Mixer::renderVoice(Voice& v, int frames) {
         }
     }
 
-    float target = v.instance->volume.load(std::memory_order_relaxed) * ev.gain *
-                   v.instance->distanceGain.load(std::memory_order_relaxed);
-    // A loop out of hearing (a bed of ambience far from the listener) is not rendered: it
-    // waits where it is and goes on when it comes back. One-shots always play on, so they end.
-    if (target == 0 && v.gain == 0 && !v.stopping && ev.sound.kind == RecipeKind::Music) return;
+    return v.instance->volume.load(std::memory_order_relaxed) * ev.gain *
+           v.instance->distanceGain.load(std::memory_order_relaxed);
+}
 
+bool Mixer::runGenerator(Voice& v, int frames) {
     std::fill(m_scratch.begin(), m_scratch.begin() + 2 * frames, 0.0f);
     v.generator->render(m_scratch.data(), frames, v.params.data());
     if (!allFinite(m_scratch.data(), 2 * frames)) {
         // A generator whose state has blown up (a recipe pushed beyond what its filters
         // survive) stays broken: end that voice before it poisons its bus.
         v.done = true;
-        return;
+        return false;
     }
+    return true;
+}
 
-    float g0 = v.gain < 0 ? target : v.gain;
-    v.gain = target;
+void Mixer::renderVoice(Voice& v, int frames) {
+    const float target = steerVoice(v, frames);
+    // A loop out of hearing (a bed of ambience far from the listener) is not rendered: it
+    // waits where it is and goes on when it comes back. One-shots always play on, so they end.
+    if (target == 0 && v.gain == 0 && !v.stopping && v.event->sound.kind == RecipeKind::Music) return;
+
+    const float g0 = v.gain < 0 ? target : v.gain;
     float gl = 1, gr = 1;
     float pan = v.instance->pan.load(std::memory_order_relaxed);
     if (pan != 0) dsp::panGains(pan, gl, gr);
-    float step = (target - g0) / static_cast<float>(frames);
-    m_buses[static_cast<size_t>(v.bus)].carried = true;
+    const float step = (target - g0) / static_cast<float>(frames);
     float* bus = m_buses[static_cast<size_t>(v.bus)].buffer.data();
+    const GainRamp ramp{g0 * gl, step * gl, g0 * gr, step * gr};
+    // Played back samples go straight onto the bus; the rest through the scratch block.
+    const bool added = !v.stopping && v.generator->addScaled(bus, frames, v.params.data(), ramp);
+    if (!added && !runGenerator(v, frames)) return;
+    v.gain = target;
+    m_buses[static_cast<size_t>(v.bus)].carried = true;
+    if (added) return;
     const float* src = m_scratch.data();
     if (!v.stopping) {
-        const float l0 = g0 * gl, r0 = g0 * gr, ls = step * gl, rs = step * gr;
+        const float l0 = ramp.left, r0 = ramp.right, ls = ramp.leftStep, rs = ramp.rightStep;
         for (int s = 0; s < frames; ++s) {
             bus[2 * s] += src[2 * s] * (l0 + ls * static_cast<float>(s));
             bus[2 * s + 1] += src[2 * s + 1] * (r0 + rs * static_cast<float>(s));
@@ -307,6 +315,37 @@ void Mixer::renderVoice(Voice& v, int frames) {
         bus[2 * s + 1] += src[2 * s + 1] * g * gr;
     }
     v.fade = fade;
+}
+
+bool Mixer::advanceVoice(Voice& v, int frames) {
+    v.gain = steerVoice(v, frames);
+    // A loop never ends by itself, so unheard it waits where it is; stopped, it ends with its
+    // fade (its echo rings on longer than any fade of ours, so that is when it would end).
+    const bool loop = v.event->sound.kind == RecipeKind::Music;
+    if (!loop && !runGenerator(v, frames)) return true;
+    if (v.stopping) {
+        float fade = v.fade;
+        for (int s = 0; s < frames; ++s) fade = fade > v.fadeStep ? fade - v.fadeStep : 0.0f;
+        v.fade = fade;
+        if (fade <= 0) return true;
+    }
+    return !loop && v.generator->finished();
+}
+
+void Mixer::advance(int frames) {
+    FlushDenormals flush;
+    while (frames > 0) {
+        const int n = std::min(frames, kMaxBlockFrames);
+        Voice* incoming = nullptr;
+        while (m_incoming.pop(incoming)) admit(incoming);
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            Voice* v = m_slots[i];
+            if (!v) continue;
+            if (!v->done && advanceVoice(*v, n)) v->done = true;
+            if (v->done) retire(i);
+        }
+        frames -= n;
+    }
 }
 
 void Mixer::renderBlock(float* out, int frames) {
@@ -347,24 +386,42 @@ void Mixer::renderBlock(float* out, int frames) {
         bus.carriedBefore = carried;
         bus.carried = false;
         bus.appliedVolume = target;
-        float step = (target - g0) / static_cast<float>(frames);
+        const float step = (target - g0) / static_cast<float>(frames);
+        const int n = 2 * frames;
+        float* __restrict buf = bus.buffer.data();
+        float* __restrict dst = b > 0 ? m_buses[static_cast<size_t>(bus.parent)].buffer.data() : out;
         double energy = 0;
         float peak = 0;
-        float* dst = b > 0 ? m_buses[static_cast<size_t>(bus.parent)].buffer.data() : out;
-        for (int s = 0; s < frames; ++s) {
-            float g = g0 + step * static_cast<float>(s);
-            float l = bus.buffer[2 * s] * g, r = bus.buffer[2 * s + 1] * g;
-            if (b == 0) {
-                l = softClip(l);
-                r = softClip(r);
-                dst[2 * s] = l;
-                dst[2 * s + 1] = r;
-            } else {
-                dst[2 * s] += l;
-                dst[2 * s + 1] += r;
+        if (!carried) {
+            // Silence: nothing to add to the parent, nothing to meter.
+            if (b == 0) std::fill_n(out, n, 0.0f);
+        } else {
+            for (int s = 0; s < frames; ++s) {
+                const float g = g0 + step * static_cast<float>(s);
+                buf[2 * s] *= g;
+                buf[2 * s + 1] *= g;
             }
-            energy += 0.5 * (static_cast<double>(l) * l + static_cast<double>(r) * r);
-            peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+            // Metering in lanes, so that the loops vectorise.
+            constexpr int kLanes = 8;
+            float peaks[kLanes] = {};
+            for (int i = 0; i + kLanes <= n; i += kLanes)
+                for (int k = 0; k < kLanes; ++k) peaks[k] = std::max(peaks[k], std::fabs(buf[i + k]));
+            for (int i = n - n % kLanes; i < n; ++i) peak = std::max(peak, std::fabs(buf[i]));
+            for (float p : peaks) peak = std::max(peak, p);
+            if (b == 0 && (!(peak <= 0.8f) || !allFinite(buf, n))) {
+                for (int i = 0; i < n; ++i) buf[i] = softClip(buf[i]);
+                peak = 0;
+                for (int i = 0; i < n; ++i) peak = std::max(peak, std::fabs(buf[i]));
+            }
+            double squares[kLanes] = {};
+            for (int i = 0; i + kLanes <= n; i += kLanes)
+                for (int k = 0; k < kLanes; ++k) squares[k] += static_cast<double>(buf[i + k]) * buf[i + k];
+            for (int i = n - n % kLanes; i < n; ++i) energy += static_cast<double>(buf[i]) * buf[i];
+            for (double q : squares) energy += q;
+            energy *= 0.5;  // the mean of the two channels
+            if (b == 0) std::copy_n(buf, n, out);
+            else
+                for (int i = 0; i < n; ++i) dst[i] += buf[i];
         }
         bus.energy.store(bus.energy.load(std::memory_order_relaxed) + energy, std::memory_order_relaxed);
         bus.peak.store(peak, std::memory_order_relaxed);

@@ -62,6 +62,12 @@ public:
 
     // Writes `frames` interleaved stereo frames. One caller at a time.
     void render(float* out, int frames);
+    // Moves the voices on by `frames` as render() would, for an output nobody hears, and mixes
+    // nothing: one-shots end when they would have, a loop (music, a bed of ambience) waits
+    // where it is until it is stopped and then ends with its fade, and the meters stand still.
+    // One caller at a time, and only in place of render(): a mixer that has been advanced
+    // sounds different from one that has rendered throughout.
+    void advance(int frames);
 
     int sampleRate() const { return m_config.sampleRate; }
 
@@ -77,15 +83,13 @@ private:
         std::atomic<uint64_t> frames{0};
         std::atomic<float> peak{0.0f};
         std::array<float, 2 * kMaxBlockFrames> buffer{};
-        // The limiter: its ceiling, gain and look-ahead line (the last kMaxBlockFrames frames in).
+        // The limiter: its ceiling, gain and look-ahead line: the last kMaxBlockFrames frames in,
+        // oldest first, with room behind them for a block coming in; and beside each sample of
+        // the line its peak between samples too (true peak).
         std::atomic<float> limit{0.0f};
         float limitGain = 1.0f;
-        std::array<float, 2 * kMaxBlockFrames> ahead{};
-        // Per frame of the line: its peak between samples too (true peak), and the last three
-        // samples in of each channel, which the next block's first estimates need.
-        std::array<float, kMaxBlockFrames> aheadPeak{};
-        std::array<float, 6> history{};
-        int aheadPos = 0;
+        std::array<float, 4 * kMaxBlockFrames> ahead{};
+        std::array<float, 4 * kMaxBlockFrames> aheadPeak{};
     };
 
     void limitBus(Bus& bus, int frames, float ceiling);
@@ -93,7 +97,13 @@ private:
     void renderBlock(float* out, int frames);
     void admit(Voice* voice);
     void beginStop(Voice& v, float seconds);
+    // Takes the voice's stop request and moves its parameters on; returns its gain target.
+    float steerVoice(Voice& v, int frames);
+    // Renders the generator into the scratch block; false (voice done) when it blew up.
+    bool runGenerator(Voice& v, int frames);
     void renderVoice(Voice& v, int frames);
+    // advance()'s share of one voice; true when it is over.
+    bool advanceVoice(Voice& v, int frames);
     void retire(size_t slot);
 
     MixerConfig m_config;

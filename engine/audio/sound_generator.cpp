@@ -449,24 +449,48 @@ public:
         : m_samples(std::move(samples)), m_frames(m_samples->size() / 2), m_rate(rate), m_gain(gain) {}
 
     void render(float* out, int frames, const float*) override {
+        play(frames, [out](int i, float l, float r) {
+            out[2 * i] += l;
+            out[2 * i + 1] += r;
+        });
+    }
+    bool addScaled(float* out, int frames, const float*, const GainRamp& g) override {
+        // The samples were checked when they were rendered, so nothing here can go bad.
+        play(frames, [out, g](int i, float l, float r) {
+            const float at = static_cast<float>(i);
+            out[2 * i] += l * (g.left + g.leftStep * at);
+            out[2 * i + 1] += r * (g.right + g.rightStep * at);
+        });
+        return true;
+    }
+    void release() override {}  // the voice's fade-out does the stopping
+    bool finished() const override { return m_position + 1 >= static_cast<double>(m_frames); }
+
+private:
+    // Hands frame i's left and right to `put`, for every frame up to the end of the samples.
+    template <class Put>
+    void play(int frames, Put put) {
         const float* __restrict s = m_samples->data();
+        const float gain = m_gain;
+        const double rate = m_rate;
         // How many of the frames certainly stay inside the samples (one short of the last, which
         // is only ever interpolated towards): those run without the end check.
-        const double room = (static_cast<double>(m_frames) - 2.0 - m_position) / m_rate;
+        const double room = (static_cast<double>(m_frames) - 2.0 - m_position) / rate;
         int safe = room < 0 ? 0 : static_cast<int>(std::min(room, static_cast<double>(frames)));
-        if (m_rate == 1.0 && m_position == std::floor(m_position)) {
+        if (rate == 1.0 && m_position == std::floor(m_position)) {
             // No pitch variation: every read falls on a sample, so this is a plain scaled copy.
             const float* __restrict src = s + 2 * static_cast<size_t>(m_position);
-            for (int i = 0; i < 2 * safe; ++i) out[i] += src[i] * m_gain;
+            for (int i = 0; i < safe; ++i) put(i, src[2 * i] * gain, src[2 * i + 1] * gain);
             m_position += static_cast<double>(safe);
         } else {
+            // Positions stay far below 2^53, so a signed conversion reads the same frame.
             double pos = m_position;
             for (int i = 0; i < safe; ++i) {
-                size_t at = static_cast<size_t>(pos);
-                float t = static_cast<float>(pos - static_cast<double>(at));
-                out[2 * i] += (s[2 * at] + (s[2 * at + 2] - s[2 * at]) * t) * m_gain;
-                out[2 * i + 1] += (s[2 * at + 1] + (s[2 * at + 3] - s[2 * at + 1]) * t) * m_gain;
-                pos += m_rate;
+                const int64_t at = static_cast<int64_t>(pos);
+                const float t = static_cast<float>(pos - static_cast<double>(at));
+                const float* f = s + 2 * at;
+                put(i, (f[0] + (f[2] - f[0]) * t) * gain, (f[1] + (f[3] - f[1]) * t) * gain);
+                pos += rate;
             }
             m_position = pos;
         }
@@ -477,15 +501,12 @@ public:
                 return;
             }
             float t = static_cast<float>(m_position - static_cast<double>(at));
-            out[2 * i] += (s[2 * at] + (s[2 * at + 2] - s[2 * at]) * t) * m_gain;
-            out[2 * i + 1] += (s[2 * at + 1] + (s[2 * at + 3] - s[2 * at + 1]) * t) * m_gain;
-            m_position += m_rate;
+            put(i, (s[2 * at] + (s[2 * at + 2] - s[2 * at]) * t) * gain,
+                (s[2 * at + 1] + (s[2 * at + 3] - s[2 * at + 1]) * t) * gain);
+            m_position += rate;
         }
     }
-    void release() override {}  // the voice's fade-out does the stopping
-    bool finished() const override { return m_position + 1 >= static_cast<double>(m_frames); }
 
-private:
     std::shared_ptr<const std::vector<float>> m_samples;
     size_t m_frames;
     double m_position = 0;

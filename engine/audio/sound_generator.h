@@ -14,6 +14,11 @@ struct EventDescription;
 // Largest number of frames a generator is asked for in one call.
 inline constexpr int kMaxBlockFrames = 256;
 
+// Gains across a block, per channel: frame i is scaled by left + leftStep * i (and so right).
+struct GainRamp {
+    float left = 1, leftStep = 0, right = 1, rightStep = 0;
+};
+
 class SoundGenerator {
 public:
     virtual ~SoundGenerator() = default;
@@ -24,6 +29,13 @@ public:
     // Adds `frames` (<= kMaxBlockFrames) interleaved stereo frames to `out`. `params` holds the
     // event's current parameter values in declaration order. Real-time: no allocation, no locks.
     virtual void render(float* out, int frames, const float* params) = 0;
+    // The same sound added to `out` already scaled by `gains`, in one pass; false when this
+    // generator does not offer it (the mixer then renders into a block of its own, checks it
+    // and scales it). Only for generators whose output cannot go bad (NaN or infinite).
+    virtual bool addScaled(float* out, int frames, const float* params, const GainRamp& gains) {
+        (void)out, (void)frames, (void)params, (void)gains;
+        return false;
+    }
     // Lets held notes ring out and starts no new ones (a stop that allows a fade-out).
     virtual void release() = 0;
     // True once the sound has nothing more to say; looping music never ends by itself.

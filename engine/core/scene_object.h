@@ -145,6 +145,10 @@ private:
     bool m_unlink = false;          // leaves its list at the end of this destruction pass
     bool m_childrenLose = false;    // some children leave in this pass
     bool m_componentsLose = false;  // some components leave in this pass
+    bool m_movedListed = false;     // in the runtime's moved list already
+    // Beside the flags that enabling and disabling read: a drawable switched on or off counts
+    // itself here, and a teardown of thousands should not read a second line of each object.
+    int m_transformWatchers = 0;
     int m_layer = 0;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;
@@ -154,8 +158,6 @@ private:
     Vec3 m_localScale{1, 1, 1};
     mutable WorldTransform m_world;
     mutable bool m_worldDirty = true;
-    int m_transformWatchers = 0;
-    bool m_movedListed = false;  // in the runtime's moved list already
 };
 
 }  // namespace engine

@@ -12,7 +12,7 @@
 // beyond it, and near a view the bounds are read afresh anyway.
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -41,20 +41,25 @@ public:
 
 private:
     friend class Renderer;
-    // The grid's bookkeeping: the cells it is listed in (x0, y0, x1, y1; empty when x1 < x0)
-    // and its place in each cell's list (column by column), its slot in the every-frame list
-    // and in the queue to be indexed (-1 if not in them), the last query that met it. The
-    // places make leaving a crowded cell constant time.
-    int32_t m_cells[4] = {0, 0, -1, -1};
-    std::vector<uint32_t> m_cellSlots;
-    int32_t m_everySlot = -1;
-    int32_t m_queueSlot = -1;
-    uint32_t m_queryStamp = 0;
-    Vec2 m_indexedAt{};  // its object's position when its cells were last worked out
-    // The renderer's bookkeeping: the slot in its list (swap-remove) and the registration
-    // number that breaks ties in the draw order.
+    // The renderer's bookkeeping, what registering and leaving touch first, side by side (a
+    // teardown of thousands reads each drawable's memory once): the slot in its list
+    // (swap-remove), its slot in the queue to be indexed and in the every-frame list (-1 if
+    // not in them), and the grid cells it is listed in (x0, y0, x1, y1; empty when x1 < x0).
     int32_t m_slot = -1;
-    uint64_t m_registration = 0;
+    int32_t m_queueSlot = -1;
+    int32_t m_everySlot = -1;
+    int32_t m_cells[4] = {0, 0, -1, -1};
+    uint32_t m_queryStamp = 0;    // the last query that met it
+    uint64_t m_registration = 0;  // breaks ties in the draw order
+    Vec2 m_indexedAt{};           // its object's position when its cells were last worked out
+    // Its place in each cell's list (column by column), which makes leaving a crowded cell
+    // constant time. Most drawables lie in at most four cells: their places are kept inline,
+    // the places of larger ones on the heap.
+    static constexpr int kInlineCells = 4;
+    uint32_t* cellSlots() { return m_cellSlotsHeap ? m_cellSlotsHeap.get() : m_cellSlotsInline; }
+    uint32_t m_cellSlotsInline[kInlineCells] = {};
+    int32_t m_cellSlotsHeapSize = 0;
+    std::unique_ptr<uint32_t[]> m_cellSlotsHeap;  // when listed in more than kInlineCells
 };
 
 }  // namespace engine

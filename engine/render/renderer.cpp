@@ -165,23 +165,24 @@ size_t cellPlace(const int32_t cells[4], int32_t x, int32_t y) {
 }  // namespace
 
 void Renderer::unindex(Drawable* d) {
+    if (d->m_cells[2] < d->m_cells[0] && d->m_everySlot < 0) return;  // never listed, or left already
+    const uint32_t* slots = d->cellSlots();
     for (int32_t x = d->m_cells[0]; x <= d->m_cells[2]; ++x)
         for (int32_t y = d->m_cells[1]; y <= d->m_cells[3]; ++y) {
             auto it = m_cells.find(cellKey(x, y));
             if (it == m_cells.end()) continue;
             auto& list = it->second;
-            const uint32_t slot = d->m_cellSlots[cellPlace(d->m_cells, x, y)];
+            const uint32_t slot = slots[cellPlace(d->m_cells, x, y)];
             if (slot < list.size() && list[slot] == d) {
                 Drawable* last = list.back();
                 list[slot] = last;
-                last->m_cellSlots[cellPlace(last->m_cells, x, y)] = slot;
+                last->cellSlots()[cellPlace(last->m_cells, x, y)] = slot;
                 list.pop_back();
             }
             if (list.empty()) m_cells.erase(it);
         }
     d->m_cells[0] = d->m_cells[1] = 0;
     d->m_cells[2] = d->m_cells[3] = -1;
-    d->m_cellSlots.clear();
     if (d->m_everySlot >= 0) {
         Drawable* last = m_everyFrame.back();
         m_everyFrame[static_cast<size_t>(d->m_everySlot)] = last;
@@ -213,16 +214,23 @@ void Renderer::index(Drawable* d) {
         return;
     }
     std::copy(cells, cells + 4, d->m_cells);
-    d->m_cellSlots.resize(static_cast<size_t>(count));
+    if (count <= Drawable::kInlineCells) {
+        d->m_cellSlotsHeap.reset();
+        d->m_cellSlotsHeapSize = 0;
+    } else if (d->m_cellSlotsHeapSize < count) {
+        d->m_cellSlotsHeap = std::make_unique<uint32_t[]>(static_cast<size_t>(count));
+        d->m_cellSlotsHeapSize = static_cast<int32_t>(count);
+    }
+    uint32_t* slots = d->cellSlots();
     for (int32_t x = cells[0]; x <= cells[2]; ++x)
         for (int32_t y = cells[1]; y <= cells[3]; ++y) {
             auto& list = m_cells[cellKey(x, y)];
-            d->m_cellSlots[cellPlace(cells, x, y)] = static_cast<uint32_t>(list.size());
+            slots[cellPlace(cells, x, y)] = static_cast<uint32_t>(list.size());
             list.push_back(d);
         }
 }
 
-void Renderer::indexPending() {
+void Renderer::queueMoved() {
     m_runtime.takeMovedObjects(m_moved);
     for (auto& ref : m_moved) {
         SceneObject* o = ref.get();
@@ -241,6 +249,10 @@ void Renderer::indexPending() {
         }
     }
     m_moved.clear();
+}
+
+void Renderer::indexPending() {
+    queueMoved();
     for (Drawable* d : m_indexQueue) {
         d->m_queueSlot = -1;
         if (d->m_slot >= 0) index(d);
@@ -419,8 +431,10 @@ bool Renderer::nearView(const Aabb& box) const {
 
 void Renderer::lateFrame() {
     VirtualCamera::driveCameras(m_rigs, m_runtime.clock().deltaTime());
-    // Also with drawing off: the list of moved objects must not grow without end.
-    indexPending();
+    // Also with drawing off: the list of moved objects must not grow without end. The grid
+    // itself is brought up to date only when a camera looks (a run that draws nothing, or
+    // objects made and gone between two looks, cost it no work).
+    queueMoved();
     updateViewBoxes();
     wakeNearViews();
     Resolution2D s = screenSize();

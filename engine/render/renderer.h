@@ -104,7 +104,8 @@ private:
     static constexpr float kCellSize = 8.0f;
     static constexpr int kMaxCellsPerDrawable = 64;
     static constexpr float kMoveSlack = 1.0f;  // metres a listed drawable moves before it is listed again
-    void indexPending();
+    void queueMoved();                         // the drawables of objects moved since the last call into the queue
+    void indexPending();                       // that, then the queue into the grid
     void index(Drawable* d);
     void unindex(Drawable* d);
     void queueIndex(Drawable* d);    // into the queue indexed at the next look, once

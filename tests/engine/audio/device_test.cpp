@@ -58,6 +58,45 @@ TEST(AudioDevice, ABrokenSoundCardLogsOneLineAndTheGamePlaysOnSilent) {
     else ::unsetenv("SDL_AUDIODRIVER");
 }
 
+// The null device mixes nothing, yet its sounds must end on the frame they end on where they
+// are heard: a one-shot by itself, a held sound and a loop of music when stopped.
+TEST(AudioDevice, UnheardSoundsEndOnTheFrameTheyEndOnWhenHeard) {
+    TempDir dir;
+    const auto project = writeProject(dir.path(), R"({"banks": [{"name": "Master", "buses": ["bus:/", "bus:/SFX"],
+      "limits": {"bus:/": 0.5},
+      "events": [
+        {"path": "event:/SFX/Beep", "guid": "{00000000-0000-0000-0000-000000000001}", "bus": "bus:/SFX",
+         "sound": {"layers": [{"wave": "sine", "freq": 1000, "gain": 0.5, "sustain": 1, "hold": 0.3, "release": 0.01}]}},
+        {"path": "event:/SFX/Hum", "guid": "{00000000-0000-0000-0000-000000000002}", "bus": "bus:/SFX", "fadeOut": 0.4,
+         "sound": {"layers": [{"wave": "saw", "freq": 220, "gain": 0.5, "sustain": 1, "hold": 60, "release": 0.2}]}},
+        {"path": "event:/Music/Loop", "guid": "{00000000-0000-0000-0000-000000000003}", "fadeOut": 0.7,
+         "sound": {"type": "music", "tempo": 120, "echoFeedback": 0.5, "chords": [{"notes": [60, 64, 67]}],
+                   "layers": [{"play": "chord", "echoSend": 1, "instrument": {"release": 0.05}}]}}]}]})");
+    struct Case {
+        const char* event;
+        int stopAt;  // frame of the stop with fade-out; -1 never
+    };
+    const Case cases[] = {{"event:/SFX/Beep", -1}, {"event:/SFX/Hum", 20}, {"event:/Music/Loop", 45}};
+    for (const Case& c : cases) {
+        int endedAt[2] = {-1, -1};
+        for (AudioOutput output : {AudioOutput::Null, AudioOutput::Capture}) {
+            AudioSystemDef def;
+            def.project = project;
+            def.output = output;
+            audio_probe::AudioRig rig(def);
+            EventInstance e = rig.audio.createInstance(c.event);
+            ASSERT_EQ(e.start(), AudioResult::Ok) << c.event;
+            for (int frame = 0; frame < 240 && e.playbackState() != PlaybackState::Stopped; ++frame) {
+                if (frame == c.stopAt) e.stop(StopMode::AllowFadeOut);
+                rig.audio.update(1.0 / 60);
+                if (e.playbackState() == PlaybackState::Stopped) endedAt[output == AudioOutput::Capture] = frame;
+            }
+        }
+        EXPECT_GT(endedAt[1], c.stopAt) << c.event;
+        EXPECT_EQ(endedAt[0], endedAt[1]) << c.event << " (null device, capture)";
+    }
+}
+
 TEST(AudioDevice, TheSoundCardOpensWithTheDummyDriver) {
     TempDir dir;
     LogCapture logs;

@@ -281,6 +281,33 @@ TEST(Culling, SmallMovesFarFromTheViewListNothingAgainAndNearItAreSeenAtOnce) {
     EXPECT_EQ(flapping->drawn, 0);
 }
 
+// Frames that draw nothing (a headless run) leave the grid alone: no drawable is asked where
+// it is, also one made and destroyed meanwhile; the next look finds each where it went.
+TEST(Culling, FramesThatDrawNothingAskNothingAndTheNextLookFindsEachWhereItWent) {
+    RenderFixture f;
+    f.camera();
+    auto* leaving = counted(f, {0, 0, 0});
+    auto* arriving = counted(f, {500, 0, 0});
+    f.draw();
+    ASSERT_EQ(leaving->drawn, 1);
+    f.renderer->setDrawing(false);
+    leaving->asked = arriving->asked = 0;
+    for (int i = 0; i < 5; ++i) {
+        leaving->object().setPosition({100.0f * static_cast<float>(i + 1), 0, 0});
+        arriving->object().setPosition({500.0f - 100.0f * static_cast<float>(i + 1), 1, 0});
+        f.rt.frames(1);
+    }
+    auto* passing = counted(f, {2, 0, 0});
+    f.rt.frames(1);
+    EXPECT_EQ(leaving->asked + arriving->asked + passing->asked, 0);
+    f.rt->destroy(&passing->object());
+    f.rt.frames(1);
+    f.draw();
+    EXPECT_EQ(leaving->drawn, 1) << "moved 500 m away while nothing was drawn";
+    EXPECT_EQ(arriving->drawn, 1) << "moved into the view while nothing was drawn";
+    EXPECT_EQ(f.renderer->lastFrameStats().drawn, 1);
+}
+
 // Many boxes share cells (some span four): disabling, destroying and moving ones from the
 // middle of a cell's list leaves every other box found, each drawn once, in and out of view.
 TEST(Culling, LeavingACrowdedCellKeepsTheOthersFoundOnce) {
