@@ -105,7 +105,8 @@ private:
     // The grid: cells of kCellSize metres by their (x, y) index; drawables without bounds,
     // with bounds too large for the grid or that may change anywhere go in m_everyFrame.
     static constexpr float kCellSize = 8.0f;
-    static constexpr int kMaxCellsPerDrawable = 64;
+    // Room for the ground or rock under a long stretch of world (256 cells: 128 m by 16 m).
+    static constexpr int kMaxCellsPerDrawable = 256;
     static constexpr float kMoveSlack = 1.0f;  // metres a listed drawable moves before it is listed again
     void indexPending();
     void index(Drawable* d);
