@@ -1,6 +1,7 @@
 #include "engine/anim/keyframe_animation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,9 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/drawable.h"
+#include "engine/render/renderer.h"
+#include "engine/render/view.h"
 
 namespace engine {
 
@@ -164,7 +168,116 @@ void KeyframeAnimation::onStart() {
     if (!keys.empty()) apply(sample(0));
 }
 
-void KeyframeAnimation::onFrame() { advance(runtime().clock().deltaTime()); }
+void KeyframeAnimation::catchUp(double seconds) {
+    const float len = length();
+    if (loop && len > 0 && seconds > len) {
+        // Whole rounds nobody saw: their calls would only repeat those of the last round.
+        m_time = static_cast<float>(std::fmod(static_cast<double>(m_time) + (seconds - len), static_cast<double>(len)));
+        m_begun = true;
+        seconds = len;
+    }
+    advance(static_cast<float>(seconds));
+}
+
+float KeyframeAnimation::reach() const {
+    SceneObject& o = object();
+    float offset = 0, grows = 0;
+    for (const Key& k : keys) {
+        offset = std::max(offset, k.position.length());
+        grows = std::max({grows, std::fabs(k.scale.x), std::fabs(k.scale.y)});
+    }
+    if (SceneObject* parent = o.parent()) {
+        const Vec3 s = parent->lossyScale();
+        offset *= std::max(std::fabs(s.x), std::fabs(s.y));
+    }
+    const Key now = sample(m_time);
+    const float scaleNow = std::max(std::fabs(now.scale.x), std::fabs(now.scale.y));
+    if (scaleNow < 1e-3f) return -1;  // shrunk to a speck: what it draws cannot be told
+    // What it and its children draw now (switched-off parts too: a call may switch one on),
+    // as a radius around its position that any turn keeps, grown to its largest scale.
+    const Vec2 at = o.position().xy();
+    float radius = 0;
+    bool unknown = false;
+    auto visit = [&](auto& self, const SceneObject& node) -> void {
+        for (auto& c : node.components())
+            if (auto* d = dynamic_cast<const Drawable*>(c.get())) {
+                Aabb b;
+                if (!d->worldBounds(b)) {
+                    unknown = true;
+                    return;
+                }
+                if (b.empty()) continue;
+                const float dx = std::max(std::fabs(b.min.x - at.x), std::fabs(b.max.x - at.x));
+                const float dy = std::max(std::fabs(b.min.y - at.y), std::fabs(b.max.y - at.y));
+                radius = std::max(radius, std::sqrt(dx * dx + dy * dy));
+            }
+        for (auto& ch : node.children()) self(self, *ch);
+    };
+    visit(visit, o);
+    if (unknown) return -1;
+    // Anywhere along its motion from wherever it stands now: twice the farthest offset.
+    return 2 * offset + radius * std::max(1.0f, grows / scaleNow);
+}
+
+void KeyframeAnimation::rest() {
+    Renderer* r = runtime().system<Renderer>();
+    if (!r) return;
+    const Vec2 at = object().position().xy();
+    // A motion with calls stays awake as far as a sound is heard (half a view beyond the near
+    // zone), so what it plays on waking starts where it cannot be heard yet.
+    const Vec2 half = r->viewHalfSize();
+    const float heard = calls.empty() ? 0.0f : std::max(half.x, half.y);
+    // The motion alone first: most motions near a view are found so without a look at what they draw.
+    float offset = 0;
+    for (const Key& k : keys) offset = std::max(offset, k.position.length());
+    if (r->nearView(Aabb{at, at}.expanded({2 * offset + heard, 2 * offset + heard}))) return;
+    float reach = this->reach();
+    if (reach < 0) return;
+    reach += heard;
+    if (r->nearView(Aabb{at, at}.expanded({reach, reach}))) return;
+    m_resting = true;
+    m_restedAt = runtime().clock().time();
+    m_watch = r->watchNearView(object(), reach, [this] {
+        m_watch = 0;
+        m_resting = false;
+        m_owed += runtime().clock().time() - m_restedAt;
+        resumeFrameSteps();
+    });
+    Component::onFrame();  // no frame steps until the watch wakes it
+}
+
+void KeyframeAnimation::onEnable() {
+    resumeFrameSteps();  // it may have been disabled while resting
+    // Spread by place, not by some shared counter, so every run checks on the same frames.
+    const Vec2 p = object().position().xy();
+    m_checkPhase = static_cast<uint64_t>(static_cast<int64_t>(std::floor(p.x * 7.0f + p.y * 13.0f))) % kRestCheckFrames;
+}
+
+void KeyframeAnimation::onDisable() {
+    if (m_watch)
+        if (Renderer* r = runtime().system<Renderer>()) r->unwatchNearView(m_watch);
+    m_watch = 0;
+    if (m_resting) {
+        // Time stands still for a disabled motion: what it rested until now is still owed.
+        m_owed += runtime().clock().time() - m_restedAt;
+        m_resting = false;
+    }
+}
+
+void KeyframeAnimation::onFrame() {
+    const double dt = runtime().clock().deltaTime();
+    if (m_owed > 0) {
+        catchUp(m_owed + dt);
+        m_owed = 0;
+    } else {
+        advance(static_cast<float>(dt));
+    }
+    if (m_finished) {
+        Component::onFrame();  // nothing more to do, ever
+        return;
+    }
+    if ((runtime().clock().frameCount() + m_checkPhase) % kRestCheckFrames == 0) rest();
+}
 
 void registerKeyframeAnimationComponents(ComponentRegistry& registry) {
     registry.add<KeyframeAnimation>("KeyframeAnimation");

@@ -13,6 +13,15 @@
 // rotations are added to its own, scales multiply its own. A key may leave out any of the
 // three: it keeps the previous key's value. Key times rise; the last one is the length of a
 // loop. A call is an operation that the target's component type lists (as a button's are).
+//
+// Far from every camera (more than one view size outside each view, with all that it may
+// reach and draw; a motion with calls half a view farther still, beyond hearing) a motion
+// rests: it takes no frame steps and its object stands still, and the renderer's near-view
+// watch wakes it once a camera comes near. Its time goes on meanwhile: on waking it catches up
+// at once to the phase it would have had, and fires the calls it passed, each once in its
+// order, but of a loop only those of its last round (what they switch stands as it would; a
+// sound among them starts late, where it is not heard yet). A finished motion takes no frame
+// steps at all. See docs/decisions.md.
 
 #include <functional>
 #include <vector>
@@ -53,12 +62,24 @@ public:
     void advance(float dt);
 
     void onStart() override;
+    void onEnable() override;
+    void onDisable() override;
     void onFrame() override;
+    // Whether it rests, far from every camera (see above).
+    bool resting() const { return m_resting; }
+
+    // Frames between two looks at whether it is far from every camera.
+    static constexpr uint64_t kRestCheckFrames = 4;
 
 private:
     float length() const { return keys.empty() ? 0 : keys.back().time; }
     void fire(float after, float upTo);  // calls with after < time <= upTo
     void apply(const Key& k);
+    // Advances `seconds` that passed while it rested: whole rounds of a loop pass unseen.
+    void catchUp(double seconds);
+    // Metres from its object's position that it may draw in over its motion.
+    float reach() const;
+    void rest();
 
     Vec3 m_basePosition{};
     float m_baseRotation = 0;
@@ -66,6 +87,11 @@ private:
     float m_time = 0;
     bool m_begun = false;
     bool m_finished = false;
+    bool m_resting = false;
+    double m_restedAt = 0;      // game time when it began to rest
+    double m_owed = 0;          // seconds it rested, caught up in its next frame step
+    uint64_t m_checkPhase = 0;  // spreads the motions' checks over the frames
+    uint64_t m_watch = 0;       // the renderer's near-view watch while resting
 };
 
 // "KeyframeAnimation": loop, smooth, keys, calls (above).

@@ -314,6 +314,8 @@ void Input::beginFrame(uint64_t frame) {
         apply(e);
         if (m_recording) m_recorded.add(frame, e);
     }
+    const auto any = [](const auto& a) { return std::any_of(a.begin(), a.end(), [](bool b) { return b; }); };
+    m_anyPressed = any(m_down) || any(m_padDown) || any(m_stickNav);
 }
 
 void Input::apply(const InputEvent& e) {

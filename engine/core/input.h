@@ -31,6 +31,9 @@ public:
     bool key(Key key) const { return m_held[idx(key)]; }
     bool keyUp(Key key) const { return m_up[idx(key)]; }
     bool anyKeyDown() const;
+    // Some key or pad button went down this frame, or the stick crossed half way: false means
+    // that no actionDown, padDown or navDown can be true this frame (one look, for the many).
+    bool anyPressed() const { return m_anyPressed; }
     bool padDown(PadButton b) const { return m_padDown[pidx(b)]; }
     bool pad(PadButton b) const { return m_padHeld[pidx(b)]; }
     bool padUp(PadButton b) const { return m_padUp[pidx(b)]; }
@@ -99,6 +102,7 @@ private:
     std::array<bool, kPads> m_padDown{}, m_padHeld{}, m_padUp{};
     std::array<bool, 4> m_stickNav{};  // the stick crossed half way this frame, by NavDirection
     InputDevice m_lastDevice = InputDevice::Pointer;
+    bool m_anyPressed = false;
     std::map<std::string, ActionBinding, std::less<>> m_actions;
     uint64_t m_bindingsRevision = 0;
     Vec2 m_pointer{};

@@ -194,13 +194,15 @@ public:
         return *addSystem<T>(*this);
     }
 
-    // Watched objects (SceneObject::watchTransform) whose transform changed since the last
-    // take, each once; destroyed ones read as empty. The caller reads each one's world values.
-    void takeMovedObjects(std::vector<Ref<SceneObject>>& out) {
-        out.swap(m_movedObjects);
-        m_movedObjects.clear();
+    // Objects watched by `kind` (SceneObject::watchTransform) whose transform changed since
+    // that kind's last take, each once; destroyed ones read as empty. The caller must read
+    // each one's world values (a move of an object not read since is not reported again).
+    void takeMovedObjects(std::vector<Ref<SceneObject>>& out, MoveWatcher kind = MoveWatcher::Drawing) {
+        const auto k = static_cast<size_t>(kind);
+        out.swap(m_movedObjects[k]);
+        m_movedObjects[k].clear();
         for (auto& r : out)
-            if (SceneObject* o = r.get()) o->m_movedListed = false;
+            if (SceneObject* o = r.get()) o->m_movedListed[k] = false;
     }
 
     // Routines (used by Component).
@@ -281,7 +283,7 @@ private:
     std::vector<std::unique_ptr<RoutineEntry>> m_routines;
     RoutineId m_nextRoutine = 1;
 
-    std::vector<Ref<SceneObject>> m_movedObjects;
+    std::vector<Ref<SceneObject>> m_movedObjects[kMoveWatcherKinds];
 
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;

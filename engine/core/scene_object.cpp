@@ -116,15 +116,27 @@ void SceneObject::markWorldDirty() {
     // Marking stops at objects already dirty: those were listed when they became so, and a
     // watcher reads the world (which cleans it) when it takes the list.
     m_worldDirty = true;
-    if (m_transformWatchers > 0) noteMoved();
+    if (watchedAtAll()) noteMoved();
     for (auto& ch : m_children)
         if (!ch->m_worldDirty) ch->markWorldDirty();
 }
 
 void SceneObject::noteMoved() {
-    if (m_movedListed) return;
-    m_movedListed = true;
-    m_runtime->m_movedObjects.emplace_back(this);
+    for (size_t k = 0; k < kMoveWatcherKinds; ++k)
+        if (m_transformWatchers[k] > 0 && !m_movedListed[k]) {
+            m_movedListed[k] = true;
+            m_runtime->m_movedObjects[k].emplace_back(this);
+        }
+}
+
+void SceneObject::setLayer(int layer) {
+    if (layer == m_layer) return;
+    m_layer = layer;
+    constexpr auto k = static_cast<size_t>(MoveWatcher::Physics);
+    if (m_transformWatchers[k] > 0 && !m_movedListed[k]) {
+        m_movedListed[k] = true;
+        m_runtime->m_movedObjects[k].emplace_back(this);
+    }
 }
 
 Vec2 SceneObject::inverseTransformPoint(Vec2 world) const {

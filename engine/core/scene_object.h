@@ -15,6 +15,11 @@ namespace engine {
 class Component;
 class Runtime;
 
+// Those who watch objects' moves, by kind: each kind takes a list of its own from the runtime
+// (the renderer's index of what is drawn, the physics world's bodies).
+enum class MoveWatcher : uint8_t { Drawing, Physics };
+inline constexpr size_t kMoveWatcherKinds = 2;
+
 class SceneObject : public Tracked {
 public:
     SceneObject(Runtime& runtime, std::string name);
@@ -36,7 +41,8 @@ public:
     bool isDestroying() const { return m_destroying; }
 
     int layer() const { return m_layer; }
-    void setLayer(int layer) { m_layer = layer; }
+    // A change is reported to the physics watchers as a move is (their filtering follows it).
+    void setLayer(int layer);
 
     // Hierarchy. Children keep their order; setParent keeps the local transform.
     SceneObject* parent() const { return m_parent; }
@@ -84,10 +90,16 @@ public:
     Vec2 inverseTransformPoint(Vec2 world) const;
 
     // Watched objects report when their world transform may have changed (their own or a
-    // parent's move): listed in the runtime's movedObjects() once, until the next time its
-    // world values are read. A count: several watchers may share an object.
-    void watchTransform(bool on) { m_transformWatchers += on ? 1 : (m_transformWatchers > 0 ? -1 : 0); }
-    bool transformWatched() const { return m_transformWatchers > 0; }
+    // parent's move): listed in the runtime's list for that kind of watcher once, until that
+    // list is taken, after which the taker reads its world values. A count per kind: several
+    // watchers may share an object.
+    void watchTransform(bool on, MoveWatcher kind = MoveWatcher::Drawing) {
+        int& n = m_transformWatchers[static_cast<size_t>(kind)];
+        n += on ? 1 : (n > 0 ? -1 : 0);
+    }
+    bool transformWatched(MoveWatcher kind = MoveWatcher::Drawing) const {
+        return m_transformWatchers[static_cast<size_t>(kind)] > 0;
+    }
 
     // Components. addComponent runs creation hooks at once when the object is active
     // (deferred while a scene is being built).
@@ -132,6 +144,7 @@ private:
     }
     void markWorldDirty();
     void noteMoved();
+    bool watchedAtAll() const { return m_transformWatchers[0] > 0 || m_transformWatchers[1] > 0; }
 
     Runtime* m_runtime;
     std::string m_name;
@@ -145,10 +158,10 @@ private:
     bool m_unlink = false;          // leaves its list at the end of this destruction pass
     bool m_childrenLose = false;    // some children leave in this pass
     bool m_componentsLose = false;  // some components leave in this pass
-    bool m_movedListed = false;     // in the runtime's moved list already
+    bool m_movedListed[kMoveWatcherKinds] = {false, false};  // in the runtime's list of that kind already
     // Beside the flags that enabling and disabling read: a drawable switched on or off counts
     // itself here, and a teardown of thousands should not read a second line of each object.
-    int m_transformWatchers = 0;
+    int m_transformWatchers[kMoveWatcherKinds] = {0, 0};
     int m_layer = 0;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;

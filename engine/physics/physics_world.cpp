@@ -219,6 +219,8 @@ void PhysicsWorld::addBody(RigidBody& body) {
     body.m_restoreVelocity = false;
     body.m_index = static_cast<int>(m_bodies.size());
     m_bodies.push_back(&body);
+    o.watchTransform(true, MoveWatcher::Physics);
+    (void)o.position();  // read, so that its next move is reported
     body.applyMassData();
     reattachUnder(o);
 }
@@ -234,6 +236,7 @@ void PhysicsWorld::removeBody(RigidBody& body) {
     }
     m_world->DestroyBody(body.m_body);
     body.m_body = nullptr;
+    body.object().watchTransform(false, MoveWatcher::Physics);
     int i = body.m_index;
     if (i >= 0 && i < static_cast<int>(m_bodies.size()) && m_bodies[i] == &body) {
         m_bodies[i] = m_bodies.back();
@@ -249,6 +252,8 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.m_id = m_nextColliderId++;
     c.m_index = static_cast<int>(m_colliders.size());
     m_colliders.push_back(&c);
+    c.object().watchTransform(true, MoveWatcher::Physics);
+    (void)c.object().position();  // read, so that its next move is reported
     c.m_dirty = false;
     colliderChanged(c);
 }
@@ -269,6 +274,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
         m_colliders.pop_back();
     }
     c.m_index = -1;
+    c.object().watchTransform(false, MoveWatcher::Physics);
     attach(c, nullptr);
     c.m_world = nullptr;
 }
@@ -624,52 +630,72 @@ Collider* PhysicsWorld::overlapPoint(Vec2 point, LayerMask layers) {
 // ---- the step --------------------------------------------------------------------------
 
 void PhysicsWorld::syncFromTransforms() {
-    for (RigidBody* b : m_bodies) {
-        SceneObject& o = b->object();
+    m_runtime.takeMovedObjects(m_moved, MoveWatcher::Physics);
+    for (auto& ref : m_moved) {
+        SceneObject* o = ref.get();
+        if (!o) continue;
+        (void)o->position();  // read, so that its next move is reported again
+        for (auto& comp : o->components()) {
+            if (auto* b = dynamic_cast<RigidBody*>(comp.get())) {
+                if (b->m_body && b->m_index >= 0 && b->m_index < static_cast<int>(m_bodies.size()) &&
+                    m_bodies[static_cast<size_t>(b->m_index)] == b)
+                    syncBody(*b);
+            } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+                if (c->m_world == this && c->m_index >= 0) syncCollider(*c);
+            }
+        }
+    }
+    m_moved.clear();
+    flush();
+}
+
+void PhysicsWorld::syncBody(RigidBody& body) {
+    RigidBody* b = &body;
+    SceneObject& o = b->object();
+    Vec3 p = o.position();
+    float r = o.rotation();
+    if (!near(p.xy(), b->m_writtenPosition) || r != b->m_writtenRotation) {
+        b->m_body->SetTransform({p.x, p.y}, r * kDegToRad);
+        b->m_body->SetAwake(true);
+        b->m_writtenPosition = p.xy();
+        b->m_writtenRotation = r;
+    }
+    Vec3 s = o.lossyScale();
+    if (!near(s, b->m_builtScale)) {
+        b->m_builtScale = s;
+        bodyChanged(*b);
+    }
+}
+
+void PhysicsWorld::syncCollider(Collider& collider) {
+    Collider* c = &collider;
+    SceneObject& o = c->object();
+    if (o.layer() != c->m_builtLayer) {
+        c->m_builtLayer = o.layer();
+        for (b2Fixture* f : c->m_fixtures) f->Refilter();
+        wakeAround(*c);
+    }
+    if (c->m_ownBody) {
         Vec3 p = o.position();
         float r = o.rotation();
-        if (!near(p.xy(), b->m_writtenPosition) || r != b->m_writtenRotation) {
-            b->m_body->SetTransform({p.x, p.y}, r * kDegToRad);
-            b->m_body->SetAwake(true);
-            b->m_writtenPosition = p.xy();
-            b->m_writtenRotation = r;
+        if (!near(p.xy(), c->m_writtenPosition) || r != c->m_writtenRotation) {
+            wakeAround(*c);  // those it leaves
+            c->m_ownBody->SetTransform({p.x, p.y}, r * kDegToRad);
+            c->m_writtenPosition = p.xy();
+            c->m_writtenRotation = r;
+            wakeAround(*c);  // those it reaches
         }
-        Vec3 s = o.lossyScale();
-        if (!near(s, b->m_builtScale)) {
-            b->m_builtScale = s;
-            bodyChanged(*b);
-        }
+        if (!near(o.lossyScale(), c->m_builtScale)) colliderChanged(*c);
+    } else if (c->m_attachedBody && &c->m_attachedBody->object() != &o) {
+        // A collider on a child: rebuilt when it moved relative to its body.
+        SceneObject& bo = c->m_attachedBody->object();
+        b2Transform frame(toB2(bo.position().xy()), b2Rot(bo.rotation() * kDegToRad));
+        b2Vec2 rel = b2MulT(frame, toB2(o.position().xy()));
+        if (!near(Vec2{rel.x, rel.y}, c->m_builtLocalPosition.xy()) ||
+            std::fabs(o.rotation() - bo.rotation() - c->m_builtLocalRotation) > 1e-4f ||
+            !near(o.lossyScale(), c->m_builtLocalScale))
+            colliderChanged(*c);
     }
-    for (Collider* c : m_colliders) {
-        SceneObject& o = c->object();
-        if (o.layer() != c->m_builtLayer) {
-            c->m_builtLayer = o.layer();
-            for (b2Fixture* f : c->m_fixtures) f->Refilter();
-            wakeAround(*c);
-        }
-        if (c->m_ownBody) {
-            Vec3 p = o.position();
-            float r = o.rotation();
-            if (!near(p.xy(), c->m_writtenPosition) || r != c->m_writtenRotation) {
-                wakeAround(*c);  // those it leaves
-                c->m_ownBody->SetTransform({p.x, p.y}, r * kDegToRad);
-                c->m_writtenPosition = p.xy();
-                c->m_writtenRotation = r;
-                wakeAround(*c);  // those it reaches
-            }
-            if (!near(o.lossyScale(), c->m_builtScale)) colliderChanged(*c);
-        } else if (c->m_attachedBody && &c->m_attachedBody->object() != &o) {
-            // A collider on a child: rebuilt when it moved relative to its body.
-            SceneObject& bo = c->m_attachedBody->object();
-            b2Transform frame(toB2(bo.position().xy()), b2Rot(bo.rotation() * kDegToRad));
-            b2Vec2 rel = b2MulT(frame, toB2(o.position().xy()));
-            if (!near(Vec2{rel.x, rel.y}, c->m_builtLocalPosition.xy()) ||
-                std::fabs(o.rotation() - bo.rotation() - c->m_builtLocalRotation) > 1e-4f ||
-                !near(o.lossyScale(), c->m_builtLocalScale))
-                colliderChanged(*c);
-        }
-    }
-    flush();
 }
 
 void PhysicsWorld::writeTransforms() {

@@ -124,7 +124,10 @@ private:
     void destroyFixtures(Collider& c);
     void attach(Collider& c, RigidBody* body);  // keeps the body's list of its colliders
     void wakeAround(Collider& c);
+    // Only what moved (or changed layer) since the last step: the physics watchers' list.
     void syncFromTransforms();
+    void syncBody(RigidBody& b);
+    void syncCollider(Collider& c);
     void writeTransforms();
     void collectPairs();
     void dispatch();
@@ -135,7 +138,8 @@ private:
     std::unique_ptr<Filter> m_filter;
     std::vector<RigidBody*> m_bodies;
     std::vector<Collider*> m_colliders;
-    std::vector<Collider*> m_dirty;  // a collider that leaves nulls its slot
+    std::vector<Collider*> m_dirty;         // a collider that leaves nulls its slot
+    std::vector<Ref<SceneObject>> m_moved;  // taken from the runtime at each step
     std::array<uint32_t, 32> m_matrix{};
     bool m_queriesHitTriggers = true;
     uint32_t m_nextColliderId = 1;

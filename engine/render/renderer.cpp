@@ -412,12 +412,15 @@ CanvasView Renderer::canvasView() const {
 
 void Renderer::updateViewBoxes() {
     m_viewBoxes.clear();
+    m_viewHalfSize = {};
     Resolution2D s = screenSize();
     for (Camera* c : m_cameras) {
         if (!c->isActiveAndEnabled()) continue;
         WorldView v = c->view(static_cast<float>(s.width), static_cast<float>(s.height));
         Aabb box = v.worldBox();
         m_viewBoxes.push_back(box.expanded(box.max - box.min));
+        m_viewHalfSize = {std::max(m_viewHalfSize.x, 0.5f * (box.max.x - box.min.x)),
+                          std::max(m_viewHalfSize.y, 0.5f * (box.max.y - box.min.y))};
     }
     m_viewsKnown = true;
 }

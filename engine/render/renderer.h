@@ -67,6 +67,9 @@ public:
     // cameras stood after the last late step; true too before the first one or with no
     // camera (nothing to judge by). For things that may rest while far from every view.
     bool nearView(const Aabb& box) const;
+    // Half the width and height (metres) of the largest camera view, as of the last late step;
+    // zero before it or with no camera (for what must stay awake beyond the near zone).
+    Vec2 viewHalfSize() const { return m_viewHalfSize; }
     // Something that rests while far from every view (a spring bone's sway) and wants to hear
     // when a camera comes near: `wake` runs once, in a late step, as soon as the box of `reach`
     // metres around the object's position lies within one view size of some camera's view (or
@@ -102,7 +105,8 @@ private:
     // The grid: cells of kCellSize metres by their (x, y) index; drawables without bounds,
     // with bounds too large for the grid or that may change anywhere go in m_everyFrame.
     static constexpr float kCellSize = 8.0f;
-    static constexpr int kMaxCellsPerDrawable = 64;
+    // Room for the ground or rock under a long stretch of world (256 cells: 128 m by 16 m).
+    static constexpr int kMaxCellsPerDrawable = 256;
     static constexpr float kMoveSlack = 1.0f;  // metres a listed drawable moves before it is listed again
     void queueMoved();                         // the drawables of objects moved since the last call into the queue
     void indexPending();                       // that, then the queue into the grid
@@ -157,6 +161,7 @@ private:
     std::vector<Entry> m_sorted;
     std::vector<Aabb> m_viewBoxes;  // each active camera's view, grown by its own size
     bool m_viewsKnown = false;
+    Vec2 m_viewHalfSize{};
     uint64_t m_nextRegistration = 0;
     FrameStats m_stats;
     bool m_drawing = true;

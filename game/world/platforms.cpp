@@ -13,6 +13,8 @@ void VerticalPlatform::onStart() { m_collider = getComponent<Collider>(); }
 
 void VerticalPlatform::onFrame() {
     Input& in = runtime().input();
+    // Most frames nothing went down: one look then, however many platforms the world has.
+    if (!in.anyPressed()) return;
     if (!controls::down(in, "move down") && !in.navDown(NavDirection::Down)) return;
     Collider* c = m_collider.get();
     if (!c) return;

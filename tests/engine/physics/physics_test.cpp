@@ -191,6 +191,54 @@ TEST_F(PhysicsTest, TheCollisionMatrixDecidesWhichLayersTouch) {
     }
 }
 
+// The world hears only of what moved or changed layer (not every body and collider each
+// step): a seed resting on ground falls once the ground is switched to a layer it passes
+// through, or once the ground's parent (no physics of its own) carries it away, and a move
+// made and undone between two steps leaves it standing.
+TEST_F(PhysicsTest, ABodyRestingOnGroundFallsWhenTheGroundChangesLayerOrItsParentCarriesItAway) {
+    struct Case {
+        const char* name;
+        std::function<void(Playground&, SceneObject* holder, SceneObject* ground)> change;
+        bool falls;
+    };
+    const Case cases[] = {
+        {"the ground's layer switched to one the seed passes through",
+         [](Playground& t, SceneObject*, SceneObject* ground) {
+             const int player = t.rt->project().layerIndex("Player");
+             t.world.setLayersCollide(player, player, false);
+             ground->setLayer(player);
+         },
+         true},
+        {"the ground's parent moved away",
+         [](Playground&, SceneObject* holder, SceneObject*) {
+             holder->setPosition({0, -30, 0});
+         },
+         true},
+        {"the parent moved away and back before the next step",
+         [](Playground&, SceneObject* holder, SceneObject*) {
+             holder->setPosition({0, -30, 0});
+             holder->setPosition({0, 0, 0});
+         },
+         false},
+        {"nothing changed", [](Playground&, SceneObject*, SceneObject*) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Playground t;
+        SceneObject* holder = t.object("Holder", {0, 0});
+        SceneObject* ground = t.object("Ground", {0, 0});
+        ground->setParent(holder);
+        t.box(ground, {10, 1});
+        SceneObject* seed = t.object("Seed", {0, 1.5f}, "Player");
+        t.body(seed);
+        t.steps(100);  // landed and asleep
+        ASSERT_NEAR(t.y(seed), 1.0f, 0.05f);
+        c.change(t, holder, ground);
+        t.steps(30);
+        EXPECT_EQ(t.y(seed) < 0.5f, c.falls) << "y " << t.y(seed);
+    }
+}
+
 TEST(PhysicsWorldDef, FromProjectReadsGravityIgnoredPairsAndTheQueryRuleAndSkipsWhatIsMalformed) {
     struct Case {
         const char* physics;  // the "physics" section, or "" for none
