@@ -22,7 +22,7 @@ inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
 // sin(2*pi*phase) for phase in [0, 1); a refined parabola, about 0.1% off, far cheaper than sinf.
 inline float sine01(float phase) {
-    float x = phase < 0.5f ? phase : phase - 1.0f;
+    float x = phase - (phase < 0.5f ? 0.0f : 1.0f);  // a select of constants: loops of it vectorise
     float y = 8.0f * x - 16.0f * x * std::fabs(x);
     return 0.225f * (y * std::fabs(y) - y) + y;
 }

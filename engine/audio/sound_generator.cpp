@@ -253,6 +253,35 @@ private:
                 correctJumps(buf, n, start, inc, dt, 1.0f);
                 correctJumps(buf, n, start + 0x80000000u, inc, dt, -1.0f);
             }
+        } else if constexpr (W == dsp::Wave::Fm) {
+            // Oscillator::step's operations in two passes, so the same samples: the modulator's
+            // phase is a serial sum and goes first (into buf), then the carrier in a loop that
+            // vectorises. A one-sample step of the modulator's phase is written as a compare, not
+            // a float-int-float round trip, where it is known to wrap at most once.
+            const float dm = dt * fmRatio;
+            float m = osc.modPhase;
+            if (dm >= 0.0f && dm < 1.0f && m >= 0.0f && m < 1.0f) {
+                for (int i = 0; i < n; ++i) {
+                    buf[i] = m;
+                    m += dm;
+                    m -= m >= 1.0f ? 1.0f : 0.0f;
+                }
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    buf[i] = m;
+                    m += dm;
+                    m -= static_cast<float>(static_cast<int>(m));
+                }
+            }
+            osc.modPhase = m;
+            for (int i = 0; i < n; ++i) {
+                float q = static_cast<float>(ph) * kScale + dsp::sine01(buf[i]) * fmIndex;
+                ph += inc;
+                // floor(q) exactly (|q| is a few cycles at most), without a library call.
+                float t = static_cast<float>(static_cast<int32_t>(q));
+                t -= t > q ? 1.0f : 0.0f;
+                buf[i] = dsp::sine01(q - t);
+            }
         } else {
             for (int i = 0; i < n; ++i) buf[i] = osc.template step<W>(dt, inc, noise, fmRatio, fmIndex);
             return;
