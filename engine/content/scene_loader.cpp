@@ -1,6 +1,7 @@
 #include "engine/content/scene_loader.h"
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
@@ -57,6 +58,14 @@ struct SceneLoader::Context {
     // Prefab files read in this load, by file: a prefab used a thousand times is parsed once.
     std::map<std::string, std::shared_ptr<const nlohmann::json>> ownPrefabs;
     std::map<std::string, std::shared_ptr<const nlohmann::json>>* prefabs = &ownPrefabs;
+    // Where each prefab name led in this load: finding a file checks every link on its way (a
+    // dozen system calls), and prefabs that multiply name the same few files 200,000 times.
+    struct Located {
+        std::optional<std::filesystem::path> file;
+        std::string refused;
+    };
+    std::map<std::string, Located, std::less<>> ownLocated;
+    std::map<std::string, Located, std::less<>>* located = &ownLocated;
 
     SceneObject* find(Runtime& rt, std::string_view p) const {
         if (!prefabRoot) return rt.findPath(p);
@@ -223,10 +232,11 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
         ctx.fail(path, "prefabs nested too deeply (a prefab that contains itself?)", LoadMode::Strict);
         return nullptr;
     }
-    std::string refused;
-    auto located = m_runtime.resources().locate(res, &refused);
-    if (!refused.empty()) {
-        ctx.fail(path, "prefab refused: " + refused, m_mode);
+    auto [where, first] = ctx.located->try_emplace(res);
+    if (first) where->second.file = m_runtime.resources().locate(res, &where->second.refused);
+    const std::optional<std::filesystem::path>& located = where->second.file;
+    if (!where->second.refused.empty()) {
+        ctx.fail(path, "prefab refused: " + where->second.refused, m_mode);
         return nullptr;
     }
     std::shared_ptr<const nlohmann::json>& cached = (*ctx.prefabs)[located ? located->string() : std::string()];
@@ -258,6 +268,7 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
     inner.depth = ctx.depth;
     inner.objectCount = ctx.objectCount;
     inner.prefabs = ctx.prefabs;
+    inner.located = ctx.located;
     auto merge = [&] {
         for (auto& e : inner.result.errors) ctx.result.errors.push_back(e);
         for (auto& c : inner.created) ctx.created.push_back(c);

@@ -9,21 +9,9 @@
 #include <random>
 #include <string>
 
-namespace testing_support {
+#include "tests/support/sanitized.h"  // kSanitized: the crash tests kill a sanitized child less often
 
-// Built with AddressSanitizer (gcc says so by a macro, clang by a feature): a sanitized child
-// starts and writes several times slower, so the crash tests kill it less often and later.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+namespace testing_support {
 
 // The helper program `name` built beside the tests.
 std::filesystem::path helperProgram(const std::string& name);
