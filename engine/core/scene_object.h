@@ -152,12 +152,12 @@ private:
     bool m_activeInHierarchy = false;  // set when the object enters the world
     bool m_inWorld = false;
     bool m_persistent = false;
-    bool m_destroying = false;      // asked for, or under an object that was
-    bool m_destroyQueued = false;   // named in a destroy() call of its own
-    bool m_destroyed = false;       // destruction hooks ran
-    bool m_unlink = false;          // leaves its list at the end of this destruction pass
-    bool m_childrenLose = false;    // some children leave in this pass
-    bool m_componentsLose = false;  // some components leave in this pass
+    bool m_destroying = false;                               // asked for, or under an object that was
+    bool m_destroyQueued = false;                            // named in a destroy() call of its own
+    bool m_destroyed = false;                                // destruction hooks ran
+    bool m_unlink = false;                                   // leaves its list at the end of this destruction pass
+    bool m_childrenLose = false;                             // some children leave in this pass
+    bool m_componentsLose = false;                           // some components leave in this pass
     bool m_movedListed[kMoveWatcherKinds] = {false, false};  // in the runtime's list of that kind already
     // Beside the flags that enabling and disabling read: a drawable switched on or off counts
     // itself here, and a teardown of thousands should not read a second line of each object.
