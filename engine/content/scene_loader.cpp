@@ -36,6 +36,14 @@ struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileStamp(const std::filesystem::path& f) {
+    std::error_code e1, e2;
+    auto size = std::filesystem::file_size(f, e1);
+    auto time = std::filesystem::last_write_time(f, e2);
+    if (e1 || e2) return std::nullopt;
+    return std::make_pair(size, time);
+}
+
 LoadResult failed(const std::string& line) {
     LoadResult r;
     r.ok = false;
@@ -87,8 +95,9 @@ struct SceneLoader::Context {
     }
 };
 
-SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode)
-    : m_runtime(runtime), m_registry(registry), m_mode(mode) {}
+SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode,
+                         const PrefabFiles* prefabs)
+    : m_runtime(runtime), m_registry(registry), m_mode(mode), m_prefabFiles(prefabs) {}
 
 LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
     FileRead text = readFileChecked(file, 64u << 20);
@@ -240,6 +249,7 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
         return nullptr;
     }
     std::shared_ptr<const nlohmann::json>& cached = (*ctx.prefabs)[located ? located->string() : std::string()];
+    if (located && !cached && m_prefabFiles) cached = m_prefabFiles->find(*located);
     if (!located || !cached) {
         FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
         if (!text) {
@@ -391,6 +401,65 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
     return true;
 }
 
+struct PrefabFiles::Entry {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    std::shared_ptr<const nlohmann::json> json;
+};
+
+std::shared_ptr<const nlohmann::json> PrefabFiles::find(const std::filesystem::path& file) const {
+    std::shared_ptr<const Entry> e;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_files.find(file);
+        if (it == m_files.end()) return nullptr;
+        e = it->second;
+    }
+    auto stamp = fileStamp(file);
+    if (!stamp || stamp->first != e->size || stamp->second != e->time) return nullptr;
+    return e->json;
+}
+
+void PrefabFiles::read(const std::filesystem::path& file) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_files.count(file)) return;
+    }
+    auto stamp = fileStamp(file);
+    FileRead text = readFileChecked(file, 16u << 20);
+    if (!stamp || !text) return;
+    std::string err;
+    auto parsed = parseJson(*text.bytes, file.string(), err);
+    if (!parsed) return;
+    auto e = std::make_shared<Entry>();
+    std::tie(e->size, e->time) = *stamp;
+    e->json = std::make_shared<const nlohmann::json>(std::move(*parsed));
+    std::lock_guard lock(m_mutex);
+    m_files.emplace(file, std::move(e));
+}
+
+void PrefabFiles::readNamedIn(const nlohmann::json& tree, const Resources& resources, int depth) {
+    if (depth >= kMaxPrefabDepth) return;
+    std::vector<const nlohmann::json*> open{&tree};
+    while (!open.empty()) {
+        const nlohmann::json& j = *open.back();
+        open.pop_back();
+        if (j.is_object()) {
+            if (auto it = j.find("prefab"); it != j.end() && it->is_string())
+                if (auto file = resources.locate(it->get<std::string>())) {
+                    const bool had = static_cast<bool>(find(*file));
+                    read(*file);
+                    if (!had)
+                        if (auto inner = find(*file)) readNamedIn(*inner, resources, depth + 1);
+                }
+            for (auto& [key, value] : j.items())
+                if (value.is_structured()) open.push_back(&value);
+        } else if (j.is_array()) {
+            for (auto& value : j) open.push_back(&value);
+        }
+    }
+}
+
 namespace {
 // A scene file parsed ahead, with the size and time of the file it was parsed from.
 struct ParsedScene {
@@ -399,14 +468,6 @@ struct ParsedScene {
     std::optional<nlohmann::json> json;
 };
 
-std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileStamp(const std::filesystem::path& f) {
-    std::error_code e1, e2;
-    auto size = std::filesystem::file_size(f, e1);
-    auto time = std::filesystem::last_write_time(f, e2);
-    if (e1 || e2) return std::nullopt;
-    return std::make_pair(size, time);
-}
-
 struct SceneParses {
     std::map<std::filesystem::path, std::shared_future<ParsedScene>> byFile;
 };
@@ -414,6 +475,7 @@ struct SceneParses {
 
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode) {
     auto parses = std::make_shared<SceneParses>();
+    auto prefabs = std::make_shared<PrefabFiles>();
     // A page without threads reads each scene when it is loaded.
     if constexpr (kThreadsAvailable) {
         for (const std::string& scene : runtime.project().scenes) {
@@ -422,7 +484,7 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
             const std::optional<std::filesystem::path> inside = pathInside(runtime.def().assetRoot, scene, why);
             if (!inside) continue;
             const std::filesystem::path file = *inside;
-            parses->byFile[file] = std::async(std::launch::async, [file] {
+            parses->byFile[file] = std::async(std::launch::async, [file, prefabs, resources = runtime.resources()] {
                                        lowerThreadPriority();
                                        ParsedScene p;
                                        auto stamp = fileStamp(file);
@@ -431,12 +493,14 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
                                        std::string err;
                                        p.json = parseJson(*text.bytes, file.string(), err);
                                        std::tie(p.size, p.time) = *stamp;
+                                       // The scene's prefabs too, so its load only builds.
+                                       if (p.json) prefabs->readNamedIn(*p.json, resources);
                                        return p;
                                    }).share();
         }
     }
-    runtime.setSceneBuilder([&registry, mode, parses](Runtime& rt, const std::filesystem::path& file) {
-        SceneLoader loader(rt, registry, mode);
+    runtime.setSceneBuilder([&registry, mode, parses, prefabs](Runtime& rt, const std::filesystem::path& file) {
+        SceneLoader loader(rt, registry, mode, prefabs.get());
         // Not parsed yet (the first scene, at start-up): read here rather than wait for a
         // thread that yields to everything else.
         if (auto it = parses->byFile.find(file);
@@ -449,7 +513,7 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
         }
         return loader.loadSceneFile(file).ok;
     });
-    if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode);
+    if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode, prefabs);
 }
 
 }  // namespace engine

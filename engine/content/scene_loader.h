@@ -14,6 +14,9 @@
 // wrong (the field keeps its initial value) and builds the rest.
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,27 @@ class ComponentRegistry;
 
 enum class LoadMode { Strict, Lenient };
 
+class Resources;
+
+// Prefab files parsed ahead (off the game thread, while another scene plays), so a scene
+// that instantiates dozens of prefabs does not read and parse them in the frame it loads.
+// A parse is handed out only while the file's size and time still match the ones it was
+// parsed from; otherwise the load reads the file itself. Safe to share between threads.
+class PrefabFiles {
+public:
+    // The parse of `file` if it still stands for the file on disk, else null.
+    std::shared_ptr<const nlohmann::json> find(const std::filesystem::path& file) const;
+    // Reads and parses `file` unless it is held already; a file that fails is not held.
+    void read(const std::filesystem::path& file);
+    // Reads every prefab `tree` names (a scene or prefab file), the ones they name in turn too.
+    void readNamedIn(const nlohmann::json& tree, const Resources& resources, int depth = 0);
+
+private:
+    struct Entry;
+    mutable std::mutex m_mutex;
+    std::map<std::filesystem::path, std::shared_ptr<const Entry>> m_files;
+};
+
 struct LoadResult {
     bool ok = true;
     std::vector<std::string> errors;  // "file: /Object/Path: what"
@@ -37,7 +61,9 @@ struct LoadResult {
 
 class SceneLoader {
 public:
-    SceneLoader(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict);
+    // `prefabs`, if given, supplies prefab files parsed ahead; it must outlive the loader.
+    SceneLoader(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict,
+                const PrefabFiles* prefabs = nullptr);
 
     // Builds every object of a scene file as roots of the current scene.
     LoadResult loadSceneFile(const std::filesystem::path& file);
@@ -60,6 +86,7 @@ private:
     Runtime& m_runtime;
     const ComponentRegistry& m_registry;
     LoadMode m_mode;
+    const PrefabFiles* m_prefabFiles;
 };
 
 // Prefab instances made while the game runs (a popup from "UI/PopupDialog"), with the
@@ -67,16 +94,18 @@ private:
 // runtime.system<PrefabFactory>().
 class PrefabFactory final : public RuntimeSystem {
 public:
-    PrefabFactory(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode)
-        : m_runtime(runtime), m_registry(registry), m_mode(mode) {}
+    PrefabFactory(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode,
+                  std::shared_ptr<const PrefabFiles> prefabs = nullptr)
+        : m_runtime(runtime), m_registry(registry), m_mode(mode), m_prefabs(std::move(prefabs)) {}
     LoadResult instantiate(const std::string& resourcePath, SceneObject* parent = nullptr) {
-        return SceneLoader(m_runtime, m_registry, m_mode).instantiatePrefab(resourcePath, parent);
+        return SceneLoader(m_runtime, m_registry, m_mode, m_prefabs.get()).instantiatePrefab(resourcePath, parent);
     }
 
 private:
     Runtime& m_runtime;
     const ComponentRegistry& m_registry;
     LoadMode m_mode;
+    std::shared_ptr<const PrefabFiles> m_prefabs;
 };
 
 // Installs the scene builder that Runtime::loadScene uses, and the PrefabFactory. `registry`

@@ -279,6 +279,44 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
     EXPECT_NE(local->findObject("Second"), nullptr);
 }
 
+// Prefabs are parsed ahead, the ones inside prefabs too; a load uses a parse only while the
+// file is unchanged, and a file that does not parse is left for the load to report.
+TEST_F(SceneLoaderTest, PrefabsParsedAheadStandOnlyForTheFileAsItIs) {
+    testing_support::TempDir assets;
+    std::filesystem::create_directories(assets.path() / "resources/UI");
+    std::ofstream(assets.path() / "project.json") << R"({"scenes": []})";
+    const auto box = assets.path() / "resources/UI/Box.json";
+    const auto inner = assets.path() / "resources/UI/Inner.json";
+    const auto broken = assets.path() / "resources/UI/Broken.json";
+    std::ofstream(box) << R"({"object": {"name": "Box", "children": [{"prefab": "UI/Inner"}]}})";
+    std::ofstream(inner) << R"({"object": {"name": "Inner"}})";
+    std::ofstream(broken) << R"({"object": )";
+    TestRuntime local(assets.path());
+    PrefabFiles ahead;
+    ahead.readNamedIn(nlohmann::json::parse(R"({"objects": [{"name": "A", "children": [{"prefab": "UI/Box"}]},
+                                                            {"prefab": "UI/Broken"}, {"prefab": "UI/Missing"}]})"),
+                      local->resources());
+    EXPECT_NE(ahead.find(box), nullptr);
+    EXPECT_NE(ahead.find(inner), nullptr);  // named only inside Box
+    EXPECT_EQ(ahead.find(broken), nullptr);
+
+    std::ofstream(inner) << R"({"object": {"name": "InnerRewritten"}})";
+    EXPECT_EQ(ahead.find(inner), nullptr);
+    SceneLoader loader(*local, rt.registry, LoadMode::Strict, &ahead);
+    auto r = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"prefab": "UI/Box"}, {"prefab": "UI/Box"}]})"),
+                                  "test.json");
+    ASSERT_TRUE(r.ok) << r.errors.at(0);
+    ASSERT_EQ(r.roots.size(), 2u);
+    for (SceneObject* root : r.roots) {
+        EXPECT_NE(root->findChild("InnerRewritten"), nullptr);
+        EXPECT_EQ(root->findChild("Inner"), nullptr);
+    }
+    auto bad = loader.loadSceneJson(nlohmann::json::parse(R"({"objects": [{"prefab": "UI/Broken"}]})"), "test.json");
+    EXPECT_FALSE(bad.ok);
+    ASSERT_EQ(bad.errors.size(), 1u);
+    EXPECT_NE(bad.errors[0].find("bad JSON"), std::string::npos) << bad.errors[0];
+}
+
 TEST(Transform, WorldPositionFollowsParentsAndSetPositionInverts) {
     TestRuntime rt;
     SceneObject* parent = rt->createObject("P");
