@@ -167,6 +167,16 @@ void Painter::beginDirect() {
     }
 }
 
+void Painter::fillDirect(int x0, int y0, int x1, int y1, uint32_t argb) {
+    // Plain stores, row by row: SDL_FillRect writes around the cache, and the frame's next
+    // shapes and blends then wait on memory for pixels that were just filled.
+    auto* base = static_cast<uint8_t*>(m_direct->pixels);
+    for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * m_direct->pitch);
+        std::fill(row + x0, row + x1, argb);
+    }
+}
+
 void Painter::span(int y, int x0, int x1, uint32_t argb, uint32_t alpha) {
     if (y < m_clip[1] || y >= m_clip[3]) return;
     x0 = std::max(x0, m_clip[0]);
@@ -260,7 +270,7 @@ void Painter::clear(Color c) {
     flush();
     if (m_direct) {
         beginDirect();
-        SDL_FillRect(m_direct, nullptr, packArgb(c));
+        fillDirect(0, 0, m_direct->w, m_direct->h, packArgb(c));
         return;
     }
     SDL_SetRenderDrawColor(m_renderer, toByte(c.r), toByte(c.g), toByte(c.b), 255);
@@ -306,16 +316,7 @@ void Painter::fillRect(RectF r, Color c) {
         int y1 = std::min(static_cast<int>(std::ceil(r.y + r.h - 0.5f)), m_clip[3]);
         if (c.a >= 1) {
             int cx0 = std::max(x0, m_clip[0]), cx1 = std::min(x1, m_clip[2]);
-            if (cx1 > cx0 && y1 > y0) {
-                SDL_Rect rect{cx0, y0, cx1 - cx0, y1 - y0};
-                // Already clipped by ours: the surface may still hold an older clip of the
-                // SDL renderer's, which would cut this fill short.
-                SDL_Rect surfaceClip;
-                SDL_GetClipRect(m_direct, &surfaceClip);
-                SDL_SetClipRect(m_direct, nullptr);
-                SDL_FillRect(m_direct, &rect, packArgb(c));
-                SDL_SetClipRect(m_direct, &surfaceClip);
-            }
+            if (cx1 > cx0 && y1 > y0) fillDirect(cx0, y0, cx1, y1, packArgb(c));
             return;
         }
         for (int y = y0; y < y1; ++y) span(y, x0, x1, packArgb(c), toByte(c.a));
