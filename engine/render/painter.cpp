@@ -167,6 +167,21 @@ void Painter::beginDirect() {
     }
 }
 
+namespace {
+// Blends two channels at a time: (src - dst) * a / 256 + dst.
+inline void blendRow(uint32_t* row, int x0, int x1, uint32_t argb, uint32_t alpha) {
+    uint32_t srb = argb & 0x00FF00FFu, sg = argb & 0x0000FF00u;
+    uint32_t a = alpha + (alpha >> 7);  // 0..256
+    for (int x = x0; x < x1; ++x) {
+        uint32_t d = row[x];
+        uint32_t drb = d & 0x00FF00FFu, dg = d & 0x0000FF00u;
+        uint32_t rb = (drb + (((srb - drb) * a) >> 8)) & 0x00FF00FFu;
+        uint32_t g = (dg + (((sg - dg) * a) >> 8)) & 0x0000FF00u;
+        row[x] = 0xFF000000u | rb | g;
+    }
+}
+}  // namespace
+
 void Painter::fillDirect(int x0, int y0, int x1, int y1, uint32_t argb) {
     // Plain stores, row by row: SDL_FillRect writes around the cache, and the frame's next
     // shapes and blends then wait on memory for pixels that were just filled.
@@ -188,20 +203,8 @@ void Painter::span(int y, int x0, int x1, uint32_t argb, uint32_t alpha) {
     }
     auto* row =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_direct->pixels) + static_cast<size_t>(y) * m_direct->pitch);
-    if (alpha >= 255) {
-        std::fill(row + x0, row + x1, argb);
-        return;
-    }
-    // Blend two channels at a time: (src - dst) * a / 256 + dst.
-    uint32_t srb = argb & 0x00FF00FFu, sg = argb & 0x0000FF00u;
-    uint32_t a = alpha + (alpha >> 7);  // 0..256
-    for (int x = x0; x < x1; ++x) {
-        uint32_t d = row[x];
-        uint32_t drb = d & 0x00FF00FFu, dg = d & 0x0000FF00u;
-        uint32_t rb = (drb + (((srb - drb) * a) >> 8)) & 0x00FF00FFu;
-        uint32_t g = (dg + (((sg - dg) * a) >> 8)) & 0x0000FF00u;
-        row[x] = 0xFF000000u | rb | g;
-    }
+    if (alpha >= 255) std::fill(row + x0, row + x1, argb);
+    else blendRow(row, x0, x1, argb, alpha);
 }
 
 void Painter::rasterTriangle(Vec2 a, Vec2 b, Vec2 c, uint32_t argb, uint32_t alpha) {
@@ -319,7 +322,18 @@ void Painter::fillRect(RectF r, Color c) {
             if (cx1 > cx0 && y1 > y0) fillDirect(cx0, y0, cx1, y1, packArgb(c));
             return;
         }
-        for (int y = y0; y < y1; ++y) span(y, x0, x1, packArgb(c), toByte(c.a));
+        // Clipped once for all rows: a shadow's bands are a few pixels wide and hundreds high.
+        x0 = std::max(x0, m_clip[0]);
+        x1 = std::min(x1, m_clip[2]);
+        if (x1 <= x0) return;
+        const uint32_t argb = packArgb(c), alpha = toByte(c.a);
+        if (alpha >= 255) {
+            if (y1 > y0) fillDirect(x0, y0, x1, y1, argb);
+            return;
+        }
+        auto* base = static_cast<uint8_t*>(m_direct->pixels);
+        for (int y = y0; y < y1; ++y)
+            blendRow(reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * m_direct->pitch), x0, x1, argb, alpha);
         return;
     }
     flush();
