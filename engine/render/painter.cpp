@@ -255,14 +255,24 @@ void Painter::rasterConvex(std::span<const Vec2> pts, uint32_t argb, uint32_t al
     }
     int ya = std::max(static_cast<int>(std::ceil(minY - 0.5f)), m_clip[1]);
     int yb = std::min(static_cast<int>(std::ceil(maxY - 0.5f)), m_clip[3]);
+    // By first row, so each row looks only at the few edges that cross it (two, for a convex
+    // outline) and not at every edge of a rounded rectangle.
+    std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    uint8_t active[96];
+    size_t activeCount = 0, next = 0;
     for (int y = ya; y < yb; ++y) {
+        for (; next < count && edges[next].y0 <= y; ++next) active[activeCount++] = static_cast<uint8_t>(next);
         float left = 1e30f, right = -1e30f;
-        for (size_t i = 0; i < count; ++i) {
-            const Edge& e = edges[i];
-            if (y < e.y0 || y >= e.y1) continue;
+        for (size_t i = 0; i < activeCount;) {
+            const Edge& e = edges[active[i]];
+            if (y >= e.y1) {
+                active[i] = active[--activeCount];
+                continue;
+            }
             float x = e.x + static_cast<float>(y - e.y0) * e.dx;
             left = std::min(left, x);
             right = std::max(right, x);
+            ++i;
         }
         if (right >= left)
             span(y, static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)), argb, alpha);
