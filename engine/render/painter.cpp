@@ -167,6 +167,31 @@ void Painter::beginDirect() {
     }
 }
 
+namespace {
+// Blends two channels at a time: (src - dst) * a / 256 + dst.
+inline void blendRow(uint32_t* row, int x0, int x1, uint32_t argb, uint32_t alpha) {
+    uint32_t srb = argb & 0x00FF00FFu, sg = argb & 0x0000FF00u;
+    uint32_t a = alpha + (alpha >> 7);  // 0..256
+    for (int x = x0; x < x1; ++x) {
+        uint32_t d = row[x];
+        uint32_t drb = d & 0x00FF00FFu, dg = d & 0x0000FF00u;
+        uint32_t rb = (drb + (((srb - drb) * a) >> 8)) & 0x00FF00FFu;
+        uint32_t g = (dg + (((sg - dg) * a) >> 8)) & 0x0000FF00u;
+        row[x] = 0xFF000000u | rb | g;
+    }
+}
+}  // namespace
+
+void Painter::fillDirect(int x0, int y0, int x1, int y1, uint32_t argb) {
+    // Plain stores, row by row: SDL_FillRect writes around the cache, and the frame's next
+    // shapes and blends then wait on memory for pixels that were just filled.
+    auto* base = static_cast<uint8_t*>(m_direct->pixels);
+    for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * m_direct->pitch);
+        std::fill(row + x0, row + x1, argb);
+    }
+}
+
 void Painter::span(int y, int x0, int x1, uint32_t argb, uint32_t alpha) {
     if (y < m_clip[1] || y >= m_clip[3]) return;
     x0 = std::max(x0, m_clip[0]);
@@ -178,20 +203,8 @@ void Painter::span(int y, int x0, int x1, uint32_t argb, uint32_t alpha) {
     }
     auto* row =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_direct->pixels) + static_cast<size_t>(y) * m_direct->pitch);
-    if (alpha >= 255) {
-        std::fill(row + x0, row + x1, argb);
-        return;
-    }
-    // Blend two channels at a time: (src - dst) * a / 256 + dst.
-    uint32_t srb = argb & 0x00FF00FFu, sg = argb & 0x0000FF00u;
-    uint32_t a = alpha + (alpha >> 7);  // 0..256
-    for (int x = x0; x < x1; ++x) {
-        uint32_t d = row[x];
-        uint32_t drb = d & 0x00FF00FFu, dg = d & 0x0000FF00u;
-        uint32_t rb = (drb + (((srb - drb) * a) >> 8)) & 0x00FF00FFu;
-        uint32_t g = (dg + (((sg - dg) * a) >> 8)) & 0x0000FF00u;
-        row[x] = 0xFF000000u | rb | g;
-    }
+    if (alpha >= 255) std::fill(row + x0, row + x1, argb);
+    else blendRow(row, x0, x1, argb, alpha);
 }
 
 void Painter::rasterTriangle(Vec2 a, Vec2 b, Vec2 c, uint32_t argb, uint32_t alpha) {
@@ -242,14 +255,24 @@ void Painter::rasterConvex(std::span<const Vec2> pts, uint32_t argb, uint32_t al
     }
     int ya = std::max(static_cast<int>(std::ceil(minY - 0.5f)), m_clip[1]);
     int yb = std::min(static_cast<int>(std::ceil(maxY - 0.5f)), m_clip[3]);
+    // By first row, so each row looks only at the few edges that cross it (two, for a convex
+    // outline) and not at every edge of a rounded rectangle.
+    std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    uint8_t active[96];
+    size_t activeCount = 0, next = 0;
     for (int y = ya; y < yb; ++y) {
+        for (; next < count && edges[next].y0 <= y; ++next) active[activeCount++] = static_cast<uint8_t>(next);
         float left = 1e30f, right = -1e30f;
-        for (size_t i = 0; i < count; ++i) {
-            const Edge& e = edges[i];
-            if (y < e.y0 || y >= e.y1) continue;
+        for (size_t i = 0; i < activeCount;) {
+            const Edge& e = edges[active[i]];
+            if (y >= e.y1) {
+                active[i] = active[--activeCount];
+                continue;
+            }
             float x = e.x + static_cast<float>(y - e.y0) * e.dx;
             left = std::min(left, x);
             right = std::max(right, x);
+            ++i;
         }
         if (right >= left)
             span(y, static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)), argb, alpha);
@@ -260,7 +283,7 @@ void Painter::clear(Color c) {
     flush();
     if (m_direct) {
         beginDirect();
-        SDL_FillRect(m_direct, nullptr, packArgb(c));
+        fillDirect(0, 0, m_direct->w, m_direct->h, packArgb(c));
         return;
     }
     SDL_SetRenderDrawColor(m_renderer, toByte(c.r), toByte(c.g), toByte(c.b), 255);
@@ -306,19 +329,21 @@ void Painter::fillRect(RectF r, Color c) {
         int y1 = std::min(static_cast<int>(std::ceil(r.y + r.h - 0.5f)), m_clip[3]);
         if (c.a >= 1) {
             int cx0 = std::max(x0, m_clip[0]), cx1 = std::min(x1, m_clip[2]);
-            if (cx1 > cx0 && y1 > y0) {
-                SDL_Rect rect{cx0, y0, cx1 - cx0, y1 - y0};
-                // Already clipped by ours: the surface may still hold an older clip of the
-                // SDL renderer's, which would cut this fill short.
-                SDL_Rect surfaceClip;
-                SDL_GetClipRect(m_direct, &surfaceClip);
-                SDL_SetClipRect(m_direct, nullptr);
-                SDL_FillRect(m_direct, &rect, packArgb(c));
-                SDL_SetClipRect(m_direct, &surfaceClip);
-            }
+            if (cx1 > cx0 && y1 > y0) fillDirect(cx0, y0, cx1, y1, packArgb(c));
             return;
         }
-        for (int y = y0; y < y1; ++y) span(y, x0, x1, packArgb(c), toByte(c.a));
+        // Clipped once for all rows: a shadow's bands are a few pixels wide and hundreds high.
+        x0 = std::max(x0, m_clip[0]);
+        x1 = std::min(x1, m_clip[2]);
+        if (x1 <= x0) return;
+        const uint32_t argb = packArgb(c), alpha = toByte(c.a);
+        if (alpha >= 255) {
+            if (y1 > y0) fillDirect(x0, y0, x1, y1, argb);
+            return;
+        }
+        auto* base = static_cast<uint8_t*>(m_direct->pixels);
+        for (int y = y0; y < y1; ++y)
+            blendRow(reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * m_direct->pitch), x0, x1, argb, alpha);
         return;
     }
     flush();

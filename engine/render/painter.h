@@ -67,6 +67,8 @@ private:
     void submit(std::span<const Vec2> points, std::span<const int> indices, Color c);
     // Direct drawing.
     void beginDirect();
+    // An opaque rectangle of the direct surface, already clipped (exclusive ends).
+    void fillDirect(int x0, int y0, int x1, int y1, uint32_t argb);
     void span(int y, int x0, int x1, uint32_t argb, uint32_t alpha);
     void rasterTriangle(Vec2 a, Vec2 b, Vec2 c, uint32_t argb, uint32_t alpha);
     void rasterConvex(std::span<const Vec2> points, uint32_t argb, uint32_t alpha);

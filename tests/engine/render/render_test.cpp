@@ -1,9 +1,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/input.h"
+#include "engine/render/painter.h"
 #include "engine/render/screen.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/tapered_chain_renderer.h"
@@ -323,4 +325,40 @@ TEST(Render, TheSoftwareRendererPathPaintsWhatTheDirectFillPaints) {
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(painted, direct.width * direct.height / 4) << "the scene is not empty";
+}
+
+TEST(Render, DirectFillsReachTheirWholeRectAfterAClippedTexture) {
+    // The SDL renderer leaves its last clip on the picture; our own fills must not inherit it.
+    OffscreenBackend backend(64, 48);
+    ASSERT_TRUE(backend.ok());
+    SDL_Texture* tex = SDL_CreateTexture(backend.renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
+    ASSERT_NE(tex, nullptr);
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    SDL_UpdateTexture(tex, nullptr, white.data(), 4 * 4);
+    struct Case {
+        const char* what;
+        bool clear;  // clear() rather than fillRect over the whole picture
+    } cases[] = {{"clear", true}, {"fillRect", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Painter p(backend.renderer(), backend.directSurface());
+            const RectF small{4, 4, 8, 8};
+            p.setClip(&small);
+            p.drawTexture(tex, {0, 0, 64, 48}, kWhite);
+            p.setClip(nullptr);
+            if (c.clear) p.clear(kRed);
+            else p.fillRect({0, 0, 64, 48}, kRed);
+            // A translucent band over the fill blends with what the fill left.
+            p.fillRect({0, 40, 64, 8}, {0, 0, 1, 0.5f});
+        }
+        PixelBuffer px;
+        ASSERT_TRUE(backend.readPixels(px));
+        int wrong = 0;
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x)
+                wrong += !sameColor(px.at(x, y), y < 40 ? kRed : Color{0.5f, 0, 0.5f, 1}, 3.0f / 255);
+        EXPECT_EQ(wrong, 0);
+    }
+    SDL_DestroyTexture(tex);
 }
