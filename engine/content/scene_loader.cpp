@@ -95,8 +95,7 @@ struct SceneLoader::Context {
     }
 };
 
-SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode,
-                         const PrefabFiles* prefabs)
+SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode, const PrefabFiles* prefabs)
     : m_runtime(runtime), m_registry(registry), m_mode(mode), m_prefabFiles(prefabs) {}
 
 LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
