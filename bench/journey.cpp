@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -155,6 +156,9 @@ struct GameScene {
         player->object().setPosition(at);
         if (RigidBody* body = player->rb.get()) body->setVelocity({0, 0});
         rt->run(180);  // landed, the camera caught up, the start fades done
+        // The build list's scenes are parsed ahead on low-priority threads; on one core, what is
+        // left of that (the long world's file is 30 times the size) would be timed as the frame's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         if (player->isDead) error = "the seed died at x " + std::to_string(at.x);
         x = at.x;
     }
