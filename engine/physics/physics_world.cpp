@@ -453,15 +453,7 @@ b2Body& PhysicsWorld::placeCollider(Collider& c, RigidBody* body) {
         // Fixtures are made in the body's frame. A query flushes before the step teleports a
         // moved body, so a body whose object moved goes there first: otherwise the new
         // fixtures would keep the distance moved as an offset from the body.
-        const SceneObject& bo = body->object();
-        Vec3 p = bo.position();
-        float r = bo.rotation();
-        if (!near(p.xy(), body->m_writtenPosition) || r != body->m_writtenRotation) {
-            body->m_body->SetTransform({p.x, p.y}, r * kDegToRad);
-            body->m_body->SetAwake(true);
-            body->m_writtenPosition = p.xy();
-            body->m_writtenRotation = r;
-        }
+        teleportToObject(*body);
         return *body->m_body;
     }
     const SceneObject& co = c.object();
@@ -649,21 +641,24 @@ void PhysicsWorld::syncFromTransforms() {
     flush();
 }
 
-void PhysicsWorld::syncBody(RigidBody& body) {
-    RigidBody* b = &body;
-    SceneObject& o = b->object();
+void PhysicsWorld::teleportToObject(RigidBody& b) {
+    const SceneObject& o = b.object();
     Vec3 p = o.position();
     float r = o.rotation();
-    if (!near(p.xy(), b->m_writtenPosition) || r != b->m_writtenRotation) {
-        b->m_body->SetTransform({p.x, p.y}, r * kDegToRad);
-        b->m_body->SetAwake(true);
-        b->m_writtenPosition = p.xy();
-        b->m_writtenRotation = r;
+    if (!near(p.xy(), b.m_writtenPosition) || r != b.m_writtenRotation) {
+        b.m_body->SetTransform({p.x, p.y}, r * kDegToRad);
+        b.m_body->SetAwake(true);
+        b.m_writtenPosition = p.xy();
+        b.m_writtenRotation = r;
     }
-    Vec3 s = o.lossyScale();
-    if (!near(s, b->m_builtScale)) {
-        b->m_builtScale = s;
-        bodyChanged(*b);
+}
+
+void PhysicsWorld::syncBody(RigidBody& b) {
+    teleportToObject(b);
+    Vec3 s = b.object().lossyScale();
+    if (!near(s, b.m_builtScale)) {
+        b.m_builtScale = s;
+        bodyChanged(b);
     }
 }
 

@@ -127,6 +127,7 @@ private:
     // Only what moved (or changed layer) since the last step: the physics watchers' list.
     void syncFromTransforms();
     void syncBody(RigidBody& b);
+    void teleportToObject(RigidBody& b);  // where its object stands, if it moved since written
     void syncCollider(Collider& c);
     void writeTransforms();
     void collectPairs();

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,11 +24,10 @@
 #include "engine/core/runtime.h"
 #include "game/app/launcher.h"
 #include "game/save/save_integrity.h"
+#include "tests/support/kill_child.h"
 #include "tests/support/test_runtime.h"
 
 using namespace game;
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -58,19 +55,8 @@ game::LaunchOptions titleRun(const fs::path& dir) {
 
 // The game program with `args`, its standard error into `log`.
 pid_t spawnSeedling(std::vector<std::string> args, const fs::path& log) {
-    const fs::path program = fs::path(SEEDLING_BINARY_DIR) / "seedling";
-    args.insert(args.begin(), program.string());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    args.insert(args.begin(), (fs::path(SEEDLING_BINARY_DIR) / "seedling").string());
+    return testing_support::spawnProgram(std::move(args), log);
 }
 
 int exitCodeOf(pid_t pid) {

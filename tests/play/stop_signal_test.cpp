@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,39 +20,14 @@
 #include <vector>
 
 #include "game/save/save_integrity.h"
+#include "tests/support/kill_child.h"
 #include "tests/support/test_runtime.h"
 
 using namespace game;
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env(extraEnv);
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& x : extraEnv) replaced |= entry.substr(0, entry.find('=')) == x.substr(0, x.find('='));
-        if (!replaced) env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // A virtual X display for the run in a window, gone with this object.
 class VirtualDisplay {
@@ -63,7 +36,8 @@ public:
         if (!fs::exists("/usr/bin/Xvfb")) return;
         const int number = 700 + static_cast<int>(::getpid() % 200);
         m_name = ":" + std::to_string(number);
-        m_pid = spawn({"/usr/bin/Xvfb", m_name, "-screen", "0", "1334x750x24", "-nolisten", "tcp"}, {});
+        m_pid = testing_support::spawnProgram(
+            {"/usr/bin/Xvfb", m_name, "-screen", "0", "1334x750x24", "-nolisten", "tcp"}, {});
         const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
         for (int i = 0; i < 250 && m_pid > 0 && !fs::exists(socket); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -101,9 +75,10 @@ TEST(StopSignal, SigtermAndSighupEndARunWithTheQuitSaveHeadlessAndInAWindow) {
             // Under LeakSanitizer a windowed run's exit meets what D-Bus keeps: not the game's.
             const std::string leaks = "LSAN_OPTIONS=suppressions=" +
                                       (testing_support::testDataDir() / "sanitizers/window_leaks.supp").string();
-            const pid_t pid =
-                spawn(args, window ? std::vector<std::string>{"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", leaks}
-                                   : std::vector<std::string>{});
+            const pid_t pid = testing_support::spawnProgram(
+                args, "/dev/null",
+                window ? std::vector<std::string>{"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", leaks}
+                       : std::vector<std::string>{});
             ASSERT_GT(pid, 0);
             // The game has started once it holds the directory and its settings are in.
             for (int i = 0; i < 500 && !fs::exists(dir.path() / "prefs.json"); ++i)
