@@ -42,6 +42,7 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
         .operation("resetToDefaults", &ControlsScreen::resetToDefaults);
     registry.add<OnScreenControls>("OnScreenControls");
     registry.add<DevicePrompts>("DevicePrompts");
+    registry.add<DeviceHint>("DeviceHint");
     registry.add<BackOut>("BackOut").operation("askQuit", &BackOut::askQuit);
     registry.add<HideUIView>("HideUIView").operation("show", &HideUIView::show).operation("hide", &HideUIView::hide);
 }

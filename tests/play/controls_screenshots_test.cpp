@@ -17,6 +17,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/label.h"
+#include "engine/ui/page_curl_book.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layer.h"
 #include "engine/ui/widget.h"
@@ -254,6 +255,117 @@ TEST(ControlsScreenshots, TheHintForKeysAndForAPadAndTouchControlsHiddenAfterAKe
     s.rt->input().releaseKey(Key::Right);
     s.rt.frames(2);
     EXPECT_FALSE(s.rt->findPath("Controls/ControlsHint")->activeSelf());
+}
+
+// The open book's turn hint names what turns its pages with the device used last, as bound
+// now, and those do turn them: the move keys (rebound too), the pad's D-pad and shoulders; the
+// mouse is told to drag a corner.
+TEST(ControlsScreenshots, TheBookSaysWhatTurnsItsPagesWithTheDeviceInHand) {
+    enum class Use { Keys, Pad, Mouse };
+    struct Case {
+        const char* name;
+        Use use;
+        int language;
+        std::vector<Key> left, right;  // the move keys bound (empty: the defaults)
+        const char* text;
+        Key nextKey, backKey;              // keys cases: what turns
+        PadButton nextButton, backButton;  // pad cases: what turns
+    };
+    const Case cases[] = {
+        {"keys",
+         Use::Keys,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Drag a page corner or press Left and Right to turn the pages",
+         Key::D,
+         Key::Left,
+         {},
+         {}},
+        {"keys rebound",
+         Use::Keys,
+         Translator::kEnglishIndex,
+         {Key::J},
+         {Key::K},
+         "Drag a page corner or press J and K to turn the pages",
+         Key::K,
+         Key::J,
+         {},
+         {}},
+        {"keys in Chinese",
+         Use::Keys,
+         Translator::kChineseIndex,
+         {},
+         {},
+         "拖动书页的角，或按 Left 和 Right 翻页",
+         Key::Right,
+         Key::A,
+         {},
+         {}},
+        {"pad shoulders",
+         Use::Pad,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Turn the pages with D-pad Left and D-pad Right or the shoulder buttons",
+         {},
+         {},
+         PadButton::RightShoulder,
+         PadButton::LeftShoulder},
+        {"pad D-pad",
+         Use::Pad,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Turn the pages with D-pad Left and D-pad Right or the shoulder buttons",
+         {},
+         {},
+         PadButton::DPadRight,
+         PadButton::DPadLeft},
+        {"mouse",
+         Use::Mouse,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Drag a page corner to turn the pages",
+         {},
+         {},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shots s(1);
+        Translator::Instance()->SetDisplayLanguage(c.language);
+        if (!c.left.empty()) {
+            for (auto [action, keys] : {std::pair{"move left", c.left}, std::pair{"move right", c.right}}) {
+                ActionBinding b = *s.rt->input().binding(action);
+                b.keys = keys;
+                s.rt->input().bind(action, b);
+            }
+        }
+        s.key(Key::Tab);
+        ASSERT_TRUE(s.rt->findPath("GameMenus/BookLayer")->activeInHierarchy());
+        if (c.use == Use::Pad) s.pad(PadButton::LeftStick);
+        if (c.use == Use::Mouse) {
+            s.rt->input().pressPointer({5, 5});
+            s.rt.frames(1);
+            s.rt->input().releasePointer({5, 5});
+        }
+        s.shoot(std::string("book_turn_hint_") + c.name);
+        EXPECT_EQ(s.rt->findPath("GameMenus/BookLayer/TurnHint")->getComponent<Label>()->getText(), c.text);
+        if (c.use == Use::Mouse) continue;
+        auto* book = s.rt->findPath("GameMenus/BookLayer")->getComponentInChildren<PageCurlBook>();
+        ASSERT_NE(book, nullptr);
+        const int page = book->page;
+        c.use == Use::Keys ? s.key(c.nextKey) : s.pad(c.nextButton);
+        s.rt.frames(40);  // the turn's animation
+        EXPECT_EQ(book->page, page + 2) << "turned on";
+        c.use == Use::Keys ? s.key(c.backKey) : s.pad(c.backButton);
+        s.rt.frames(40);
+        EXPECT_EQ(book->page, page) << "and back";
+        EXPECT_TRUE(s.rt->findPath("GameMenus/BookLayer")->activeInHierarchy());
+    }
 }
 
 }  // namespace
