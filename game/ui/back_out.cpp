@@ -4,6 +4,7 @@
 #include "engine/core/input.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
+#include "engine/ui/page_curl_book.h"
 #include "engine/ui/ui_layer.h"
 #include "game/core/controls.h"
 #include "game/localization/translator.h"
@@ -49,11 +50,31 @@ void BackOut::onFrame() {
         backOut(menu);
         return;
     }
-    if (HUDController* h = hud.get(); h && controls::down(in, "book")) {
-        engine::SceneObject* book = h->Book.get();
-        if (book && book->activeInHierarchy()) h->HideBook();
-        else if (book && !openPopup() && runtime().systemOrAdd<ModalPause>().openCount() == 0) h->ShowBook();
+    // The hidden interface comes back at a tap anywhere, and the pad's tap is its select button.
+    if (HideUIView* v = hideUILayer.get(); shown(v) && controls::padDown(in, "select")) {
+        v->hide();
+        return;
     }
+    HUDController* h = hud.get();
+    engine::SceneObject* book = h ? h->Book.get() : nullptr;
+    if (!book || !in.anyPressed()) return;
+    if (controls::down(in, "book")) {
+        if (book->activeInHierarchy()) h->HideBook();
+        else if (!openPopup() && runtime().systemOrAdd<ModalPause>().openCount() == 0) h->ShowBook();
+        return;
+    }
+    if (book->activeInHierarchy() && !openPopup()) turnPages(*book);
+}
+
+// The open book's pages turn as the seed would walk (the move bindings) and by the pad's
+// shoulders, beside the book's own arrows, D-pad and stick.
+void BackOut::turnPages(engine::SceneObject& book) {
+    engine::Input& in = runtime().input();
+    const bool next = controls::down(in, "move right") || in.padDown(engine::PadButton::RightShoulder);
+    const bool back = controls::down(in, "move left") || in.padDown(engine::PadButton::LeftShoulder);
+    if (next == back) return;
+    if (auto* control = book.getComponentInChildren<engine::PageCurlBook>())
+        control->turn(next ? engine::PageSide::Right : engine::PageSide::Left);
 }
 
 bool BackOut::backOut(bool menuKey) {

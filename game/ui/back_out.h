@@ -3,8 +3,10 @@
 // dropdown closes itself (UiLayer); else the newest popup, the controls screen, the book,
 // the settings panel, the hide-the-interface overlay and the pause menu close, in that order
 // of precedence. With nothing open, the menu action opens the pause menu in the game and the
-// quit question on the title (B alone does neither). The "book" action opens and closes the
-// book in play. One per scene, on the menus' canvas.
+// quit question on the title (B alone does neither). The hide-the-interface overlay also goes
+// at the pad's tap (the "select" buttons, A), as it goes at a tap anywhere. The "book" action
+// opens and closes the book in play; while it is open, the move bindings and the pad's
+// shoulders turn its pages. One per scene, on the menus' canvas.
 //
 // Scene file: {"type": "BackOut", "settingsPanel": "@GameMenus/SettingsPanel#SettingsController",
 //              "pauseMenu": "@GameMenus/PauseMenu#PauseMenu", "hud": "@GameMenus/HUD#HUDController",
@@ -15,6 +17,10 @@
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+
+namespace engine {
+class SceneObject;
+}  // namespace engine
 
 namespace game {
 
@@ -43,6 +49,9 @@ public:
 protected:
     void onCreate() override;
     void onFrame() override;
+
+private:
+    void turnPages(engine::SceneObject& book);
 };
 
 }  // namespace game

@@ -71,10 +71,20 @@ void OnScreenControls::onFrame() {
     else if (in.lastDevice() != InputDevice::Pointer) show(false);
 }
 
+bool PromptFor::changed(const Input& in) {
+    Translator* t = Translator::CachedInstance();
+    const int lang = t ? t->currentLanguageIndex : -1;
+    if (known && in.lastDevice() == device && lang == language && in.bindingsRevision() == bindings) return false;
+    known = true;
+    device = in.lastDevice();
+    language = lang;
+    bindings = in.bindingsRevision();
+    return true;
+}
+
 void DevicePrompts::fields(Fields<DevicePrompts>& f) {
     f.field("hint", &DevicePrompts::hint)
         .field("gameOverAction", &DevicePrompts::gameOverAction)
-        .field("hiddenUiAction", &DevicePrompts::hiddenUiAction)
         .field("actionPanel", &DevicePrompts::actionPanel);
 }
 
@@ -104,10 +114,23 @@ std::string DevicePrompts::respawnActionFor(Input& in, InputDevice device) {
 std::string DevicePrompts::showUiActionFor(Input& in, InputDevice device) {
     switch (device) {
         case InputDevice::Keyboard: return fill(tr("or press {0}"), firstKey(in, "menu"));
-        case InputDevice::Gamepad: return fill(tr("or press {0}"), "B");
+        case InputDevice::Gamepad: return fill(tr("or press {0}"), firstButton(in, "select"));
         case InputDevice::Pointer: break;
     }
     return "";
+}
+
+std::string DevicePrompts::turnPagesFor(Input& in, InputDevice device) {
+    switch (device) {
+        case InputDevice::Keyboard:
+            return fill(tr("Drag a page corner or press {0} and {1} to turn the pages"), firstKey(in, "move left"),
+                        firstKey(in, "move right"));
+        case InputDevice::Gamepad:
+            return fill(tr("Turn the pages with {0} and {1} or the shoulder buttons"), firstButton(in, "move left"),
+                        firstButton(in, "move right"));
+        case InputDevice::Pointer: break;
+    }
+    return tr("Drag a page corner to turn the pages");
 }
 
 void DevicePrompts::onFrame() {
@@ -121,17 +144,24 @@ void DevicePrompts::onFrame() {
         setWidgets(*l->object().parent(), !aside);
     }
     Input& in = runtime().input();
-    const InputDevice d = in.lastDevice();
-    Translator* t = Translator::CachedInstance();
-    const int language = t ? t->currentLanguageIndex : -1;
-    if (m_known && d == m_device && language == m_language && in.bindingsRevision() == m_bindings) return;
-    m_known = true;
-    m_device = d;
-    m_language = language;
-    m_bindings = in.bindingsRevision();
-    if (Label* l = hint.get()) l->setText(hintFor(in, d));
-    if (Label* l = gameOverAction.get()) l->setText(respawnActionFor(in, d));
-    if (Label* l = hiddenUiAction.get()) l->setText(showUiActionFor(in, d));
+    if (!m_madeFor.changed(in)) return;
+    if (Label* l = hint.get()) l->setText(hintFor(in, m_madeFor.device));
+    if (Label* l = gameOverAction.get()) l->setText(respawnActionFor(in, m_madeFor.device));
+}
+
+void DeviceHint::fields(Fields<DeviceHint>& f) {
+    f.enumField("prompt", &DeviceHint::prompt,
+                {{"showInterface", Prompt::ShowInterface}, {"turnPages", Prompt::TurnPages}});
+}
+
+// Its own frame step: the canvas of DevicePrompts is among what the hidden interface hides.
+void DeviceHint::onFrame() {
+    Input& in = runtime().input();
+    if (!m_madeFor.changed(in)) return;
+    Label* l = getComponent<Label>();
+    if (!l) return;
+    l->setText(prompt == Prompt::TurnPages ? DevicePrompts::turnPagesFor(in, m_madeFor.device)
+                                           : DevicePrompts::showUiActionFor(in, m_madeFor.device));
 }
 
 }  // namespace game

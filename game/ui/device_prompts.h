@@ -10,15 +10,18 @@
 // DevicePrompts (on a canvas): the controls hint at the start of a new game (the seed's
 // tutorial panel, which it closes once the seed has moved and jumped) names the keys, the pad
 // buttons (as bound now) or the touch controls, whichever was used last, and steps aside (drawn nowhere)
-// while the action panel or the game-over panel is up; beside a "tap" prompt of the
-// catalogue (the game-over panel's "Tap to respawn.", the hidden interface's "Tap to show the
-// interface") it puts the same device's action.
+// while the action panel or the game-over panel is up; beside the game-over panel's "Tap to
+// respawn." it puts the same device's action.
+//
+// DeviceHint (on a label of its own): the same for one prompt that shows while the canvas of
+// DevicePrompts may be hidden, kept up to date from the label itself: "showInterface" beside
+// the hidden interface's "Tap to show the interface", "turnPages" under the plant book.
 //
 // Scene files:
 //   {"type": "OnScreenControls", "joystick": "@Controls/Joystick", "jumpButton": "@Controls/JumpButton"}
 //   {"type": "DevicePrompts", "hint": "@Controls/ControlsHint/Text#Label",
-//    "gameOverAction": "@MainCanvas/GameOverPanel/DeviceAction#Label",
-//    "hiddenUiAction": "@GameMenus/HideUILayer/DeviceAction#Label", "actionPanel": "@MainCanvas/ActionPanel"}
+//    "gameOverAction": "@MainCanvas/GameOverPanel/DeviceAction#Label", "actionPanel": "@MainCanvas/ActionPanel"}
+//   {"type": "DeviceHint", "prompt": "turnPages"}   (beside a Label)
 
 #include <string>
 
@@ -37,6 +40,17 @@ class SceneObject;
 }  // namespace engine
 
 namespace game {
+
+// What a prompt's text was made for: it is made again once the device in hand, the display
+// language or a binding changed.
+struct PromptFor {
+    bool known = false;
+    engine::InputDevice device = engine::InputDevice::Pointer;
+    int language = -2;
+    uint64_t bindings = 0;
+    // True (and remembered) when the text must be made again.
+    bool changed(const engine::Input& input);
+};
 
 class OnScreenControls : public engine::Component {
 public:
@@ -63,23 +77,33 @@ public:
     static void fields(engine::Fields<DevicePrompts>& f);
     engine::Ref<engine::Label> hint;               // the controls hint's text
     engine::Ref<engine::Label> gameOverAction;     // beside "Tap to respawn."
-    engine::Ref<engine::Label> hiddenUiAction;     // beside "Tap to show the interface"
     engine::Ref<engine::SceneObject> actionPanel;  // the hint steps aside while it (or the game-over panel) is up
 
     // The texts for a device, in the display language (for tests and the screen).
     static std::string hintFor(engine::Input& input, engine::InputDevice device);
     static std::string respawnActionFor(engine::Input& input, engine::InputDevice device);
     static std::string showUiActionFor(engine::Input& input, engine::InputDevice device);
+    static std::string turnPagesFor(engine::Input& input, engine::InputDevice device);
 
 protected:
     void onFrame() override;
 
 private:
-    bool m_known = false;
     bool m_hintAside = false;
-    engine::InputDevice m_device = engine::InputDevice::Pointer;
-    int m_language = -2;
-    uint64_t m_bindings = 0;
+    PromptFor m_madeFor;
+};
+
+class DeviceHint : public engine::Component {
+public:
+    static void fields(engine::Fields<DeviceHint>& f);
+    enum class Prompt { ShowInterface, TurnPages };
+    Prompt prompt = Prompt::ShowInterface;
+
+protected:
+    void onFrame() override;
+
+private:
+    PromptFor m_madeFor;
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "game/ui/back_out.h"
 #include "game/ui/controls_screen.h"
 #include "game/ui/device_prompts.h"
+#include "game/ui/fitted_caption.h"
 #include "game/ui/hide_ui_view.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/pause_menu.h"
@@ -42,6 +43,8 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
         .operation("resetToDefaults", &ControlsScreen::resetToDefaults);
     registry.add<OnScreenControls>("OnScreenControls");
     registry.add<DevicePrompts>("DevicePrompts");
+    registry.add<DeviceHint>("DeviceHint");
+    registry.add<FittedCaption>("FittedCaption");
     registry.add<BackOut>("BackOut").operation("askQuit", &BackOut::askQuit);
     registry.add<HideUIView>("HideUIView").operation("show", &HideUIView::show).operation("hide", &HideUIView::hide);
 }

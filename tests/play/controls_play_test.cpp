@@ -308,24 +308,54 @@ TEST(ControlsPlay, KeysAndPadReachAndLeaveEveryMenuWhileThePauseHoldsTheGame) {
     }
 }
 
-// The hidden interface ("Tap to show the interface") comes back with Escape or pad B too,
-// and says so beside the tap prompt.
+// The hidden interface ("Tap to show the interface") comes back at the pad's tap (its select
+// button, A, named beside the tap prompt as bound now), and backs out with Escape, pad B or
+// Start like any other level; a prompt names what was used last, read from the bindings.
 TEST(ControlsPlay, TheHiddenInterfaceComesBackByKeyOrPad) {
-    Played p(1);
-    for (Device d : {Device::Keys, Device::Pad}) {
-        SCOPED_TRACE(nameOf(d));
+    struct Case {
+        const char* name;
+        bool pad;                       // the pad was used last (else the keys)
+        Uint8 button;                   // pressed on the pad (pad cases)
+        Key key;                        // pressed on the keyboard (key cases)
+        std::vector<PadButton> select;  // the select action's pad buttons (empty: the defaults)
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"Escape", false, 0, Key::Escape, {}, "or press Escape"},
+        {"pad A, the tap", true, SDL_CONTROLLER_BUTTON_A, Key::Unknown, {}, "or press A"},
+        {"pad B, back", true, SDL_CONTROLLER_BUTTON_B, Key::Unknown, {}, "or press A"},
+        {"pad Start, the menu", true, SDL_CONTROLLER_BUTTON_START, Key::Unknown, {}, "or press A"},
+        {"select rebound",
+         true,
+         SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+         Key::Unknown,
+         {PadButton::RightShoulder},
+         "or press Right Shoulder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Played p(1);
+        if (!c.select.empty()) {
+            ActionBinding b = *p.rt->input().binding("select");
+            b.buttons = c.select;
+            p.rt->input().bind("select", b);
+        }
+        auto* settings = p.rt->findPath("GameMenus/SettingsPanel")->getComponent<SettingsController>();
         p.rt->findPath("GameMenus/SettingsPanel")->setActive(true);
-        p.rt->findPath("GameMenus/SettingsPanel")->getComponent<SettingsController>()->openSetting();
-        p.rt->findPath("GameMenus/SettingsPanel")->getComponent<SettingsController>()->hideUI();
+        settings->openSetting();
+        settings->hideUI();
         p.rt.frames(1);
         ASSERT_TRUE(p.shown("GameMenus/HideUILayer"));
         EXPECT_FALSE(p.shown("GameMenus/HUD"));
-        d == Device::Keys ? p.key(Key::Escape) : p.padButton(SDL_CONTROLLER_BUTTON_B);
+        // A button with no part here says which device is in hand, and leaves the overlay up.
+        c.pad ? p.padButton(SDL_CONTROLLER_BUTTON_LEFTSTICK) : p.key(Key::LeftShift);
+        ASSERT_TRUE(p.shown("GameMenus/HideUILayer"));
+        EXPECT_EQ(p.rt->findPath("GameMenus/HideUILayer/DeviceAction")->getComponent<Label>()->getText(), c.prompt);
+        c.pad ? p.padButton(c.button) : p.key(c.key);
         EXPECT_FALSE(p.shown("GameMenus/HideUILayer"));
         EXPECT_TRUE(p.shown("GameMenus/HUD"));
         EXPECT_FALSE(p.shown("GameMenus/PauseMenu")) << "one level only";
-        EXPECT_EQ(p.rt->findPath("GameMenus/HideUILayer/DeviceAction")->getComponent<Label>()->getText(),
-                  d == Device::Keys ? "or press Escape" : "or press B");
+        EXPECT_EQ(p.timeScale(), 1);
     }
 }
 

@@ -4,6 +4,7 @@
 // at 150 %, the controls hint for the keys and for a pad, and the touch controls hidden after
 // a key press. Each picture is checked for what it must at least show.
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/label.h"
+#include "engine/ui/page_curl_book.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layer.h"
 #include "engine/ui/widget.h"
@@ -254,6 +256,186 @@ TEST(ControlsScreenshots, TheHintForKeysAndForAPadAndTouchControlsHiddenAfterAKe
     s.rt->input().releaseKey(Key::Right);
     s.rt.frames(2);
     EXPECT_FALSE(s.rt->findPath("Controls/ControlsHint")->activeSelf());
+}
+
+// The open book's turn hint names what turns its pages with the device used last, as bound
+// now, and those do turn them: the move keys (rebound too), the pad's D-pad and shoulders; the
+// mouse is told to drag a corner.
+TEST(ControlsScreenshots, TheBookSaysWhatTurnsItsPagesWithTheDeviceInHand) {
+    enum class Use { Keys, Pad, Mouse };
+    struct Case {
+        const char* name;
+        Use use;
+        int language;
+        std::vector<Key> left, right;  // the move keys bound (empty: the defaults)
+        const char* text;
+        Key nextKey, backKey;              // keys cases: what turns
+        PadButton nextButton, backButton;  // pad cases: what turns
+    };
+    const Case cases[] = {
+        {"keys",
+         Use::Keys,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Drag a page corner or press Left and Right to turn the pages",
+         Key::D,
+         Key::Left,
+         {},
+         {}},
+        {"keys rebound",
+         Use::Keys,
+         Translator::kEnglishIndex,
+         {Key::J},
+         {Key::K},
+         "Drag a page corner or press J and K to turn the pages",
+         Key::K,
+         Key::J,
+         {},
+         {}},
+        {"keys in Chinese",
+         Use::Keys,
+         Translator::kChineseIndex,
+         {},
+         {},
+         "拖动书页的角，或按 Left 和 Right 翻页",
+         Key::Right,
+         Key::A,
+         {},
+         {}},
+        {"pad shoulders",
+         Use::Pad,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Turn the pages with D-pad Left and D-pad Right or the shoulder buttons",
+         {},
+         {},
+         PadButton::RightShoulder,
+         PadButton::LeftShoulder},
+        {"pad D-pad",
+         Use::Pad,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Turn the pages with D-pad Left and D-pad Right or the shoulder buttons",
+         {},
+         {},
+         PadButton::DPadRight,
+         PadButton::DPadLeft},
+        {"mouse",
+         Use::Mouse,
+         Translator::kEnglishIndex,
+         {},
+         {},
+         "Drag a page corner to turn the pages",
+         {},
+         {},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shots s(1);
+        Translator::Instance()->SetDisplayLanguage(c.language);
+        if (!c.left.empty()) {
+            for (auto [action, keys] : {std::pair{"move left", c.left}, std::pair{"move right", c.right}}) {
+                ActionBinding b = *s.rt->input().binding(action);
+                b.keys = keys;
+                s.rt->input().bind(action, b);
+            }
+        }
+        s.key(Key::Tab);
+        ASSERT_TRUE(s.rt->findPath("GameMenus/BookLayer")->activeInHierarchy());
+        if (c.use == Use::Pad) s.pad(PadButton::LeftStick);
+        if (c.use == Use::Mouse) {
+            s.rt->input().pressPointer({5, 5});
+            s.rt.frames(1);
+            s.rt->input().releasePointer({5, 5});
+        }
+        s.shoot(std::string("book_turn_hint_") + c.name);
+        EXPECT_EQ(s.rt->findPath("GameMenus/BookLayer/TurnHint")->getComponent<Label>()->getText(), c.text);
+        if (c.use == Use::Mouse) continue;
+        auto* book = s.rt->findPath("GameMenus/BookLayer")->getComponentInChildren<PageCurlBook>();
+        ASSERT_NE(book, nullptr);
+        const int page = book->page;
+        c.use == Use::Keys ? s.key(c.nextKey) : s.pad(c.nextButton);
+        s.rt.frames(40);  // the turn's animation
+        EXPECT_EQ(book->page, page + 2) << "turned on";
+        c.use == Use::Keys ? s.key(c.backKey) : s.pad(c.backButton);
+        s.rt.frames(40);
+        EXPECT_EQ(book->page, page) << "and back";
+        EXPECT_TRUE(s.rt->findPath("GameMenus/BookLayer")->activeInHierarchy());
+    }
+}
+
+// The book's title tab keeps a margin of its own colour around its caption's ink at every
+// text size, in both languages, opened by a key (the focus ring drawn round the pages) or by
+// the mouse: the ink's top and bottom rows against the tab's edges as drawn.
+TEST(ControlsScreenshots, TheBookTitleTabKeepsItsCaptionOffItsEdgesAtEveryTextSize) {
+    constexpr int kMargin = 4;  // output pixels (design pixels here)
+    struct Case {
+        int language;
+        int percent;
+        bool mouse;
+    };
+    const Case cases[] = {
+        {Translator::kEnglishIndex, 100, false}, {Translator::kEnglishIndex, 125, false},
+        {Translator::kEnglishIndex, 150, false}, {Translator::kChineseIndex, 100, false},
+        {Translator::kChineseIndex, 125, false}, {Translator::kChineseIndex, 150, false},
+        {Translator::kEnglishIndex, 150, true},  {Translator::kChineseIndex, 150, true},
+    };
+    for (const Case& c : cases) {
+        const std::string tag = std::string(c.language == Translator::kEnglishIndex ? "en" : "zh") + "_" +
+                                std::to_string(c.percent) + (c.mouse ? "_mouse" : "");
+        SCOPED_TRACE(tag);
+        Shots s(1);
+        s.rt->prefs().setInt(ControlsScreen::kTextSizeKey, c.percent);
+        ControlsScreen::applyTextSize(*s.rt);
+        Translator::Instance()->SetDisplayLanguage(c.language);
+        s.key(Key::Tab);
+        if (c.mouse) {
+            s.rt->input().pressPointer({5, 5});
+            s.rt.frames(1);
+            s.rt->input().releasePointer({5, 5});
+        }
+        PixelBuffer px = s.shoot("book_title_tab_" + tag);
+        SceneObject* tab = s.rt->findPath("GameMenus/BookLayer/PlantBook/Title");
+        ASSERT_NE(tab, nullptr);
+        RectF r;
+        for (const UiNode& n : s.ui().nodes())
+            if (&n.widget->object() == tab && !n.over) r = n.rect;
+        ASSERT_GT(r.w, 0) << "the tab is drawn";
+        const int left = static_cast<int>(r.x), right = static_cast<int>(r.x + r.w);
+        const int top = static_cast<int>(kDesignHeight - (r.y + r.h));
+        auto tabColour = [](Color k) {
+            return std::abs(k.r - 0x5a / 255.0f) < 0.04f && std::abs(k.g - 0x3d / 255.0f) < 0.04f &&
+                   std::abs(k.b - 0x26 / 255.0f) < 0.04f;
+        };
+        auto ink = [](Color k) { return k.r > 0.75f && k.g > 0.7f && k.b > 0.55f; };
+        // The tab as seen: down its left side, past the rounded corner, while it is its colour.
+        const int side = left + 20;
+        int shownTop = top;
+        while (shownTop < top + 20 && !tabColour(px.at(side, shownTop))) ++shownTop;
+        int shownBottom = shownTop;
+        while (tabColour(px.at(side, shownBottom + 1))) ++shownBottom;
+        int inkTop = -1, inkBottom = -1;
+        for (int y = shownTop; y <= shownBottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (ink(px.at(x, y))) {
+                    if (inkTop < 0) inkTop = y;
+                    inkBottom = y;
+                    break;
+                }
+        ASSERT_GE(inkTop, 0) << "the caption is drawn";
+        EXPECT_GE(inkTop - shownTop, kMargin)
+            << "tab " << shownTop << ".." << shownBottom << ", ink " << inkTop << ".." << inkBottom;
+        EXPECT_GE(shownBottom - inkBottom, kMargin)
+            << "tab " << shownTop << ".." << shownBottom << ", ink " << inkTop << ".." << inkBottom;
+        // Centred: the margins above and below differ by a few pixels at most.
+        EXPECT_LE(std::abs((inkTop - shownTop) - (shownBottom - inkBottom)), 4)
+            << "tab " << shownTop << ".." << shownBottom << ", ink " << inkTop << ".." << inkBottom;
+    }
 }
 
 }  // namespace
