@@ -31,9 +31,9 @@ void bindSceneCallLater(ReferenceResolver& r, std::function<void()>& slot, std::
         SceneObject* o = find(c.path);
         if (!o) return Error{at + "dangling reference @" + read::cut(c.path)};
         if (c.call == "setActive") {
-            Result<bool> shown = read::boolean(c.argument);
-            if (!shown) return Error{at + "setActive " + shown.error()};
-            bool on = *shown;
+            Result<bool> wanted = read::boolean(c.argument);
+            if (!wanted) return Error{at + "setActive " + wanted.error()};
+            bool on = *wanted;
             Ref<SceneObject> target(o);
             *slot = [target, on] {
                 if (SceneObject* t = target.get()) t->setActive(on);
