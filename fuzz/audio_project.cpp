@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     names.push_back(missing);
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        engine::BankData bank;
-        std::string error = engine::loadBankFromProject(file, name, bank, kRate);
-        if (!error.empty()) {
-            check(error.rfind(file.string() + ": ", 0) == 0, "a refused bank names the file", error);
+        engine::Result<engine::BankData> loaded = engine::loadBankFromProject(file, name, kRate);
+        if (!loaded) {
+            check(loaded.error().rfind(file.string() + ": ", 0) == 0, "a refused bank names the file", loaded.error());
             continue;
         }
+        const engine::BankData& bank = *loaded;
         check(i + 1 < names.size() || hasMissing, "a bank that is not there does not load");
         check(bank.name == name, "the bank is the one asked for");
         std::set<std::string> buses(bank.buses.begin(), bank.buses.end());

@@ -41,11 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto j = engine::parseJson(fuzz::text(data, size), "recipe", why);
     if (!j) return 0;
     static const std::vector<engine::ParameterDef> params = parameters();
-    engine::SoundRecipe recipe;
-    std::string error = engine::parseSoundRecipe(*j, params, recipe);
-    if (!error.empty()) return 0;
+    engine::Result<engine::SoundRecipe> recipe = engine::parseSoundRecipe(*j, params);
+    if (!recipe) return 0;
 
-    auto generator = engine::makeGenerator(recipe, kRate, 7);
+    auto generator = engine::makeGenerator(*recipe, kRate, 7);
     check(generator != nullptr, "a parsed recipe makes a generator");
     std::vector<float> out(2 * engine::kMaxBlockFrames);
     float values[3];

@@ -197,95 +197,103 @@ void Animator::onFrame() { update(runtime().clock().deltaTime() * speed); }
 namespace {
 constexpr Range kTimeRange{0, 1e4};  // seconds
 
-std::string readLook(const nlohmann::json& j, SpriteLook& out) {
+Status readLook(const nlohmann::json& j, SpriteLook& out) {
     SpriteLook look = out;
-    auto e = read::members(j, "a look {tint, scale, shape, rotation, offset, pulse, visible}",
-                           {"tint", "scale", "shape", "rotation", "offset", "pulse", "visible"},
-                           [&](const std::string& k, const nlohmann::json& v) -> std::string {
-                               if (k == "tint") return read::color(v, look.tint);
-                               if (k == "scale") return read::vec2(v, look.scale, kScaleRange);
-                               if (k == "shape") {
-                                   static const auto shapes = oneOf({"rect", "rounded", "ellipse", "polygon"});
-                                   ReferenceResolver none;
-                                   return FieldReader<std::string>::read(v, look.shape, none, shapes);
-                               }
-                               if (k == "rotation") return read::number(v, look.rotation, kDegreesRange);
-                               if (k == "offset") return read::vec2(v, look.offset, kPositionRange);
-                               if (k == "visible") return read::boolean(v, look.visible);
-                               {  // what is left is the pulse: [amount, rate in Hz]
-                                   float p[2] = {0, 0};
-                                   auto pe = read::numbers(v, p, 2, 2, Range{-100, 1000}, "[amount, rateHz]");
-                                   if (pe.empty()) {
-                                       look.pulseAmount = p[0];
-                                       look.pulseRate = p[1];
-                                   }
-                                   return pe;
-                               }
-                           });
-    if (!e.empty()) return "look: " + e;
+    Status parsed =
+        read::members(j, "a look {tint, scale, shape, rotation, offset, pulse, visible}",
+                      {"tint", "scale", "shape", "rotation", "offset", "pulse", "visible"},
+                      [&](const std::string& k, const nlohmann::json& v) -> Status {
+                          if (k == "tint") return read::into(look.tint, read::color(v));
+                          if (k == "scale") return read::into(look.scale, read::vec2(v, kScaleRange));
+                          if (k == "shape") {
+                              static const auto shapes = oneOf({"rect", "rounded", "ellipse", "polygon"});
+                              ReferenceResolver none;
+                              return FieldReader<std::string>::read(v, look.shape, none, shapes);
+                          }
+                          if (k == "rotation") return read::into(look.rotation, read::number(v, kDegreesRange));
+                          if (k == "offset") return read::into(look.offset, read::vec2(v, kPositionRange));
+                          if (k == "visible") return read::into(look.visible, read::boolean(v));
+                          {  // what is left is the pulse: [amount, rate in Hz]
+                              float p[2] = {0, 0};
+                              Status pulse = read::numbers(v, p, 2, 2, Range{-100, 1000}, "[amount, rateHz]");
+                              if (pulse) {
+                                  look.pulseAmount = p[0];
+                                  look.pulseRate = p[1];
+                              }
+                              return pulse;
+                          }
+                      });
+    if (!parsed) return Error{"look: " + parsed.error()};
     out = look;
     return {};
 }
 
-std::string readCondition(const nlohmann::json& j, AnimatorCondition& c) {
+Status readCondition(const nlohmann::json& j, AnimatorCondition& c) {
     static const EnumNames tests{{{">", static_cast<int>(AnimatorCondition::Test::Greater)},
                                   {"<", static_cast<int>(AnimatorCondition::Test::Less)},
                                   {"==", static_cast<int>(AnimatorCondition::Test::Equals)},
                                   {"!=", static_cast<int>(AnimatorCondition::Test::NotEquals)}}};
     const char* kind = "a condition [name], [name, false] or [name, \">\"|\"<\"|\"==\"|\"!=\", number]";
     size_t n = read::listSize(j);
-    if (n < 1 || n > 3 || !read::text(j[0], c.parameter).empty()) return read::expect(kind, j);
+    if (n < 1 || n > 3 || !read::into(c.parameter, read::text(j[0]))) return Error{read::expect(kind, j)};
     if (n == 1) {
         c.test = AnimatorCondition::Test::IsTrue;
         return {};
     }
     if (n == 2) {
-        bool on = true;
-        if (!read::boolean(j[1], on).empty()) return read::expect(kind, j);
-        c.test = on ? AnimatorCondition::Test::IsTrue : AnimatorCondition::Test::IsFalse;
+        Result<bool> on = read::boolean(j[1]);
+        if (!on) return Error{read::expect(kind, j)};
+        c.test = *on ? AnimatorCondition::Test::IsTrue : AnimatorCondition::Test::IsFalse;
         return {};
     }
-    int test = 0;
-    if (auto e = read::enumeration(j[1], test, tests); !e.empty()) return "condition " + read::shown(j) + ": " + e;
-    if (auto e = read::number(j[2], c.threshold, kAnyNumber); !e.empty())
-        return "condition " + read::shown(j) + ": " + e;
-    c.test = static_cast<AnimatorCondition::Test>(test);
+    Result<int> test = read::enumeration(j[1], tests);
+    if (!test) return Error{"condition " + read::shown(j) + ": " + test.error()};
+    if (Status s = read::into(c.threshold, read::number(j[2], kAnyNumber)); !s)
+        return Error{"condition " + read::shown(j) + ": " + s.error()};
+    c.test = static_cast<AnimatorCondition::Test>(*test);
     return {};
 }
 
-std::string readTransition(const nlohmann::json& t, AnimatorTransition& tr,
-                           const std::function<bool(std::string_view)>& isState,
-                           const std::function<int(std::string_view)>& parameterKind) {
+Status readTransition(const nlohmann::json& t, AnimatorTransition& tr,
+                      const std::function<bool(std::string_view)>& isState,
+                      const std::function<int(std::string_view)>& parameterKind) {
     bool hasFrom = false, hasTo = false;
-    auto e = read::members(
+    Status parsed = read::members(
         t, "a transition {from, to, when, exitTime, duration}", {"from", "to", "when", "exitTime", "duration"},
-        [&](const std::string& k, const nlohmann::json& v) -> std::string {
-            if (k == "from") return hasFrom = true, read::text(v, tr.from);
-            if (k == "to") return hasTo = true, read::text(v, tr.to);
-            if (k == "exitTime") return read::number(v, tr.exitTime, kTimeRange);
-            if (k == "duration") return read::number(v, tr.duration, kTimeRange);
-            return read::list(v, 64, "a list of conditions", [&](const nlohmann::json& cj, size_t) -> std::string {
+        [&](const std::string& k, const nlohmann::json& v) -> Status {
+            if (k == "from") return hasFrom = true, read::into(tr.from, read::text(v));
+            if (k == "to") return hasTo = true, read::into(tr.to, read::text(v));
+            if (k == "exitTime") return read::into(tr.exitTime, read::number(v, kTimeRange));
+            if (k == "duration") return read::into(tr.duration, read::number(v, kTimeRange));
+            return read::list(v, 64, "a list of conditions", [&](const nlohmann::json& cj, size_t) -> Status {
                 AnimatorCondition cond;
-                if (auto ce = readCondition(cj, cond); !ce.empty()) return ce;
+                if (Status s = readCondition(cj, cond); !s) return s;
                 int kind = parameterKind(cond.parameter);
-                if (kind < 0) return "condition on unknown parameter " + read::cut(cond.parameter);
+                if (kind < 0) return Error{"condition on unknown parameter " + read::cut(cond.parameter)};
                 bool numeric =
                     cond.test != AnimatorCondition::Test::IsTrue && cond.test != AnimatorCondition::Test::IsFalse;
                 if (numeric != (kind == static_cast<int>(ParameterKind::Float)))
-                    return "condition " + read::shown(cj) + " does not suit the kind of " + read::cut(cond.parameter);
+                    return Error{"condition " + read::shown(cj) + " does not suit the kind of " +
+                                 read::cut(cond.parameter)};
                 tr.conditions.push_back(std::move(cond));
                 return {};
             });
         });
-    if (!e.empty()) return "transition: " + e;
-    if (!hasFrom || !hasTo) return "a transition needs \"from\" and \"to\": " + read::shown(t);
-    if (tr.from != "*" && !isState(tr.from)) return "transition from unknown state " + read::cut(tr.from);
-    if (!isState(tr.to)) return "transition to unknown state " + read::cut(tr.to);
+    if (!parsed) return Error{"transition: " + parsed.error()};
+    if (!hasFrom || !hasTo) return Error{"a transition needs \"from\" and \"to\": " + read::shown(t)};
+    if (tr.from != "*" && !isState(tr.from)) return Error{"transition from unknown state " + read::cut(tr.from)};
+    if (!isState(tr.to)) return Error{"transition to unknown state " + read::cut(tr.to)};
     return {};
+}
+
+// "states[0]: ..." but "states: expected a list ...".
+std::string inList(const char* name, const Status& s) {
+    const std::string& e = s.error();
+    return name + std::string(e[0] == '[' ? "" : ": ") + e;
 }
 }  // namespace
 
-std::string Animator::configure(const nlohmann::json& config) {
+Status Animator::configure(const nlohmann::json& config) {
     // All or nothing: a refused part leaves the animator as it was (a lenient load goes on
     // with the class's initial state machine, not half of the file's).
     auto parameters = m_parameters;
@@ -295,8 +303,8 @@ std::string Animator::configure(const nlohmann::json& config) {
     int current = m_current;
     float oldSpeed = speed;
     SpriteLook look = m_look;
-    std::string e = configureParts(config);
-    if (!e.empty()) {
+    Status configured = configureParts(config);
+    if (!configured) {
         m_parameters = std::move(parameters);
         m_states = std::move(states);
         m_transitions = std::move(transitions);
@@ -305,66 +313,67 @@ std::string Animator::configure(const nlohmann::json& config) {
         speed = oldSpeed;
         m_look = look;
     }
-    return e;
+    return configured;
 }
 
-std::string Animator::configureParts(const nlohmann::json& config) {
-    if (!config.is_object()) return "expected an object";
+Status Animator::configureParts(const nlohmann::json& config) {
+    if (!config.is_object()) return Error{"expected an object"};
     if (const auto* ps = read::find(config, "parameters")) {
-        auto e = read::members(*ps, "parameters {name: number | boolean | \"trigger\", ...}", {},
-                               [&](const std::string& name, const nlohmann::json& v) -> std::string {
-                                   bool on = false;
-                                   float value = 0;
-                                   if (read::boolean(v, on).empty())
-                                       addParameter(name, ParameterKind::Bool, on ? 1.0f : 0.0f);
-                                   else if (v.is_number()) {
-                                       if (auto ne = read::number(v, value, kAnyNumber); !ne.empty()) return ne;
-                                       addParameter(name, ParameterKind::Float, value);
-                                   } else if (v == "trigger") addParameter(name, ParameterKind::Trigger);
-                                   else return read::expect("a number, a boolean or \"trigger\"", v);
-                                   return {};
-                               });
-        if (!e.empty()) return "parameter " + e;
+        Status parsed = read::members(*ps, "parameters {name: number | boolean | \"trigger\", ...}", {},
+                                      [&](const std::string& name, const nlohmann::json& v) -> Status {
+                                          if (Result<bool> on = read::boolean(v))
+                                              addParameter(name, ParameterKind::Bool, *on ? 1.0f : 0.0f);
+                                          else if (v.is_number()) {
+                                              Result<double> value = read::number(v, kAnyNumber);
+                                              if (!value) return Error{value.error()};
+                                              addParameter(name, ParameterKind::Float, static_cast<float>(*value));
+                                          } else if (v == "trigger") addParameter(name, ParameterKind::Trigger);
+                                          else return Error{read::expect("a number, a boolean or \"trigger\"", v)};
+                                          return {};
+                                      });
+        if (!parsed) return Error{"parameter " + parsed.error()};
     }
     if (const auto* ss = read::find(config, "states")) {
-        auto e = read::list(*ss, 256, "a list of states", [&](const nlohmann::json& s, size_t) -> std::string {
+        Status parsed = read::list(*ss, 256, "a list of states", [&](const nlohmann::json& s, size_t) -> Status {
             AnimatorState st;
             const nlohmann::json* name = read::find(s, "name");
-            if (!name || !read::text(*name, st.name).empty()) return "a state needs a \"name\": " + read::shown(s);
-            if (stateIndex(st.name) >= 0) return "state " + read::cut(st.name) + " is listed twice";
+            if (!name || !read::into(st.name, read::text(*name)))
+                return Error{"a state needs a \"name\": " + read::shown(s)};
+            if (stateIndex(st.name) >= 0) return Error{"state " + read::cut(st.name) + " is listed twice"};
             for (auto it = s.begin(); it != s.end(); ++it)
                 if (it.key() != "name" && it.key() != "look")
-                    return "state " + read::cut(st.name) + ": unknown field \"" + read::cut(it.key()) + "\"";
+                    return Error{"state " + read::cut(st.name) + ": unknown field \"" + read::cut(it.key()) + "\""};
             if (const auto* look = read::find(s, "look"))
-                if (auto le = readLook(*look, st.look); !le.empty()) return "state " + read::cut(st.name) + ": " + le;
+                if (Status l = readLook(*look, st.look); !l)
+                    return Error{"state " + read::cut(st.name) + ": " + l.error()};
             addState(std::move(st));
             return {};
         });
-        if (!e.empty()) return "states" + std::string(e[0] == '[' ? "" : ": ") + e;
+        if (!parsed) return Error{inList("states", parsed)};
     }
     if (const auto* d = read::find(config, "defaultState")) {
-        std::string name;
-        if (!read::text(*d, name).empty() || stateIndex(name) < 0)
-            return "defaultState is not a state: " + read::shown(*d);
-        setDefaultState(name);
+        Result<std::string> name = read::text(*d);
+        if (!name || stateIndex(*name) < 0) return Error{"defaultState is not a state: " + read::shown(*d)};
+        setDefaultState(*name);
     }
     if (const auto* ts = read::find(config, "transitions")) {
-        auto e = read::list(*ts, 1024, "a list of transitions", [&](const nlohmann::json& t, size_t) -> std::string {
+        Status parsed = read::list(*ts, 1024, "a list of transitions", [&](const nlohmann::json& t, size_t) -> Status {
             AnimatorTransition tr;
-            auto te = readTransition(
+            Status s = readTransition(
                 t, tr, [&](std::string_view n) { return stateIndex(n) >= 0; },
                 [&](std::string_view n) {
                     const Parameter* p = find(n);
                     return p ? static_cast<int>(p->kind) : -1;
                 });
-            if (!te.empty()) return te;
+            if (!s) return s;
             addTransition(std::move(tr));
             return {};
         });
-        if (!e.empty()) return "transitions" + std::string(e[0] == '[' ? "" : ": ") + e;
+        if (!parsed) return Error{inList("transitions", parsed)};
     }
     if (const auto* s = read::find(config, "speed"))
-        if (auto e = read::number(*s, speed, Range{0, 100}); !e.empty()) return "speed: " + e;
+        if (Status parsed = read::into(speed, read::number(*s, Range{0, 100})); !parsed)
+            return Error{"speed: " + parsed.error()};
     return {};
 }
 
@@ -380,7 +389,7 @@ void Animator::fields(Fields<Animator>& type) {
     // A plain copy of the name: clang before 16 cannot capture a structured binding.
     for (const auto& entry : kKeys) {
         const char* key = entry.first;
-        type.custom(key, entry.second, [key](Animator& a, const nlohmann::json& j, ReferenceResolver& r) {
+        type.custom(key, entry.second, [key](Animator& a, const nlohmann::json& j, ReferenceResolver& r) -> Status {
             if (!r.deferred) {  // applied on its own, outside a file
                 nlohmann::json one = nlohmann::json::object();
                 one[key] = j;
@@ -391,13 +400,13 @@ void Animator::fields(Fields<Animator>& type) {
             if (!a.m_pendingConfig) {
                 a.m_pendingConfig = std::make_unique<nlohmann::json>(nlohmann::json::object());
                 Animator* target = &a;
-                r.deferred->push_back([target]() -> std::string {
+                r.deferred->push_back([target]() -> Status {
                     auto config = std::move(target->m_pendingConfig);
-                    return config ? target->configure(*config) : std::string();
+                    return config ? target->configure(*config) : Status{};
                 });
             }
             (*a.m_pendingConfig)[key] = j;
-            return std::string();
+            return {};
         });
     }
 }

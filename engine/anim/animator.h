@@ -32,6 +32,7 @@
 
 #include "engine/content/fields_fwd.h"
 #include "engine/core/component.h"
+#include "engine/core/result.h"
 #include "engine/render/sprite_look.h"
 
 namespace engine {
@@ -71,8 +72,8 @@ public:
     void addState(AnimatorState state);
     void setDefaultState(std::string name);
     void addTransition(AnimatorTransition transition);
-    // Reads the scene-file form above; returns an error text or "" (and then changes nothing).
-    std::string configure(const nlohmann::json& config);
+    // Reads the scene-file form above; on a failure changes nothing.
+    Status configure(const nlohmann::json& config);
     // Its scene-file keys (animator.cpp).
     static void fields(Fields<Animator>& f);
 
@@ -111,7 +112,7 @@ private:
     Parameter* findKind(std::string_view name, ParameterKind kind, const char* op);
     int stateIndex(std::string_view name) const;
     bool holds(const AnimatorTransition& t) const;
-    std::string configureParts(const nlohmann::json& config);
+    Status configureParts(const nlohmann::json& config);
     void enter(int state, float blendSeconds);
     void refreshLook();
 

@@ -26,66 +26,68 @@ constexpr Range kScaleRange{-1000, 1000};
 constexpr Range kDegrees{-1e5, 1e5};
 constexpr size_t kMaxKeys = 256;
 
-std::string readKeys(KeyframeAnimation& anim, const nlohmann::json& j, ReferenceResolver&) {
+Status readKeys(KeyframeAnimation& anim, const nlohmann::json& j, ReferenceResolver&) {
     static const char* kind = "a list of keys {time, position, rotation, scale}";
     std::vector<KeyframeAnimation::Key> keys;
     KeyframeAnimation::Key last;
-    auto e = read::list(
+    Status listed = read::list(
         j, kMaxKeys, kind,
-        [&](const nlohmann::json& kj, size_t i) -> std::string {
+        [&](const nlohmann::json& kj, size_t i) -> Status {
             KeyframeAnimation::Key k = last;  // what a key leaves out stays as it was
             bool hasTime = false;
-            auto ke = read::members(kj, kind, {"time", "position", "rotation", "scale"},
-                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
-                                        if (key == "time") {
-                                            hasTime = true;
-                                            return read::number(v, k.time, kKeyTimeRange);
-                                        }
-                                        if (key == "position") return read::vec2(v, k.position, kOffsetRange);
-                                        if (key == "rotation") return read::number(v, k.rotation, kDegrees);
-                                        return read::vec2(v, k.scale, kScaleRange);
-                                    });
-            if (!ke.empty()) return ke;
-            if (!hasTime) return "a key needs a \"time\"";
-            if (i == 0 && k.time != 0) return "the first key is at time 0";
-            if (i > 0 && !(k.time > last.time)) return "key times must rise";
+            Status parsed = read::members(kj, kind, {"time", "position", "rotation", "scale"},
+                                          [&](const std::string& key, const nlohmann::json& v) {
+                                              if (key == "time") {
+                                                  hasTime = true;
+                                                  return read::into(k.time, read::number(v, kKeyTimeRange));
+                                              }
+                                              if (key == "position")
+                                                  return read::into(k.position, read::vec2(v, kOffsetRange));
+                                              if (key == "rotation")
+                                                  return read::into(k.rotation, read::number(v, kDegrees));
+                                              return read::into(k.scale, read::vec2(v, kScaleRange));
+                                          });
+            if (!parsed) return parsed;
+            if (!hasTime) return Error{"a key needs a \"time\""};
+            if (i == 0 && k.time != 0) return Error{"the first key is at time 0"};
+            if (i > 0 && !(k.time > last.time)) return Error{"key times must rise"};
             keys.push_back(k);
             last = k;
             return {};
         },
         "key");
-    if (!e.empty()) return e;
-    if (keys.size() < 2) return "a motion needs at least two keys";
+    if (!listed) return listed;
+    if (keys.size() < 2) return Error{"a motion needs at least two keys"};
     anim.keys = std::move(keys);
     return {};
 }
 
 // The calls are scene calls (scene_call.h) with a time each.
-std::string readCalls(KeyframeAnimation& anim, const nlohmann::json& j, ReferenceResolver& r) {
+Status readCalls(KeyframeAnimation& anim, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of calls {time, target, call, argument}";
-    if (!r.deferred || !r.registry) return "calls can only be wired while a file loads";
+    if (!r.deferred || !r.registry) return Error{"calls can only be wired while a file loads"};
     struct Pending {
         float time = 0;
         bool hasTime = false;
         SceneCall call;
     };
     std::vector<Pending> pending(read::listSize(j));
-    auto e = read::list(
+    Status listed = read::list(
         j, kMaxKeys, kind,
-        [&](const nlohmann::json& cj, size_t i) -> std::string {
+        [&](const nlohmann::json& cj, size_t i) -> Status {
             Pending& c = pending[i];
-            auto ce = read::members(cj, kind, {"time", "target", "call", "argument"},
-                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
-                                        if (key != "time") return read::sceneCallMember(key, v, c.call);
-                                        c.hasTime = true;
-                                        return read::number(v, c.time, kKeyTimeRange);
-                                    });
-            if (!ce.empty()) return ce;
-            if (!c.hasTime || !c.call.hasTarget || !c.call.hasCall) return read::expect(kind, cj);
+            Status parsed = read::members(cj, kind, {"time", "target", "call", "argument"},
+                                          [&](const std::string& key, const nlohmann::json& v) {
+                                              if (key != "time") return read::sceneCallMember(key, v, c.call);
+                                              c.hasTime = true;
+                                              return read::into(c.time, read::number(v, kKeyTimeRange));
+                                          });
+            if (!parsed) return parsed;
+            if (!c.hasTime || !c.call.hasTarget || !c.call.hasCall) return Error{read::expect(kind, cj)};
             return {};
         },
         "call");
-    if (!e.empty()) return e;
+    if (!listed) return listed;
     // Slots are sized up front: each deferred binding writes into its own.
     anim.calls.assign(pending.size(), {});
     for (size_t i = 0; i < pending.size(); ++i) {

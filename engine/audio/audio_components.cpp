@@ -11,31 +11,32 @@ namespace engine {
 namespace {
 
 // Initial values of an event's parameters; the event clamps each to its own range.
-std::string readParameterValues(const nlohmann::json& j, std::vector<std::pair<std::string, float>>& out) {
+Status readParameterValues(const nlohmann::json& j, std::vector<std::pair<std::string, float>>& out) {
     std::vector<std::pair<std::string, float>> values;
-    auto e = read::members(j, "{\"Parameter\": value, ...}", {}, [&](const std::string& name, const nlohmann::json& v) {
-        float value = 0;
-        auto ve = read::number(v, value, kAnyNumber);
-        if (ve.empty()) values.emplace_back(name, value);
-        return ve;
-    });
-    if (e.empty()) out = std::move(values);
-    return e;
+    Status parsed =
+        read::members(j, "{\"Parameter\": value, ...}", {}, [&](const std::string& name, const nlohmann::json& v) {
+            Result<double> value = read::number(v, kAnyNumber);
+            if (!value) return Status{Error{value.error()}};
+            values.emplace_back(name, static_cast<float>(*value));
+            return Status{};
+        });
+    if (parsed) out = std::move(values);
+    return parsed;
 }
 
 const std::string kParameterKind = "{\"Parameter\": " + read::numberKind(kAnyNumber) + ", ...}";
 
 }  // namespace
 
-std::string FieldReader<EventReference>::read(const nlohmann::json& j, EventReference& out, ReferenceResolver&,
-                                              const Limits& s) {
+Status FieldReader<EventReference>::read(const nlohmann::json& j, EventReference& out, ReferenceResolver&,
+                                         const Limits& s) {
     if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
         out = {};
         return {};
     }
-    if (!j.is_string()) return read::expect(kind(s), j);
+    if (!j.is_string()) return Error{read::expect(kind(s), j)};
     EventReference ref = EventReference::parse(j.get_ref<const std::string&>());
-    if (ref.isNull()) return read::expect(kind(s), j);
+    if (ref.isNull()) return Error{read::expect(kind(s), j)};
     out = ref;
     return {};
 }

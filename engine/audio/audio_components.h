@@ -22,7 +22,7 @@ struct FieldReader<EventReference> {
     using Limits = NoLimits;
     static Limits defaultLimits() { return {}; }
     static std::string kind(const Limits&) { return "an event \"{guid}\" or \"event:/path\""; }
-    static std::string read(const nlohmann::json& j, EventReference& out, ReferenceResolver&, const Limits&);
+    static Status read(const nlohmann::json& j, EventReference& out, ReferenceResolver&, const Limits&);
 };
 
 }  // namespace engine

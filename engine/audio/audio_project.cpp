@@ -19,23 +19,15 @@ using nlohmann::json;
 constexpr size_t kMaxProjectBytes = 8u << 20;
 constexpr size_t kMaxEvents = 4096;
 
-std::optional<json> readProject(const std::filesystem::path& file, std::string& error) {
+Result<json> readProject(const std::filesystem::path& file) {
     FileRead bytes = readFileChecked(file, kMaxProjectBytes);
-    if (!bytes) {
-        error = bytes.failure == ReadFailure::Missing ? file.string() + ": cannot be read" : bytes.error;
-        return std::nullopt;
-    }
+    if (!bytes) return Error{bytes.failure == ReadFailure::Missing ? file.string() + ": cannot be read" : bytes.error};
     std::string why;
     auto parsed = parseJson(*bytes.bytes, "", why);
-    if (!parsed) {
-        error = file.string() + ": not valid JSON (" + why + ")";
-        return std::nullopt;
-    }
+    if (!parsed) return Error{file.string() + ": not valid JSON (" + why + ")"};
     json j = std::move(*parsed);
-    if (!j.is_object() || !j.contains("banks") || !j["banks"].is_array()) {
-        error = file.string() + ": needs a \"banks\" array";
-        return std::nullopt;
-    }
+    if (!j.is_object() || !j.contains("banks") || !j["banks"].is_array())
+        return Error{file.string() + ": needs a \"banks\" array"};
     return j;
 }
 
@@ -74,63 +66,66 @@ void render(const EventDescription& d, RenderedSound& out, int sampleRate) {
     out.ready.store(true, std::memory_order_release);
 }
 
-std::string parseEvent(const json& e, const std::string& bank, const std::unordered_set<std::string>& buses,
-                       EventDescription& d) {
-    if (!e.is_object()) return "an event must be an object";
-    if (!e.contains("path") || !e["path"].is_string()) return "an event needs a \"path\"";
+Status parseEvent(const json& e, const std::string& bank, const std::unordered_set<std::string>& buses,
+                  EventDescription& d) {
+    if (!e.is_object()) return Error{"an event must be an object"};
+    if (!e.contains("path") || !e["path"].is_string()) return Error{"an event needs a \"path\""};
     d.path = e["path"].get<std::string>();
-    if (d.path.rfind("event:/", 0) != 0) return "event path \"" + d.path + "\" must begin with \"event:/\"";
+    if (d.path.rfind("event:/", 0) != 0) return Error{"event path \"" + d.path + "\" must begin with \"event:/\""};
     const std::string where = "event \"" + read::cut(d.path) + "\": ";
-    if (!e.contains("guid") || !e["guid"].is_string()) return where + "needs a \"guid\"";
+    if (!e.contains("guid") || !e["guid"].is_string()) return Error{where + "needs a \"guid\""};
     auto g = Guid::parse(e["guid"].get<std::string>());
-    if (!g || g->isNull()) return where + "\"guid\" is not a GUID";
+    if (!g || g->isNull()) return Error{where + "\"guid\" is not a GUID"};
     d.guid = *g;
     d.bank = bank;
     d.bus = "bus:/";
     if (const json* b = read::find(e, "bus"))
-        if (auto err = read::text(*b, d.bus); !err.empty()) return where + "\"bus\": " + err;
-    if (!buses.count(d.bus)) return where + "routed to unknown bus \"" + d.bus + "\"";
+        if (Status s = read::into(d.bus, read::text(*b)); !s) return Error{where + "\"bus\": " + s.error()};
+    if (!buses.count(d.bus)) return Error{where + "routed to unknown bus \"" + d.bus + "\""};
     // Through the validated readers of field.h: every number here reaches the mixer.
     auto number = [&](const json& from, const char* key, float& out, Range r) {
         const json* v = read::find(from, key);
         if (!v) return std::string();
-        auto err = read::number(*v, out, r);
-        return err.empty() ? err : std::string("\"") + key + "\": " + err;
+        Status s = read::into(out, read::number(*v, r));
+        return s ? std::string() : std::string("\"") + key + "\": " + s.error();
     };
     if (const json* v = read::find(e, "maxVoices"))
-        if (auto err = read::integer(*v, d.maxVoices, 1, 64); !err.empty()) return where + "\"maxVoices\": " + err;
-    if (auto err = number(e, "fadeOut", d.fadeOut, Range{0, 30}); !err.empty()) return where + err;
-    if (auto err = number(e, "gain", d.gain, Range{0, 4}); !err.empty()) return where + err;
+        if (Status s = read::into(d.maxVoices, read::integer(*v, 1, 64)); !s)
+            return Error{where + "\"maxVoices\": " + s.error()};
+    if (auto err = number(e, "fadeOut", d.fadeOut, Range{0, 30}); !err.empty()) return Error{where + err};
+    if (auto err = number(e, "gain", d.gain, Range{0, 4}); !err.empty()) return Error{where + err};
     if (const json* v = read::find(e, "spatial"))
-        if (auto err = read::boolean(*v, d.spatial); !err.empty()) return where + "\"spatial\": " + err;
+        if (Status s = read::into(d.spatial, read::boolean(*v)); !s) return Error{where + "\"spatial\": " + s.error()};
     if (const json* v = read::find(e, "panned"))
-        if (auto err = read::boolean(*v, d.panned); !err.empty()) return where + "\"panned\": " + err;
+        if (Status s = read::into(d.panned, read::boolean(*v)); !s) return Error{where + "\"panned\": " + s.error()};
     if (e.contains("parameters")) {
         const json& ps = e["parameters"];
         if (!ps.is_array() || ps.size() > static_cast<size_t>(kMaxEventParameters))
-            return where + "\"parameters\" must be an array of at most " + std::to_string(kMaxEventParameters);
+            return Error{where + "\"parameters\" must be an array of at most " + std::to_string(kMaxEventParameters)};
         for (const json& p : ps) {
             if (!p.is_object() || !p.contains("name") || !p["name"].is_string())
-                return where + "a parameter needs a \"name\"";
+                return Error{where + "a parameter needs a \"name\""};
             ParameterDef def;
             def.name = p["name"].get<std::string>();
             const std::string pw = where + "parameter \"" + read::cut(def.name) + "\": ";
             def.min = 0.0f;
             def.max = 1.0f;
-            if (auto err = number(p, "min", def.min, kAnyNumber); !err.empty()) return pw + err;
-            if (auto err = number(p, "max", def.max, kAnyNumber); !err.empty()) return pw + err;
-            if (!(def.max > def.min)) return where + "parameter \"" + read::cut(def.name) + "\" needs max > min";
+            if (auto err = number(p, "min", def.min, kAnyNumber); !err.empty()) return Error{pw + err};
+            if (auto err = number(p, "max", def.max, kAnyNumber); !err.empty()) return Error{pw + err};
+            if (!(def.max > def.min)) return Error{where + "parameter \"" + read::cut(def.name) + "\" needs max > min"};
             def.initial = def.min;
-            if (auto err = number(p, "initial", def.initial, Range{def.min, def.max}); !err.empty()) return pw + err;
-            if (auto err = number(p, "seekSpeed", def.seekSpeed, kNonNegative); !err.empty()) return pw + err;
+            if (auto err = number(p, "initial", def.initial, Range{def.min, def.max}); !err.empty())
+                return Error{pw + err};
+            if (auto err = number(p, "seekSpeed", def.seekSpeed, kNonNegative); !err.empty()) return Error{pw + err};
             if (d.parameterIndex(def.name) >= 0)
-                return where + "parameter \"" + read::cut(def.name) + "\" declared twice";
+                return Error{where + "parameter \"" + read::cut(def.name) + "\" declared twice"};
             d.parameters.push_back(def);
         }
     }
-    if (!e.contains("sound")) return where + "needs a \"sound\"";
-    std::string err = parseSoundRecipe(e["sound"], d.parameters, d.sound);
-    if (!err.empty()) return where + err;
+    if (!e.contains("sound")) return Error{where + "needs a \"sound\""};
+    Result<SoundRecipe> sound = parseSoundRecipe(e["sound"], d.parameters);
+    if (!sound) return Error{where + sound.error()};
+    d.sound = std::move(*sound);
     return {};
 }
 
@@ -142,59 +137,60 @@ int EventDescription::parameterIndex(std::string_view name) const {
     return -1;
 }
 
-std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out,
-                                int sampleRate, bool render) {
-    std::string error;
-    auto j = readProject(projectFile, error);
-    if (!j) return error;
+Result<BankData> loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, int sampleRate,
+                                     bool render) {
+    Result<json> j = readProject(projectFile);
+    if (!j) return Error{j.error()};
     const std::string file = projectFile.string();
     for (const json& b : (*j)["banks"]) {
-        if (!b.is_object() || !b.contains("name") || !b["name"].is_string()) return file + ": a bank needs a \"name\"";
+        if (!b.is_object() || !b.contains("name") || !b["name"].is_string())
+            return Error{file + ": a bank needs a \"name\""};
         if (b["name"].get<std::string>() != name) continue;
-        out = BankData{};
+        BankData out;
         out.name = std::string(name);
         std::unordered_set<std::string> buses;
         if (b.contains("buses")) {
-            if (!b["buses"].is_array()) return file + ": bank \"" + out.name + "\": \"buses\" must be an array";
+            if (!b["buses"].is_array()) return Error{file + ": bank \"" + out.name + "\": \"buses\" must be an array"};
             for (const json& bus : b["buses"]) {
                 if (!bus.is_string() || !isBusPath(bus.get<std::string>()))
-                    return file + ": bank \"" + out.name + "\": bus paths must begin with \"bus:/\"";
+                    return Error{file + ": bank \"" + out.name + "\": bus paths must begin with \"bus:/\""};
                 if (buses.insert(bus.get<std::string>()).second) out.buses.push_back(bus.get<std::string>());
             }
         }
         if (buses.insert("bus:/").second) out.buses.insert(out.buses.begin(), "bus:/");
         if (const json* limits = read::find(b, "limits")) {
             const std::string where = file + ": bank \"" + out.name + "\": \"limits\": ";
-            std::string e =
-                read::members(*limits, "an object of bus ceilings", {}, [&](const std::string& bus, const json& v) {
-                    if (!buses.count(bus)) return "no bus \"" + read::cut(bus) + "\" in this bank";
-                    float ceiling = 0;
-                    if (auto ne = read::number(v, ceiling, Range{0.01, 1}); !ne.empty()) return ne;
-                    out.limits.emplace_back(bus, ceiling);
-                    return std::string();
-                });
-            if (!e.empty()) return where + e;
+            Status parsed = read::members(*limits, "an object of bus ceilings", {},
+                                          [&](const std::string& bus, const json& v) -> Status {
+                                              if (!buses.count(bus))
+                                                  return Error{"no bus \"" + read::cut(bus) + "\" in this bank"};
+                                              Result<double> ceiling = read::number(v, Range{0.01, 1});
+                                              if (!ceiling) return Error{ceiling.error()};
+                                              out.limits.emplace_back(bus, static_cast<float>(*ceiling));
+                                              return {};
+                                          });
+            if (!parsed) return Error{where + parsed.error()};
         }
         if (b.contains("events")) {
             const json& events = b["events"];
             if (!events.is_array() || events.size() > kMaxEvents)
-                return file + ": bank \"" + out.name + "\": \"events\" must be an array";
+                return Error{file + ": bank \"" + out.name + "\": \"events\" must be an array"};
             std::unordered_set<std::string> paths;
             std::unordered_set<Guid> guids;
             for (const json& e : events) {
                 auto d = std::make_shared<EventDescription>();
-                std::string err = parseEvent(e, out.name, buses, *d);
-                if (!err.empty()) return file + ": " + err;
-                if (!paths.insert(d->path).second) return file + ": event \"" + d->path + "\" declared twice";
-                if (!guids.insert(d->guid).second) return file + ": event \"" + d->path + "\" reuses a GUID";
+                if (Status parsed = parseEvent(e, out.name, buses, *d); !parsed)
+                    return Error{file + ": " + parsed.error()};
+                if (!paths.insert(d->path).second) return Error{file + ": event \"" + d->path + "\" declared twice"};
+                if (!guids.insert(d->guid).second) return Error{file + ": event \"" + d->path + "\" reuses a GUID"};
                 if (renderable(*d)) d->rendered = std::make_shared<RenderedSound>();
                 out.events.push_back(std::move(d));
             }
         }
         if (render) renderBankSounds(out, sampleRate);
-        return {};
+        return out;
     }
-    return file + ": no bank named \"" + std::string(name) + "\"";
+    return Error{file + ": no bank named \"" + std::string(name) + "\""};
 }
 
 void renderBankSounds(const BankData& bank, int sampleRate, const std::atomic<bool>* stop) {
@@ -214,9 +210,8 @@ std::filesystem::path audioProjectFile(const std::filesystem::path& assetRoot) {
 }
 
 std::vector<std::string> bankNamesInProject(const std::filesystem::path& projectFile) {
-    std::string error;
     std::vector<std::string> names;
-    auto j = readProject(projectFile, error);
+    Result<json> j = readProject(projectFile);
     if (!j) return names;
     for (const json& b : (*j)["banks"])
         if (b.is_object() && b.contains("name") && b["name"].is_string()) names.push_back(b["name"].get<std::string>());

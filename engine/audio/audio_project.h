@@ -21,6 +21,7 @@
 
 #include "engine/audio/guid.h"
 #include "engine/audio/sound_recipe.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -65,12 +66,11 @@ struct BankData {
     std::vector<std::shared_ptr<const EventDescription>> events;
 };
 
-// Reads the bank `name` from a project file. Returns an error text naming the file (and event),
-// or empty on success. Safe to call from any thread; touches nothing shared. With
-// `render` false the effects' samples are left to renderBankSounds (the events are usable
-// meanwhile: they play live).
-std::string loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name, BankData& out,
-                                int sampleRate = 48000, bool render = true);
+// Reads the bank `name` from a project file; a fault's message names the file (and event).
+// Safe to call from any thread; touches nothing shared. With `render` false the effects'
+// samples are left to renderBankSounds (the events are usable meanwhile: they play live).
+Result<BankData> loadBankFromProject(const std::filesystem::path& projectFile, std::string_view name,
+                                     int sampleRate = 48000, bool render = true);
 // Renders the samples of the bank's effects that are not ready yet, one after another, each
 // published as soon as it is done, until `stop` (when given) is set. Any thread, one at a time
 // per bank.

@@ -196,10 +196,9 @@ AudioSystem::AudioSystem(Runtime& runtime, const AudioSystemDef& def)
     : m_runtime(runtime), m_def(filledIn(runtime, def)), m_core(std::make_shared<AudioCore>(def.mixer)) {
     Mixer& mixer = m_core->mixer;
     if (m_def.output == AudioOutput::Device) {
-        std::string error;
         m_sdlAudio = std::make_unique<SdlAudioHold>();
-        m_device = SdlAudioDevice::open(mixer, error, m_sdlAudio.get());
-        if (!m_device) log::warning("audio: no output device (" + error + "); the game plays on silent");
+        if (auto device = SdlAudioDevice::open(mixer, m_sdlAudio.get())) m_device = std::move(*device);
+        else log::warning("audio: no output device (" + device.error() + "); the game plays on silent");
     } else if (m_def.output == AudioOutput::Capture) {
         auto capture = std::make_unique<CaptureDevice>(mixer, def.keepCapture, def.wavFile);
         if (!capture->error().empty()) log::warning("audio: " + capture->error() + "; the sound is not written");
@@ -214,8 +213,7 @@ AudioSystem::~AudioSystem() {
     for (auto& p : m_pending)
         if (p->worker.joinable()) p->worker.join();
     if (auto* cap = capture()) {
-        std::string e = cap->finish();
-        if (!e.empty()) log::warning("audio: " + e);
+        if (Status finished = cap->finish(); !finished) log::warning("audio: " + finished.error());
     }
     m_device.reset();  // the device thread stops before the mixer goes
 }
@@ -235,10 +233,11 @@ void AudioSystem::loadBank(std::string_view name) {
     std::filesystem::path project = *m_def.project;
     int rate = m_core->mixer.sampleRate();
     auto load = [raw, project, rate] {
-        std::string error = loadBankFromProject(project, raw->name, raw->data, rate, false);
+        Result<BankData> bank = loadBankFromProject(project, raw->name, rate, false);
         {
             std::lock_guard hold(raw->lock);
-            raw->error = std::move(error);
+            if (bank) raw->data = std::move(*bank);
+            else raw->error = bank.error();
             raw->readDone = true;
         }
         raw->read.notify_all();

@@ -138,7 +138,7 @@ std::vector<int> varyMelody(const std::vector<int>& motif, const MelodyVariation
     return out;
 }
 
-std::string buildMusicScore(MusicRecipe& r) {
+Status buildMusicScore(MusicRecipe& r) {
     MusicScore score;
     std::vector<MusicSection> implicit;
     const std::vector<MusicSection>* sections = &r.sections;
@@ -186,9 +186,9 @@ std::string buildMusicScore(MusicRecipe& r) {
             for (const Chord& chord : chords) {
                 const int steps = chord.beats * r.stepsPerBeat;
                 if (score.steps.size() + static_cast<size_t>(steps) > static_cast<size_t>(kMaxScoreSteps))
-                    return std::string("the form is longer than ")
-                        .append(std::to_string(kMaxScoreSteps))
-                        .append(" steps");
+                    return Error{std::string("the form is longer than ")
+                                     .append(std::to_string(kMaxScoreSteps))
+                                     .append(" steps")};
                 score.chords.push_back(chord);
                 for (int k = 0; k < steps; ++k) {
                     MusicScore::Step step;

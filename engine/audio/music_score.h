@@ -8,12 +8,13 @@
 
 #include "engine/audio/dsp.h"
 #include "engine/audio/sound_recipe.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
-// Fills `recipe.score` from its chords, sections, scale and layers (already read). Returns an
-// error text (a form longer than kMaxScoreSteps), or empty on success.
-std::string buildMusicScore(MusicRecipe& recipe);
+// Fills `recipe.score` from its chords, sections, scale and layers (already read). Fails on a
+// form longer than kMaxScoreSteps.
+Status buildMusicScore(MusicRecipe& recipe);
 
 // The melody a variation makes of `motif` over `steps` steps of `score`, starting at `first`:
 // one MIDI note or -1 per step. Deterministic in the variation's seed.

@@ -26,53 +26,50 @@ constexpr Range kHertz{0.001, 24000};
 constexpr Range kHertzOrOff{0, 24000};  // 0: no glide
 constexpr Range kGain{0, 4};
 
+// The value read for `key`, or the parse ends with the reader's error.
+template <class T>
+T got(Result<T> value, const char* key, const std::string& where) {
+    if (!value) fail(where, std::string("\"") + key + "\": " + value.error());
+    return std::move(*value);
+}
+
 float num(const json& j, const char* key, float fallback, Range r, const std::string& where) {
     const json* v = read::find(j, key);
     if (!v) return fallback;
-    float out = fallback;
-    if (auto e = read::number(*v, out, r); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
-    return out;
+    return static_cast<float>(got(read::number(*v, r), key, where));
 }
 
 int integer(const json& j, const char* key, int fallback, int lo, int hi, const std::string& where) {
     const json* v = read::find(j, key);
     if (!v) return fallback;
-    int out = fallback;
-    if (auto e = read::integer(*v, out, lo, hi); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
-    return out;
+    return static_cast<int>(got(read::integer(*v, lo, hi), key, where));
 }
 
 std::string text(const json& j, const char* key, const std::string& fallback, const std::string& where) {
     const json* v = read::find(j, key);
     if (!v) return fallback;
-    std::string out;
-    if (auto e = read::text(*v, out); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
-    return out;
+    return got(read::text(*v), key, where);
 }
 
 bool flag(const json& j, const char* key, bool fallback, const std::string& where) {
     const json* v = read::find(j, key);
     if (!v) return fallback;
-    bool out = fallback;
-    if (auto e = read::boolean(*v, out); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
-    return out;
+    return got(read::boolean(*v), key, where);
 }
 
 template <class E>
 E choice(const json& j, const char* key, E fallback, EnumTable<E> table, const std::string& where) {
     const json* v = read::find(j, key);
     if (!v) return fallback;
-    int out = 0;
     auto names = enumNames(table);
-    if (auto e = read::enumeration(*v, out, *names); !e.empty()) fail(where, std::string("\"") + key + "\": " + e);
-    return static_cast<E>(out);
+    return static_cast<E>(got(read::enumeration(*v, *names), key, where));
 }
 
 void pair(const json& j, const char* key, float out[2], Range r, const std::string& where) {
     const json* v = read::find(j, key);
     if (!v) return;
-    if (auto e = read::numbers(*v, out, 2, 2, r, "a pair"); !e.empty())
-        fail(where, std::string("\"") + key + "\": " + e);
+    if (Status s = read::numbers(*v, out, 2, 2, r, "a pair"); !s)
+        fail(where, std::string("\"") + key + "\": " + s.error());
 }
 
 std::vector<ParamMod> parseMods(const json& j, const std::vector<ParameterDef>& params, const std::string& where) {
@@ -156,13 +153,13 @@ std::vector<int> intList(const json& j, const char* key, int lo, int hi, const s
     std::vector<int> out;
     const json* v = read::find(j, key);
     if (!v) return out;
-    auto e = read::list(*v, 4096, "a list of integers", [&](const json& element, size_t) {
-        int n = 0;
-        auto ne = read::integer(element, n, lo, hi);
-        if (ne.empty()) out.push_back(n);
-        return ne;
+    Status listed = read::list(*v, 4096, "a list of integers", [&](const json& element, size_t) -> Status {
+        Result<long long> n = read::integer(element, lo, hi);
+        if (!n) return Error{n.error()};
+        out.push_back(static_cast<int>(*n));
+        return {};
     });
-    if (!e.empty()) fail(where, std::string("\"") + key + "\": " + e);
+    if (!listed) fail(where, std::string("\"") + key + "\": " + listed.error());
     return out;
 }
 
@@ -229,17 +226,18 @@ void parseSections(const json& j, const std::vector<ParameterDef>& params, Music
             section.whenMax = num(*when, "max", def.max, Range{-1e6, 1e6}, ww);
         }
         if (const json* mute = read::find(sj, "mute")) {
-            auto e = read::list(*mute, kMaxMusicLayers, "a list of layer names", [&](const json& name, size_t) {
-                std::string layer;
-                if (auto te = read::text(name, layer); !te.empty()) return te;
-                for (size_t l = 0; l < m.layers.size(); ++l)
-                    if (m.layers[l].name == layer) {
-                        section.muted |= 1u << l;
-                        return std::string();
-                    }
-                return "no layer \"" + read::cut(layer) + "\"";
-            });
-            if (!e.empty()) fail(sw, "\"mute\": " + e);
+            Status listed =
+                read::list(*mute, kMaxMusicLayers, "a list of layer names", [&](const json& name, size_t) -> Status {
+                    Result<std::string> layer = read::text(name);
+                    if (!layer) return Error{layer.error()};
+                    for (size_t l = 0; l < m.layers.size(); ++l)
+                        if (m.layers[l].name == *layer) {
+                            section.muted |= 1u << l;
+                            return {};
+                        }
+                    return Error{"no layer \"" + read::cut(*layer) + "\""};
+                });
+            if (!listed) fail(sw, "\"mute\": " + listed.error());
         }
         m.sections.push_back(std::move(section));
     }
@@ -312,25 +310,26 @@ void parseMusic(const json& j, const std::vector<ParameterDef>& params, MusicRec
     m.fadeIn = num(j, "fadeIn", 0, Range{0, 60}, where);
     m.scale = intList(j, "scale", 0, 11, where);
     if (m.scale.size() > 12) fail(where, "\"scale\" holds at most 12 pitch classes");
-    if (auto e = buildMusicScore(m); !e.empty()) fail(where, e);
+    if (Status built = buildMusicScore(m); !built) fail(where, built.error());
 }
 
 }  // namespace
 
-std::string parseSoundRecipe(const json& j, const std::vector<ParameterDef>& params, SoundRecipe& out) {
+Result<SoundRecipe> parseSoundRecipe(const json& j, const std::vector<ParameterDef>& params) {
+    SoundRecipe out;
     try {
-        if (!j.is_object()) return "sound: must be an object";
+        if (!j.is_object()) return Error{"sound: must be an object"};
         out.kind = choice(j, "type", RecipeKind::Effect, {{"effect", RecipeKind::Effect}, {"music", RecipeKind::Music}},
                           "sound");
         if (out.kind == RecipeKind::Music) {
             parseMusic(j, params, out.music);
-            return {};
+            return out;
         }
         out.effect.pitchVariation = num(j, "pitchVariation", 0, Range{0, 24}, "sound");
         out.effect.gainVariation = num(j, "gainVariation", 0, kUnitRange, "sound");
         auto layers = j.find("layers");
         if (layers == j.end() || !layers->is_array() || layers->empty() || layers->size() > 16)
-            return "sound: \"layers\" must be an array of 1..16 tones";
+            return Error{"sound: \"layers\" must be an array of 1..16 tones"};
         for (size_t i = 0; i < layers->size(); ++i) {
             std::string where = "sound layer " + std::to_string(i);
             out.effect.layers.push_back(parseTone((*layers)[i], params, where));
@@ -338,11 +337,11 @@ std::string parseSoundRecipe(const json& j, const std::vector<ParameterDef>& par
             const ToneRecipe& t = out.effect.layers.back();
             if (t.sustain > 0 && t.hold <= 0) fail(where, "a sustained tone needs \"hold\" > 0");
         }
-        return {};
+        return out;
     } catch (const RecipeError& e) {
-        return e.what();
+        return Error{e.what()};
     } catch (const nlohmann::json::exception& e) {
-        return std::string("sound: ") + e.what();
+        return Error{std::string("sound: ") + e.what()};
     }
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/audio/dsp.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -175,7 +176,7 @@ struct SoundRecipe {
 };
 
 // Parses a recipe. Parameter names used by modulations must be among `params`.
-// Returns an error text, or empty on success; never throws.
-std::string parseSoundRecipe(const nlohmann::json& j, const std::vector<ParameterDef>& params, SoundRecipe& out);
+// A fault comes back as its message ("sound layer 0: ..."); never throws.
+Result<SoundRecipe> parseSoundRecipe(const nlohmann::json& j, const std::vector<ParameterDef>& params);
 
 }  // namespace engine

@@ -28,11 +28,12 @@ namespace engine {
 
 // An operation that scene files may wire to a widget ("call openSetting on @Canvas/Settings").
 // `bind` checks the argument against the operation's parameter and returns the call, bound to
-// that component and argument, or sets `error`. The call does nothing once the component is gone.
+// that component and argument, or why the argument does not fit. The call does nothing once the
+// component is gone.
 struct OperationDesc {
     std::string name;
     std::string kind;  // what the argument must be: "nothing" or a field kind
-    std::function<std::function<void()>(Component&, const nlohmann::json& argument, std::string& error)> bind;
+    std::function<Result<std::function<void()>>(Component&, const nlohmann::json& argument)> bind;
 };
 
 struct ComponentType {
@@ -69,7 +70,7 @@ public:
         static_assert(std::is_base_of_v<Owner, T>);
         m_type.fields.push_back(
             {std::move(name), FieldReader<M>::kind(limits),
-             [member, limits](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
+             [member, limits](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> Status {
                  return FieldReader<M>::read(j, static_cast<T&>(c).*member, r, limits);
              }});
         return *this;
@@ -94,14 +95,13 @@ public:
                                  typename FieldReader<std::decay_t<V>>::Limits limits) {
         static_assert(std::is_base_of_v<Owner, T>);
         using Value = std::decay_t<V>;
-        m_type.fields.push_back(
-            {std::move(name), FieldReader<Value>::kind(limits),
-             [set, limits](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> std::string {
-                 Value v{};
-                 auto e = FieldReader<Value>::read(j, v, r, limits);
-                 if (e.empty()) (static_cast<T&>(c).*set)(v);
-                 return e;
-             }});
+        m_type.fields.push_back({std::move(name), FieldReader<Value>::kind(limits),
+                                 [set, limits](Component& c, const nlohmann::json& j, ReferenceResolver& r) -> Status {
+                                     Value v{};
+                                     Status done = FieldReader<Value>::read(j, v, r, limits);
+                                     if (done) (static_cast<T&>(c).*set)(v);
+                                     return done;
+                                 }});
         return *this;
     }
     template <class Owner, class E>
@@ -113,7 +113,7 @@ public:
     // A genuinely composite value (a list of calls, a state machine) with its own reader,
     // which reads its parts through the validated readers of field.h.
     ComponentTypeBuilder& custom(std::string name, std::string kind,
-                                 std::function<std::string(T&, const nlohmann::json&, ReferenceResolver&)> fn) {
+                                 std::function<Status(T&, const nlohmann::json&, ReferenceResolver&)> fn) {
         m_type.fields.push_back(
             {std::move(name), std::move(kind), [fn](Component& c, const nlohmann::json& j, ReferenceResolver& r) {
                  return fn(static_cast<T&>(c), j, r);
@@ -130,29 +130,26 @@ public:
         op.name = std::move(name);
         if constexpr (sizeof...(Args) == 0) {
             op.kind = "nothing";
-            op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
-                if (!read::isNull(arg)) {
-                    error = read::expect("no argument", arg);
-                    return {};
-                }
+            op.bind = [fn](Component& c, const nlohmann::json& arg) -> Result<std::function<void()>> {
+                if (!read::isNull(arg)) return Error{read::expect("no argument", arg)};
                 Ref<T> target(&static_cast<T&>(c));
-                return [target, fn] {
+                return std::function<void()>([target, fn] {
                     if (T* t = target.get()) (t->*fn)();
-                };
+                });
             };
         } else {
             using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<Args...>>>;
             static_assert(!std::is_enum_v<Arg>, "operations take no enum arguments");
             op.kind = FieldReader<Arg>::kind(FieldReader<Arg>::defaultLimits());
-            op.bind = [fn](Component& c, const nlohmann::json& arg, std::string& error) -> std::function<void()> {
+            op.bind = [fn](Component& c, const nlohmann::json& arg) -> Result<std::function<void()>> {
                 Arg value{};
                 ReferenceResolver none;
-                error = FieldReader<Arg>::read(arg, value, none, FieldReader<Arg>::defaultLimits());
-                if (!error.empty()) return {};
+                if (Status done = FieldReader<Arg>::read(arg, value, none, FieldReader<Arg>::defaultLimits()); !done)
+                    return Error{done.error()};
                 Ref<T> target(&static_cast<T&>(c));
-                return [target, fn, value] {
+                return std::function<void()>([target, fn, value] {
                     if (T* t = target.get()) (t->*fn)(value);
-                };
+                });
             };
         }
         m_type.operations.push_back(std::move(op));

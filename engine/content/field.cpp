@@ -75,163 +75,132 @@ std::string enumKind(const EnumNames& names) {
 
 bool isNull(const nlohmann::json& j) { return j.is_null(); }
 
-std::string boolean(const nlohmann::json& j, bool& out) {
-    if (!j.is_boolean()) return expect("true or false", j);
-    out = j.get<bool>();
-    return {};
+Result<bool> boolean(const nlohmann::json& j) {
+    if (!j.is_boolean()) return Error{expect("true or false", j)};
+    return j.get<bool>();
 }
 
-std::string number(const nlohmann::json& j, double& out, Range r) {
-    if (!j.is_number()) return expect(numberKind(r), j);
+Result<double> number(const nlohmann::json& j, Range r) {
+    if (!j.is_number()) return Error{expect(numberKind(r), j)};
     double v = j.get<double>();
     // NaN fails both comparisons, so it is refused with the infinities.
-    if (!std::isfinite(v) || !(v >= r.min && v <= r.max)) return expect(numberKind(r), j);
-    out = v;
-    return {};
+    if (!std::isfinite(v) || !(v >= r.min && v <= r.max)) return Error{expect(numberKind(r), j)};
+    return v;
 }
 
-std::string number(const nlohmann::json& j, float& out, Range r) {
-    double v = 0;
-    auto e = number(j, v, r);
-    if (e.empty()) out = static_cast<float>(v);
-    return e;
-}
-
-std::string integer(const nlohmann::json& j, long long& out, long long min, long long max) {
+Result<long long> integer(const nlohmann::json& j, long long min, long long max) {
     auto what = [&] {
         if (min == std::numeric_limits<int>::lowest() && max == std::numeric_limits<int>::max())
             return std::string("an integer");
         return "an integer in " + rangeText({static_cast<double>(min), static_cast<double>(max)});
     };
-    if (!j.is_number_integer()) return expect(what(), j);
+    if (!j.is_number_integer()) return Error{expect(what(), j)};
     if (j.is_number_unsigned()) {
         auto v = j.get<unsigned long long>();
         // JSON reads every whole number from 0 up as unsigned: the lower bound holds here too.
         if (max < 0 || v > static_cast<unsigned long long>(max) ||
             (min > 0 && v < static_cast<unsigned long long>(min)))
-            return expect(what(), j);
-        out = static_cast<long long>(v);
-        return {};
+            return Error{expect(what(), j)};
+        return static_cast<long long>(v);
     }
     auto v = j.get<long long>();
-    if (v < min || v > max) return expect(what(), j);
-    out = v;
-    return {};
+    if (v < min || v > max) return Error{expect(what(), j)};
+    return static_cast<long long>(v);
 }
 
-std::string integer(const nlohmann::json& j, int& out, int min, int max) {
-    long long v = 0;
-    auto e = integer(j, v, min, max);
-    if (e.empty()) out = static_cast<int>(v);
-    return e;
+Result<std::string> text(const nlohmann::json& j) {
+    if (!j.is_string()) return Error{expect("a string", j)};
+    return j.get<std::string>();
 }
 
-std::string text(const nlohmann::json& j, std::string& out) {
-    if (!j.is_string()) return expect("a string", j);
-    out = j.get<std::string>();
-    return {};
-}
-
-std::string numbers(const nlohmann::json& j, float* out, size_t min, size_t max, Range r, std::string_view kind) {
+Status numbers(const nlohmann::json& j, float* out, size_t min, size_t max, Range r, std::string_view kind) {
     auto what = [&] { return std::string(kind) + ", each " + numberKind(r); };
-    if (!j.is_array() || j.size() < min || j.size() > max) return expect(what(), j);
+    if (!j.is_array() || j.size() < min || j.size() > max) return Error{expect(what(), j)};
     float v[8] = {};
     for (size_t i = 0; i < j.size() && i < 8; ++i) {
-        double d = 0;
-        if (!number(j[i], d, r).empty()) return expect(what(), j);
-        v[i] = static_cast<float>(d);
+        Result<double> d = number(j[i], r);
+        if (!d) return Error{expect(what(), j)};
+        v[i] = static_cast<float>(*d);
     }
     for (size_t i = 0; i < j.size(); ++i) out[i] = v[i];
     return {};
 }
 
-std::string vec2(const nlohmann::json& j, Vec2& out, Range r) {
+Result<Vec2> vec2(const nlohmann::json& j, Range r) {
     float v[2] = {0, 0};
-    auto e = numbers(j, v, 2, 2, r, "[x, y]");
-    if (e.empty()) out = {v[0], v[1]};
-    return e;
+    if (Status s = numbers(j, v, 2, 2, r, "[x, y]"); !s) return Error{s.error()};
+    return Vec2{v[0], v[1]};
 }
 
-std::string vec3(const nlohmann::json& j, Vec3& out, Range r, float defaultZ) {
+Result<Vec3> vec3(const nlohmann::json& j, Range r, float defaultZ) {
     float v[3] = {0, 0, defaultZ};
-    auto e = numbers(j, v, 2, 3, r, "[x, y] or [x, y, z]");
-    if (e.empty()) out = {v[0], v[1], v[2]};
-    return e;
+    if (Status s = numbers(j, v, 2, 3, r, "[x, y] or [x, y, z]"); !s) return Error{s.error()};
+    return Vec3{v[0], v[1], v[2]};
 }
 
-std::string color(const nlohmann::json& j, Color& out) {
+Result<Color> color(const nlohmann::json& j) {
     static const char* kind = "[r, g, b] or [r, g, b, a] (0..1) or \"#rrggbb[aa]\"";
     if (j.is_string()) {
         Color c;
-        if (!parseHexColor(j.get_ref<const std::string&>(), c)) return expect(kind, j);
-        out = c;
-        return {};
+        if (!parseHexColor(j.get_ref<const std::string&>(), c)) return Error{expect(kind, j)};
+        return c;
     }
     float v[4] = {1, 1, 1, 1};
-    if (!j.is_array() || j.size() < 3 || j.size() > 4) return expect(kind, j);
+    if (!j.is_array() || j.size() < 3 || j.size() > 4) return Error{expect(kind, j)};
     for (size_t i = 0; i < j.size(); ++i) {
-        double d = 0;
-        if (!number(j[i], d, kUnitRange).empty()) return expect(kind, j);
-        v[i] = static_cast<float>(d);
+        Result<double> d = number(j[i], kUnitRange);
+        if (!d) return Error{expect(kind, j)};
+        v[i] = static_cast<float>(*d);
     }
-    out = {v[0], v[1], v[2], v[3]};
-    return {};
+    return Color{v[0], v[1], v[2], v[3]};
 }
 
-std::string enumeration(const nlohmann::json& j, int& out, const EnumNames& names) {
+Result<int> enumeration(const nlohmann::json& j, const EnumNames& names) {
     if (j.is_string()) {
         const std::string& s = j.get_ref<const std::string&>();
         for (auto& [name, value] : names.entries)
-            if (name == s) {
-                out = value;
-                return {};
-            }
+            if (name == s) return value;
     }
-    return expect(enumKind(names), j);
+    return Error{expect(enumKind(names), j)};
 }
 
-std::string reference(const nlohmann::json& j, std::string& path, std::string& type, std::string_view kind) {
-    if (j.is_null()) {
-        path.clear();
-        type.clear();
-        return {};
-    }
-    if (!j.is_string()) return expect(kind, j);
+Result<Reference> reference(const nlohmann::json& j, std::string_view kind) {
+    if (j.is_null()) return Reference{};
+    if (!j.is_string()) return Error{expect(kind, j)};
     const std::string& s = j.get_ref<const std::string&>();
-    if (s.size() < 2 || s[0] != '@' || s[1] == '#') return expect(kind, j);
+    if (s.size() < 2 || s[0] != '@' || s[1] == '#') return Error{expect(kind, j)};
     size_t hash = s.find('#');
-    path = s.substr(1, hash == std::string::npos ? std::string::npos : hash - 1);
-    type = hash == std::string::npos ? "" : s.substr(hash + 1);
-    return {};
+    return Reference{s.substr(1, hash == std::string::npos ? std::string::npos : hash - 1),
+                     hash == std::string::npos ? "" : s.substr(hash + 1)};
 }
 
 size_t listSize(const nlohmann::json& j) { return j.is_array() ? j.size() : 0; }
 
-std::string list(const nlohmann::json& j, size_t maxCount, std::string_view kind,
-                 const std::function<std::string(const nlohmann::json&, size_t)>& each, std::string_view label) {
-    if (!j.is_array()) return expect(kind, j);
+Status list(const nlohmann::json& j, size_t maxCount, std::string_view kind,
+            const std::function<Status(const nlohmann::json&, size_t)>& each, std::string_view label) {
+    if (!j.is_array()) return Error{expect(kind, j)};
     if (j.size() > maxCount)
-        return "expected " + std::string(kind) + " of at most " + std::to_string(maxCount) + " values, got " +
-               std::to_string(j.size());
+        return Error{"expected " + std::string(kind) + " of at most " + std::to_string(maxCount) + " values, got " +
+                     std::to_string(j.size())};
     for (size_t i = 0; i < j.size(); ++i)
-        if (auto e = each(j[i], i); !e.empty()) {
+        if (Status s = each(j[i], i); !s) {
             std::string where = label.empty() ? std::string("[") : std::string(label) + " ";
             where += std::to_string(i);
             where += label.empty() ? "]: " : ": ";
-            return where + e;
+            return Error{where + s.error()};
         }
     return {};
 }
 
-std::string members(const nlohmann::json& j, std::string_view kind, std::initializer_list<std::string_view> keys,
-                    const std::function<std::string(const std::string& key, const nlohmann::json& value)>& each) {
-    if (!j.is_object()) return expect(kind, j);
+Status members(const nlohmann::json& j, std::string_view kind, std::initializer_list<std::string_view> keys,
+               const std::function<Status(const std::string& key, const nlohmann::json& value)>& each) {
+    if (!j.is_object()) return Error{expect(kind, j)};
     if (keys.size())
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
-                return "unknown field \"" + cut(it.key()) + "\"";
+                return Error{"unknown field \"" + cut(it.key()) + "\""};
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (auto e = each(it.key(), it.value()); !e.empty()) return cut(it.key()) + ": " + e;
+        if (Status s = each(it.key(), it.value()); !s) return Error{cut(it.key()) + ": " + s.error()};
     return {};
 }
 

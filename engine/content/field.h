@@ -30,6 +30,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/result.h"
 #include "engine/core/scene_object.h"
 
 namespace engine {
@@ -72,8 +73,8 @@ std::shared_ptr<const EnumNames> enumNames(EnumTable<E> table) {
 struct ReferenceResolver {
     // Object at "A/B" (without '@'), or nullptr.
     std::function<SceneObject*(std::string_view path)> findObject;
-    // Deferred work: run after the whole file is built; returns an error text or "".
-    std::vector<std::function<std::string()>>* deferred = nullptr;
+    // Deferred work: run after the whole file is built.
+    std::vector<std::function<Status()>>* deferred = nullptr;
     // The component types of the load, for fields that name operations.
     const ComponentRegistry* registry = nullptr;
     // Set by a reader whose deferred work reads the whole component at once (the animator's
@@ -81,8 +82,9 @@ struct ReferenceResolver {
     bool deferredNamesComponent = false;
 };
 
-// The validated readers every field goes through. Each returns an error text or "", and
-// writes `out` only on success.
+// The validated readers every field goes through. Each returns the value read, or the
+// error text (which names what was expected and shows the value, cut short); the ones that
+// fill storage in place return a Status and write only on success.
 namespace read {
 // The value as the file has it, cut short: an error line never carries a huge value.
 std::string shown(const nlohmann::json& j);
@@ -96,31 +98,41 @@ std::string numberKind(Range r);
 std::string enumKind(const EnumNames& names);
 
 bool isNull(const nlohmann::json& j);
-std::string boolean(const nlohmann::json& j, bool& out);
-std::string number(const nlohmann::json& j, double& out, Range r);
-std::string number(const nlohmann::json& j, float& out, Range r);
-std::string integer(const nlohmann::json& j, long long& out, long long min, long long max);
-std::string integer(const nlohmann::json& j, int& out, int min, int max);
-std::string text(const nlohmann::json& j, std::string& out);
-// A list of `min`..`max` numbers, each within `r`; `kind` names the whole for messages.
-std::string numbers(const nlohmann::json& j, float* out, size_t min, size_t max, Range r, std::string_view kind);
-std::string vec2(const nlohmann::json& j, Vec2& out, Range r);
+Result<bool> boolean(const nlohmann::json& j);
+Result<double> number(const nlohmann::json& j, Range r);
+Result<long long> integer(const nlohmann::json& j, long long min, long long max);
+Result<std::string> text(const nlohmann::json& j);
+// A list of `min`..`max` numbers, each within `r`, into `out`; `kind` names the whole for messages.
+Status numbers(const nlohmann::json& j, float* out, size_t min, size_t max, Range r, std::string_view kind);
+Result<Vec2> vec2(const nlohmann::json& j, Range r);
 // [x, y] or [x, y, z]; a missing z is `defaultZ`.
-std::string vec3(const nlohmann::json& j, Vec3& out, Range r, float defaultZ = 0);
-std::string color(const nlohmann::json& j, Color& out);
-std::string enumeration(const nlohmann::json& j, int& out, const EnumNames& names);
+Result<Vec3> vec3(const nlohmann::json& j, Range r, float defaultZ = 0);
+Result<Color> color(const nlohmann::json& j);
+// The value of the name the file gives.
+Result<int> enumeration(const nlohmann::json& j, const EnumNames& names);
 // "@Path/To/Object#Type" -> path, type; null -> empty path.
-std::string reference(const nlohmann::json& j, std::string& path, std::string& type, std::string_view kind);
+struct Reference {
+    std::string path, type;
+};
+Result<Reference> reference(const nlohmann::json& j, std::string_view kind);
 // The number of elements of a list (0 for anything else).
 size_t listSize(const nlohmann::json& j);
 // Calls `each` for every element of a list (`kind` names it in messages) of at most
 // `maxCount`; an element's error comes back as "[i]: error", or "<label> i: error".
-std::string list(const nlohmann::json& j, size_t maxCount, std::string_view kind,
-                 const std::function<std::string(const nlohmann::json&, size_t)>& each, std::string_view label = {});
+Status list(const nlohmann::json& j, size_t maxCount, std::string_view kind,
+            const std::function<Status(const nlohmann::json&, size_t)>& each, std::string_view label = {});
 // Calls `each` for every key of an object, in file order; "key: error" on a fault. With
 // `keys`, any other key is refused first: `unknown field "colour"`.
-std::string members(const nlohmann::json& j, std::string_view kind, std::initializer_list<std::string_view> keys,
-                    const std::function<std::string(const std::string& key, const nlohmann::json& value)>& each);
+Status members(const nlohmann::json& j, std::string_view kind, std::initializer_list<std::string_view> keys,
+               const std::function<Status(const std::string& key, const nlohmann::json& value)>& each);
+// Stores a value read into `out` (a double into a float member, say), or passes its failure on:
+//   return read::into(key.time, read::number(v, kKeyTimeRange));
+template <class T, class V>
+Status into(T& out, Result<V> value) {
+    if (!value) return Error{value.error()};
+    out = static_cast<T>(std::move(*value));
+    return {};
+}
 // The value under `key` of an object, or nullptr.
 const nlohmann::json* find(const nlohmann::json& j, std::string_view key);
 
@@ -131,9 +143,9 @@ inline constexpr size_t kMaxListSize = 1u << 16;
 // What a field's reader needs besides the value: a range for numbers, the names of an enum.
 struct NoLimits {};
 
-// Reads a value of the member's type from JSON; returns an error text or "".
+// Reads a value of the member's type from JSON into the member, which keeps its value on a failure.
 //   using Limits = ...;  static Limits defaultLimits();  static std::string kind(const Limits&);
-//   static std::string read(const json&, T& out, ReferenceResolver&, const Limits&);
+//   static Status read(const json&, T& out, ReferenceResolver&, const Limits&);
 template <class T, class Enable = void>
 struct FieldReader;
 
@@ -146,8 +158,8 @@ struct FieldReader<bool> {
     using Limits = NoLimits;
     static Limits defaultLimits() { return {}; }
     static std::string kind(const Limits&) { return "a boolean"; }
-    static std::string read(const nlohmann::json& j, bool& out, ReferenceResolver&, const Limits&) {
-        return read::boolean(j, out);
+    static Status read(const nlohmann::json& j, bool& out, ReferenceResolver&, const Limits&) {
+        return read::into(out, read::boolean(j));
     }
 };
 
@@ -162,7 +174,7 @@ struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
         constexpr double intMin = std::numeric_limits<int>::lowest(), intMax = std::numeric_limits<int>::max();
         return r.min <= intMin && r.max >= intMax ? "an integer" : "an integer in " + read::rangeText(r);
     }
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& r) {
+    static Status read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& r) {
         static_assert(sizeof(T) <= sizeof(int) || std::is_signed_v<T>, "unsigned 64-bit fields are not supported");
         // Clamp the declared range to the type: a value outside the type is refused, never wrapped.
         long long lo = r.min <= static_cast<double>(std::numeric_limits<T>::lowest())
@@ -171,10 +183,7 @@ struct FieldReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
         long long hi = r.max >= static_cast<double>(std::numeric_limits<T>::max())
                            ? static_cast<long long>(std::numeric_limits<T>::max())
                            : static_cast<long long>(r.max);
-        long long v = 0;
-        auto e = read::integer(j, v, lo, hi);
-        if (e.empty()) out = static_cast<T>(v);
-        return e;
+        return read::into(out, read::integer(j, lo, hi));
     }
 };
 
@@ -184,12 +193,9 @@ struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
     using Limits = std::shared_ptr<const EnumNames>;
     static Limits defaultLimits() { return nullptr; }
     static std::string kind(const Limits& names) { return names ? read::enumKind(*names) : "a name"; }
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& names) {
-        if (!names) return "the field has no table of names";
-        int v = 0;
-        auto e = read::enumeration(j, v, *names);
-        if (e.empty()) out = static_cast<T>(v);
-        return e;
+    static Status read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& names) {
+        if (!names) return Error{"the field has no table of names"};
+        return read::into(out, read::enumeration(j, *names));
     }
 };
 
@@ -198,11 +204,8 @@ struct FieldReader<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     using Limits = Range;
     static Limits defaultLimits() { return kAnyNumber; }
     static std::string kind(const Limits& r) { return read::numberKind(r); }
-    static std::string read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& r) {
-        double v = 0;
-        auto e = read::number(j, v, r);
-        if (e.empty()) out = static_cast<T>(v);
-        return e;
+    static Status read(const nlohmann::json& j, T& out, ReferenceResolver&, const Limits& r) {
+        return read::into(out, read::number(j, r));
     }
 };
 
@@ -213,12 +216,12 @@ struct FieldReader<std::string> {
     using Limits = std::shared_ptr<const EnumNames>;
     static Limits defaultLimits() { return nullptr; }
     static std::string kind(const Limits& names) { return names ? read::enumKind(*names) : "a string"; }
-    static std::string read(const nlohmann::json& j, std::string& out, ReferenceResolver&, const Limits& names) {
-        if (!names) return read::text(j, out);
-        int index = 0;
-        auto e = read::enumeration(j, index, *names);
-        if (e.empty()) out = names->entries[static_cast<size_t>(index)].first;
-        return e;
+    static Status read(const nlohmann::json& j, std::string& out, ReferenceResolver&, const Limits& names) {
+        if (!names) return read::into(out, read::text(j));
+        Result<int> index = read::enumeration(j, *names);
+        if (!index) return Error{index.error()};
+        out = names->entries[static_cast<size_t>(*index)].first;
+        return {};
     }
 };
 std::shared_ptr<const EnumNames> oneOf(std::initializer_list<const char*> names);
@@ -228,8 +231,8 @@ struct FieldReader<Vec2> {
     using Limits = Range;
     static Limits defaultLimits() { return kAnyNumber; }
     static std::string kind(const Limits& r) { return "[x, y], each " + read::numberKind(r); }
-    static std::string read(const nlohmann::json& j, Vec2& out, ReferenceResolver&, const Limits& r) {
-        return read::vec2(j, out, r);
+    static Status read(const nlohmann::json& j, Vec2& out, ReferenceResolver&, const Limits& r) {
+        return read::into(out, read::vec2(j, r));
     }
 };
 
@@ -238,8 +241,8 @@ struct FieldReader<Vec3> {
     using Limits = Range;
     static Limits defaultLimits() { return kAnyNumber; }
     static std::string kind(const Limits& r) { return "[x, y] or [x, y, z], each " + read::numberKind(r); }
-    static std::string read(const nlohmann::json& j, Vec3& out, ReferenceResolver&, const Limits& r) {
-        return read::vec3(j, out, r);
+    static Status read(const nlohmann::json& j, Vec3& out, ReferenceResolver&, const Limits& r) {
+        return read::into(out, read::vec3(j, r));
     }
 };
 
@@ -248,29 +251,29 @@ struct FieldReader<Color> {
     using Limits = NoLimits;
     static Limits defaultLimits() { return {}; }
     static std::string kind(const Limits&) { return "[r, g, b] or [r, g, b, a] (0..1) or \"#rrggbb[aa]\""; }
-    static std::string read(const nlohmann::json& j, Color& out, ReferenceResolver&, const Limits&) {
-        return read::color(j, out);
+    static Status read(const nlohmann::json& j, Color& out, ReferenceResolver&, const Limits&) {
+        return read::into(out, read::color(j));
     }
 };
 
 namespace detail {
 // A reference field is filled once the whole file is built, so it may name objects that come
-// later. `resolve(object, type)` sets `out` from the object found at the path, or says why not.
+// later. `resolve(object, path, type, out)` sets `out` from the object found at the path, or says why not.
 template <class R, class Resolve>
-std::string deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r, std::string_view kind,
-                           Resolve resolve) {
-    std::string path, type;
-    if (auto e = read::reference(j, path, type, kind); !e.empty()) return e;
-    if (path.empty()) {
+Status deferReference(const nlohmann::json& j, R& out, ReferenceResolver& r, std::string_view kind, Resolve resolve) {
+    Result<read::Reference> ref = read::reference(j, kind);
+    if (!ref) return Error{ref.error()};
+    if (ref->path.empty()) {
         out.reset();
         return {};
     }
-    if (!r.deferred) return "a reference cannot be resolved here";
-    r.deferred->push_back([target = &out, find = r.findObject, path, type, resolve]() -> std::string {
-        SceneObject* o = find(path);
-        if (!o) return "dangling reference @" + read::cut(path);
-        return resolve(*o, path, type, *target);
-    });
+    if (!r.deferred) return Error{"a reference cannot be resolved here"};
+    r.deferred->push_back(
+        [target = &out, find = r.findObject, path = ref->path, type = ref->type, resolve]() -> Status {
+            SceneObject* o = find(path);
+            if (!o) return Error{"dangling reference @" + read::cut(path)};
+            return resolve(*o, path, type, *target);
+        });
     return {};
 }
 }  // namespace detail
@@ -280,11 +283,11 @@ struct FieldReader<Ref<SceneObject>> {
     using Limits = NoLimits;
     static Limits defaultLimits() { return {}; }
     static std::string kind(const Limits&) { return "an object reference \"@Path/To/Object\""; }
-    static std::string read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r, const Limits& s) {
+    static Status read(const nlohmann::json& j, Ref<SceneObject>& out, ReferenceResolver& r, const Limits& s) {
         return detail::deferReference(
             j, out, r, kind(s), [](SceneObject& o, const std::string&, const std::string&, Ref<SceneObject>& target) {
                 target = &o;
-                return std::string();
+                return Status{};
             });
     }
 };
@@ -294,9 +297,10 @@ struct FieldReader<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject> && s
     using Limits = NoLimits;
     static Limits defaultLimits() { return {}; }
     static std::string kind(const Limits&) { return "a component reference \"@Path/To/Object#Type\""; }
-    static std::string read(const nlohmann::json& j, Ref<T>& out, ReferenceResolver& r, const Limits& s) {
+    static Status read(const nlohmann::json& j, Ref<T>& out, ReferenceResolver& r, const Limits& s) {
         return detail::deferReference(
-            j, out, r, kind(s), [](SceneObject& o, const std::string& path, const std::string& type, Ref<T>& target) {
+            j, out, r, kind(s),
+            [](SceneObject& o, const std::string& path, const std::string& type, Ref<T>& target) -> Status {
                 T* c = type.empty() ? o.getComponent<T>() : dynamic_cast<T*>(detail::findComponentByTypeName(o, type));
                 if (!c) {
                     std::string e = "@";
@@ -307,10 +311,10 @@ struct FieldReader<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject> && s
                         e += read::cut(type);
                     }
                     e += " of the field's type";
-                    return e;
+                    return Error{std::move(e)};
                 }
                 target = c;
-                return std::string();
+                return {};
             });
     }
 };
@@ -321,15 +325,15 @@ struct FieldReader<std::vector<T>> {
     using Limits = typename FieldReader<T>::Limits;
     static Limits defaultLimits() { return FieldReader<T>::defaultLimits(); }
     static std::string kind(const Limits& s) { return "a list, each " + FieldReader<T>::kind(s); }
-    static std::string read(const nlohmann::json& j, std::vector<T>& out, ReferenceResolver& r, const Limits& s) {
+    static Status read(const nlohmann::json& j, std::vector<T>& out, ReferenceResolver& r, const Limits& s) {
         std::vector<T> values;
-        auto e = read::list(j, read::kMaxListSize, "a list", [&](const nlohmann::json& element, size_t i) {
+        Status listed = read::list(j, read::kMaxListSize, "a list", [&](const nlohmann::json& element, size_t i) {
             // Sized up front: deferred references point into the elements, and a move keeps them.
             if (i == 0) values.resize(read::listSize(j));
             return FieldReader<T>::read(element, values[i], r, s);
         });
-        if (e.empty()) out = std::move(values);
-        return e;
+        if (listed) out = std::move(values);
+        return listed;
     }
 };
 
@@ -337,7 +341,7 @@ struct FieldReader<std::vector<T>> {
 struct FieldDesc {
     std::string name;
     std::string kind;  // for messages and tools: "a number in [0.001, 10000]"
-    std::function<std::string(Component&, const nlohmann::json&, ReferenceResolver&)> apply;
+    std::function<Status(Component&, const nlohmann::json&, ReferenceResolver&)> apply;
 };
 
 }  // namespace engine

@@ -6,17 +6,20 @@
 
 namespace engine {
 
-std::string read::sceneCallMember(const std::string& key, const nlohmann::json& v, SceneCall& c) {
+Status read::sceneCallMember(const std::string& key, const nlohmann::json& v, SceneCall& c) {
     static const char* kTarget = "a reference \"@Path/To/Object[#Type]\"";
     if (key == "target") {
         c.hasTarget = true;
-        auto re = read::reference(v, c.path, c.type, kTarget);
-        if (re.empty() && c.path.empty()) return read::expect(kTarget, v);
-        return re;
+        Result<read::Reference> target = read::reference(v, kTarget);
+        if (!target) return Error{target.error()};
+        if (target->path.empty()) return Error{read::expect(kTarget, v)};
+        c.path = std::move(target->path);
+        c.type = std::move(target->type);
+        return {};
     }
     if (key == "call") {
         c.hasCall = true;
-        return read::text(v, c.call);
+        return read::into(c.call, read::text(v));
     }
     c.argument = v;
     return {};
@@ -24,12 +27,13 @@ std::string read::sceneCallMember(const std::string& key, const nlohmann::json& 
 
 void bindSceneCallLater(ReferenceResolver& r, std::function<void()>& slot, std::string at, SceneCall call) {
     r.deferred->push_back([slot = &slot, find = r.findObject, registry = r.registry, at = std::move(at),
-                           c = std::move(call)]() -> std::string {
+                           c = std::move(call)]() -> Status {
         SceneObject* o = find(c.path);
-        if (!o) return at + "dangling reference @" + read::cut(c.path);
+        if (!o) return Error{at + "dangling reference @" + read::cut(c.path)};
         if (c.call == "setActive") {
-            bool on = false;
-            if (auto be = read::boolean(c.argument, on); !be.empty()) return at + "setActive " + be;
+            Result<bool> wanted = read::boolean(c.argument);
+            if (!wanted) return Error{at + "setActive " + wanted.error()};
+            bool on = *wanted;
             Ref<SceneObject> target(o);
             *slot = [target, on] {
                 if (SceneObject* t = target.get()) t->setActive(on);
@@ -41,9 +45,13 @@ void bindSceneCallLater(ReferenceResolver& r, std::function<void()>& slot, std::
             const ComponentType* ct = registry->find(comp->typeName());
             const OperationDesc* op = ct ? ct->operation(c.call) : nullptr;
             if (!op) continue;
-            std::string error;
-            *slot = op->bind(*comp, c.argument, error);
-            return error.empty() ? std::string() : at + c.call + " takes " + op->kind + ": " + error;
+            Result<std::function<void()>> bound = op->bind(*comp, c.argument);
+            if (!bound) {
+                *slot = {};
+                return Error{at + c.call + " takes " + op->kind + ": " + bound.error()};
+            }
+            *slot = std::move(*bound);
+            return {};
         }
         // Appended piece by piece: gcc 12 warns (-Wrestrict) about the same chain of operator+.
         std::string missing = at;
@@ -52,7 +60,7 @@ void bindSceneCallLater(ReferenceResolver& r, std::function<void()>& slot, std::
         if (!c.type.empty()) missing.append("#").append(read::cut(c.type));
         missing += " has no operation ";
         missing += read::cut(c.call);
-        return missing;
+        return Error{std::move(missing)};
     });
 }
 

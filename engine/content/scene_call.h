@@ -24,7 +24,7 @@ struct SceneCall {
 namespace read {
 // Reads one member of a call object: "target" and "call" as themselves, any other key (the
 // caller has already taken its own) as the argument.
-std::string sceneCallMember(const std::string& key, const nlohmann::json& v, SceneCall& c);
+Status sceneCallMember(const std::string& key, const nlohmann::json& v, SceneCall& c);
 }  // namespace read
 
 // Binds `call` into `slot` after the file is built (`r.deferred` and `r.registry` must be set);

@@ -55,7 +55,7 @@ LoadResult failed(const std::string& line) {
 
 struct SceneLoader::Context {
     std::string file;
-    std::vector<std::function<std::string()>> deferred;
+    std::vector<std::function<Status()>> deferred;
     std::vector<std::string> deferredWhere;
     LoadResult result;
     std::vector<Ref<SceneObject>> created;  // everything built, to undo a strict failure
@@ -153,10 +153,8 @@ LoadResult SceneLoader::instantiatePrefab(const std::string& resourcePath, Scene
 }
 
 LoadResult SceneLoader::finish(Context& ctx, std::vector<SceneObject*> roots) {
-    for (size_t i = 0; i < ctx.deferred.size(); ++i) {
-        std::string e = ctx.deferred[i]();
-        if (!e.empty()) ctx.fail(ctx.deferredWhere[i], e, m_mode);
-    }
+    for (size_t i = 0; i < ctx.deferred.size(); ++i)
+        if (Status s = ctx.deferred[i](); !s) ctx.fail(ctx.deferredWhere[i], s.error(), m_mode);
     ctx.result.roots = std::move(roots);
     return ctx.result;
 }
@@ -174,8 +172,10 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
         return nullptr;
     }
     std::string name = "New Object";
-    if (const auto* n = read::find(j, "name"))
-        if (auto e = read::text(*n, name); !e.empty()) ctx.fail(parentPath + "/?.name", e, m_mode);
+    if (const auto* n = read::find(j, "name")) {
+        if (Result<std::string> t = read::text(*n)) name = std::move(*t);
+        else ctx.fail(parentPath + "/?.name", t.error(), m_mode);
+    }
     // The path names the object in messages only: a huge name is cut there.
     const std::string path = parentPath + "/" + read::cut(name);
     if (++ctx.depth > kMaxObjectDepth) {
@@ -213,16 +213,15 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
     // A bad component list (lenient loading) still leaves the children and the active flag.
     if (const auto* c = read::find(j, "components")) applyComponents(*c, *obj, ctx, path);
     if (const auto* children = read::find(j, "children")) {
-        auto e = read::list(*children, SIZE_MAX, "a list of objects", [&](const nlohmann::json& c, size_t) {
+        Status listed = read::list(*children, SIZE_MAX, "a list of objects", [&](const nlohmann::json& c, size_t) {
             buildObject(c, obj, ctx, path, prefabDepth);
-            return std::string();
+            return Status{};
         });
-        if (!e.empty()) ctx.fail(path + ".children", e, m_mode);
+        if (!listed) ctx.fail(path + ".children", listed.error(), m_mode);
     }
     if (const auto* a = read::find(j, "active")) {
-        bool active = true;
-        if (auto e = read::boolean(*a, active); !e.empty()) ctx.fail(path + ".active", e, m_mode);
-        else obj->setActive(active);
+        if (Result<bool> active = read::boolean(*a)) obj->setActive(*active);
+        else ctx.fail(path + ".active", active.error(), m_mode);
     }
     return obj;
 }
@@ -231,11 +230,12 @@ SceneObject* SceneLoader::buildObject(const nlohmann::json& j, SceneObject* pare
 // own root) under `parent`; the instance's keys are applied over it afterwards.
 SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObject* parent, Context& ctx,
                                               const std::string& parentPath, const std::string& path, int prefabDepth) {
-    std::string res;
-    if (auto e = read::text(j["prefab"], res); !e.empty()) {
-        ctx.fail(path + ".prefab", "a prefab is named by its resource path: " + e, m_mode);
+    Result<std::string> named = read::text(j["prefab"]);
+    if (!named) {
+        ctx.fail(path + ".prefab", "a prefab is named by its resource path: " + named.error(), m_mode);
         return nullptr;
     }
+    const std::string& res = *named;
     if (prefabDepth >= kMaxPrefabDepth) {
         ctx.fail(path, "prefabs nested too deeply (a prefab that contains itself?)", LoadMode::Strict);
         return nullptr;
@@ -291,10 +291,8 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
         // Resolve the prefab's own references now, from its root, before it is renamed.
         inner.prefabRoot = obj;
         if (obj)
-            for (size_t i = 0; i < inner.deferred.size(); ++i) {
-                std::string e = inner.deferred[i]();
-                if (!e.empty()) inner.fail(inner.deferredWhere[i], e, m_mode);
-            }
+            for (size_t i = 0; i < inner.deferred.size(); ++i)
+                if (Status s = inner.deferred[i](); !s) inner.fail(inner.deferredWhere[i], s.error(), m_mode);
     } catch (const LoadError&) {
         merge();
         throw;
@@ -308,39 +306,34 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
 void SceneLoader::applyObjectKeys(const nlohmann::json& j, SceneObject& obj, Context& ctx, const std::string& path) {
     auto key = [&](const char* name, auto&& apply) {
         if (const auto* v = read::find(j, name))
-            if (std::string e = apply(*v); !e.empty()) ctx.fail(path + "." + name, e, m_mode);
+            if (Status s = apply(*v); !s) ctx.fail(path + "." + name, s.error(), m_mode);
+    };
+    // Passes a value read on to `set`, or its failure on.
+    auto then = [](auto value, auto&& set) -> Status {
+        if (!value) return Error{value.error()};
+        set(*value);
+        return {};
     };
     key("position", [&](const nlohmann::json& v) {
-        Vec3 p;
-        auto e = read::vec3(v, p, kPositionRange, 0);
-        if (e.empty()) obj.setLocalPosition(p);
-        return e;
+        return then(read::vec3(v, kPositionRange, 0), [&](Vec3 p) { obj.setLocalPosition(p); });
     });
     key("scale", [&](const nlohmann::json& v) {
-        Vec3 s;
-        auto e = read::vec3(v, s, kScaleRange, 1);
-        if (e.empty()) obj.setLocalScale(s);
-        return e;
+        return then(read::vec3(v, kScaleRange, 1), [&](Vec3 s) { obj.setLocalScale(s); });
     });
     key("rotation", [&](const nlohmann::json& v) {
-        float degrees = 0;
-        auto e = read::number(v, degrees, kDegreesRange);
-        if (e.empty()) obj.setLocalRotation(degrees);
-        return e;
+        return then(read::number(v, kDegreesRange),
+                    [&](double degrees) { obj.setLocalRotation(static_cast<float>(degrees)); });
     });
-    key("layer", [&](const nlohmann::json& v) {
+    key("layer", [&](const nlohmann::json& v) -> Status {
         int index = -1;
         if (v.is_string()) index = m_runtime.project().layerIndex(v.get<std::string>());
-        else if (!read::integer(v, index, 0, 31).empty()) index = -1;
-        if (index < 0) return "unknown layer " + read::shown(v);
+        else if (Result<long long> i = read::integer(v, 0, 31)) index = static_cast<int>(*i);
+        if (index < 0) return Error{"unknown layer " + read::shown(v)};
         obj.setLayer(index);
-        return std::string();
+        return {};
     });
     key("persistent", [&](const nlohmann::json& v) {
-        bool persistent = false;
-        auto e = read::boolean(v, persistent);
-        if (e.empty()) obj.setPersistent(persistent);
-        return e;
+        return then(read::boolean(v), [&](bool persistent) { obj.setPersistent(persistent); });
     });
 }
 
@@ -374,7 +367,8 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
         for (auto& [key, value] : cj.items()) {
             if (key == "type") continue;
             if (key == "enabled") {
-                if (auto e = read::boolean(value, enabled); !e.empty()) ctx.fail(where + ".enabled", e, m_mode);
+                if (Result<bool> on = read::boolean(value)) enabled = *on;
+                else ctx.fail(where + ".enabled", on.error(), m_mode);
                 continue;
             }
             const FieldDesc* f = ct->field(key);
@@ -384,11 +378,10 @@ bool SceneLoader::applyComponents(const nlohmann::json& list, SceneObject& obj, 
             }
             size_t before = ctx.deferred.size();
             resolver.deferredNamesComponent = false;
-            std::string e = f->apply(*component, value, resolver);
-            if (!e.empty()) {
+            if (Status applied = f->apply(*component, value, resolver); !applied) {
                 // A refused field keeps its initial value: nothing it queued may run.
                 ctx.deferred.resize(before);
-                ctx.fail(where + "." + key, e, m_mode);
+                ctx.fail(where + "." + key, applied.error(), m_mode);
                 continue;
             }
             for (size_t i = before; i < ctx.deferred.size(); ++i)

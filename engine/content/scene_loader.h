@@ -53,6 +53,10 @@ private:
     std::map<std::filesystem::path, std::shared_ptr<const Entry>> m_files;
 };
 
+// What a load built and every fault it met. A report rather than a Result (engine/core/result.h):
+// a lenient load goes on past its faults and builds the rest, so a failed load may still hand
+// back roots, and the faults are many. `ok` is false once there is one; a load that stops at
+// a fault (any fault of a strict load, a few of any load) hands back no roots.
 struct LoadResult {
     bool ok = true;
     std::vector<std::string> errors;  // "file: /Object/Path: what"

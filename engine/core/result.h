@@ -4,6 +4,14 @@
 // Result<void> (Status) carries no value. A failure the caller cannot go on from is an
 // exception instead; everything else comes back as one of these.
 //
+// A reader that fills storage in place (a component's field, a list) returns a Status and
+// writes only on success. A parser may throw inside itself to leave a deep file at once, as
+// long as its boundary catches that and returns the Result (the sound recipe, the NRBF reader).
+// Two reports stay structs of their own, being more than a value or a message: a scene load's
+// LoadResult (a lenient load goes on past its faults, so it hands back what it built together
+// with every fault) and nrbf::ReadResult (a failure is a message at a byte of the stream, and
+// that offset is data its callers hold against the input).
+//
 //   Result<Config> readConfig(path);        // return config;  or  return Error{"PATH: why"};
 //   if (auto r = readConfig(p)) use(*r); else log::error(r.error());
 //

@@ -41,7 +41,7 @@ struct FieldReader<LayerMask> {
     static std::string kind(const Limits&) {
         return "a layer mask ([\"Layer\", ...], \"everything\", \"nothing\" or an integer)";
     }
-    static std::string read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Limits&);
+    static Status read(const nlohmann::json& j, LayerMask& out, ReferenceResolver&, const Limits&);
 };
 
 }  // namespace engine

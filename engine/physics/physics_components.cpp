@@ -49,14 +49,14 @@ void CircleCollider::fields(Fields<CircleCollider>& f) {
 namespace {
 // An outline: a bounded list of points, each within reach of the body.
 template <class C>
-std::string readOutline(C& c, const nlohmann::json& j, ReferenceResolver& r) {
+Status readOutline(C& c, const nlohmann::json& j, ReferenceResolver& r) {
     if (read::listSize(j) > kMaxOutlinePoints)
-        return "expected at most " + std::to_string(kMaxOutlinePoints) + " points, got " +
-               std::to_string(read::listSize(j));
+        return Error{"expected at most " + std::to_string(kMaxOutlinePoints) + " points, got " +
+                     std::to_string(read::listSize(j))};
     std::vector<Vec2> points;
-    auto e = FieldReader<std::vector<Vec2>>::read(j, points, r, kLocalRange);
-    if (e.empty()) c.setPoints(std::move(points));
-    return e;
+    Status parsed = FieldReader<std::vector<Vec2>>::read(j, points, r, kLocalRange);
+    if (parsed) c.setPoints(std::move(points));
+    return parsed;
 }
 const std::string kOutlineKind = "a list of at most 1024 [x, y], each " + read::numberKind(kLocalRange);
 }  // namespace

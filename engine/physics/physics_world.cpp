@@ -107,9 +107,8 @@ PhysicsWorldDef PhysicsWorldDef::fromProject(const ProjectSettings& project) {
     if (auto g = ph.find("gravity"); g != ph.end()) {
         // Through the validated reader: a gravity of 1e39 is infinite as a float, and Box2D
         // turns every body it touches into NaN.
-        Vec2 gravity;
-        if (auto e = read::vec2(*g, gravity, kGravityRange); e.empty()) def.gravity = gravity;
-        else log::warning("project physics: gravity must be [x, y] in m/s^2: " + e);
+        if (Result<Vec2> gravity = read::vec2(*g, kGravityRange)) def.gravity = *gravity;
+        else log::warning("project physics: gravity must be [x, y] in m/s^2: " + gravity.error());
     }
     if (auto q = ph.find("queriesHitTriggers"); q != ph.end() && q->is_boolean())
         def.queriesHitTriggers = q->get<bool>();

@@ -14,9 +14,9 @@ namespace engine {
 void Camera::fields(Fields<Camera>& f) {
     f.field("orthographicSize", &Camera::orthographicSize, kSizeRange)
         .custom("viewport", "[x, y, w, h], each " + read::numberKind(kUnitRange),
-                [](Camera& c, const nlohmann::json& j, ReferenceResolver&) -> std::string {
+                [](Camera& c, const nlohmann::json& j, ReferenceResolver&) -> Status {
                     float v[4] = {0, 0, 1, 1};
-                    if (auto e = read::numbers(j, v, 4, 4, kUnitRange, "[x, y, w, h]"); !e.empty()) return e;
+                    if (Status s = read::numbers(j, v, 4, 4, kUnitRange, "[x, y, w, h]"); !s) return s;
                     c.viewport = {v[0], v[1], v[2], v[3]};
                     return {};
                 })

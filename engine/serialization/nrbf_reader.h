@@ -32,6 +32,8 @@ struct ReadLimits {
     bool allowTrailingBytes = false;  // bytes after the end record
 };
 
+// A report rather than a Result (engine/core/result.h): a failure is a message and the byte it
+// was found at, which callers check against the input and put in their own words (describe()).
 struct ReadResult {
     std::optional<Graph> graph;  // set on success
     std::string error;           // what is wrong, on failure

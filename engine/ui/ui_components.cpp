@@ -35,57 +35,58 @@ const std::shared_ptr<const EnumNames>& partShapes() {
 
 // A picture's parts: [{"shape": "polygon", "points": [[x, y], ...], "color": ...},
 // {"shape": "ellipse", "area": [x, y, w, h], ...}], in fractions of the image's rectangle.
-std::string readImageParts(Image& image, const nlohmann::json& j, ReferenceResolver& r) {
+Status readImageParts(Image& image, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of parts {shape, area, points, cornerRadius, color}";
     std::vector<ImagePart> parts;
-    auto e = read::list(
+    Status listed = read::list(
         j, 1024, kind,
-        [&](const nlohmann::json& pj, size_t) -> std::string {
+        [&](const nlohmann::json& pj, size_t) -> Status {
             ImagePart part;
-            auto pe = read::members(pj, kind, {"shape", "area", "points", "cornerRadius", "color"},
-                                    [&](const std::string& key, const nlohmann::json& v) -> std::string {
-                                        if (key == "shape")
-                                            return FieldReader<std::string>::read(v, part.shape, r, partShapes());
-                                        if (key == "area") {
-                                            float a[4] = {0, 0, 1, 1};
-                                            auto ae = read::numbers(v, a, 4, 4, kPartRange, "[x, y, w, h]");
-                                            if (ae.empty()) part.area = {a[0], a[1], a[2], a[3]};
-                                            return ae;
-                                        }
-                                        if (key == "points")
-                                            return FieldReader<std::vector<Vec2>>::read(v, part.points, r, kPartRange);
-                                        if (key == "cornerRadius")
-                                            return read::number(v, part.cornerRadius, kExtentRange);
-                                        return read::color(v, part.color);
-                                    });
-            if (!pe.empty()) return pe;
-            if (part.shape == "polygon" && part.points.size() < 3) return "a polygon needs at least 3 points";
+            Status parsed =
+                read::members(pj, kind, {"shape", "area", "points", "cornerRadius", "color"},
+                              [&](const std::string& key, const nlohmann::json& v) -> Status {
+                                  if (key == "shape")
+                                      return FieldReader<std::string>::read(v, part.shape, r, partShapes());
+                                  if (key == "area") {
+                                      float a[4] = {0, 0, 1, 1};
+                                      Status area = read::numbers(v, a, 4, 4, kPartRange, "[x, y, w, h]");
+                                      if (area) part.area = {a[0], a[1], a[2], a[3]};
+                                      return area;
+                                  }
+                                  if (key == "points")
+                                      return FieldReader<std::vector<Vec2>>::read(v, part.points, r, kPartRange);
+                                  if (key == "cornerRadius")
+                                      return read::into(part.cornerRadius, read::number(v, kExtentRange));
+                                  return read::into(part.color, read::color(v));
+                              });
+            if (!parsed) return parsed;
+            if (part.shape == "polygon" && part.points.size() < 3) return Error{"a polygon needs at least 3 points"};
             parts.push_back(std::move(part));
             return {};
         },
         "part");
-    if (e.empty()) image.parts = std::move(parts);
-    return e;
+    if (listed) image.parts = std::move(parts);
+    return listed;
 }
 
 // What a click does, wired in the scene file: a list of scene calls (scene_call.h).
-std::string readButtonCalls(Button& button, const nlohmann::json& j, ReferenceResolver& r) {
+Status readButtonCalls(Button& button, const nlohmann::json& j, ReferenceResolver& r) {
     static const char* kind = "a list of calls {target, call, argument}";
-    if (!r.deferred || !r.registry) return "calls can only be wired while a file loads";
+    if (!r.deferred || !r.registry) return Error{"calls can only be wired while a file loads"};
     std::vector<SceneCall> calls(read::listSize(j));
-    auto e = read::list(
+    Status listed = read::list(
         j, 1024, kind,
-        [&](const nlohmann::json& cj, size_t i) -> std::string {
+        [&](const nlohmann::json& cj, size_t i) -> Status {
             SceneCall& c = calls[i];
-            auto ce = read::members(
+            Status parsed = read::members(
                 cj, kind, {"target", "call", "argument"},
                 [&](const std::string& key, const nlohmann::json& v) { return read::sceneCallMember(key, v, c); });
-            if (!ce.empty()) return ce;
-            if (!c.hasTarget || !c.hasCall) return read::expect(kind, cj);
+            if (!parsed) return parsed;
+            if (!c.hasTarget || !c.hasCall) return Error{read::expect(kind, cj)};
             return {};
         },
         "call");
-    if (!e.empty()) return e;
+    if (!listed) return listed;
     // Slots are sized up front: each deferred binding writes into its own.
     button.sceneCalls.assign(calls.size(), {});
     for (size_t i = 0; i < calls.size(); ++i)

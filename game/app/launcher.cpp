@@ -292,7 +292,7 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
         engine::CaptureDevice* capture = audio.capture();
         std::string err = capture ? capture->error() : std::string("the sound is not captured");
         if (!err.empty()) {
-            if (capture) capture->finish();  // reported here, not again on the way out
+            if (capture) static_cast<void>(capture->finish());  // reported here, not again on the way out
             engine::log::error("audio-out: " + err);
             exitCode = 1;
             return nullptr;
@@ -451,8 +451,8 @@ int Session::finish() {
     }
     if (!m_options.audioOutFile.empty()) {
         engine::CaptureDevice* capture = runtime.systemOrAdd<engine::AudioSystem>().capture();
-        if (std::string err = capture ? capture->finish() : std::string(); !err.empty()) {
-            engine::log::error("audio-out: " + err);
+        if (engine::Status finished = capture ? capture->finish() : engine::Status{}; !finished) {
+            engine::log::error("audio-out: " + finished.error());
             exitCode = 1;
         }
     }

@@ -89,10 +89,9 @@ TEST(FuzzFindings, ASoundRecipeIsRefusedOrPlaysFiniteSamples) {
         std::string error;
         auto j = parseJson(*readFile(file), file.string(), error);
         ASSERT_TRUE(j) << error;
-        SoundRecipe recipe;
-        error = parseSoundRecipe(*j, params, recipe);
-        if (!error.empty()) continue;
-        auto generator = makeGenerator(recipe, 48000, 1);
+        Result<SoundRecipe> recipe = parseSoundRecipe(*j, params);
+        if (!recipe) continue;
+        auto generator = makeGenerator(*recipe, 48000, 1);
         std::vector<float> out(2 * kMaxBlockFrames);
         const float values[1] = {0.5f};
         for (int b = 0; b < 64; ++b) {
@@ -110,13 +109,12 @@ TEST(FuzzFindings, AnAudioBankIsRefusedWithItsFileOrHoldsOnlyNumbersTheMixerCanU
         auto names = bankNamesInProject(file);
         ASSERT_FALSE(names.empty());
         for (const std::string& name : names) {
-            BankData bank;
-            std::string error = loadBankFromProject(file, name, bank, 48000);
-            if (!error.empty()) {
-                EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+            Result<BankData> bank = loadBankFromProject(file, name, 48000);
+            if (!bank) {
+                EXPECT_EQ(bank.error().rfind(file.string() + ": ", 0), 0u) << bank.error();
                 continue;
             }
-            for (const auto& e : bank.events) {
+            for (const auto& e : bank->events) {
                 EXPECT_GE(e->maxVoices, 1) << e->path;
                 EXPECT_LE(e->maxVoices, 64) << e->path;
             }

@@ -9,6 +9,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
 #include "engine/core/game_clock.h"
+#include "tests/support/failure.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -42,7 +43,7 @@ struct AnimatorTest : ::testing::Test {
     Animator* anim = nullptr;
     void SetUp() override {
         anim = rt->createObject("Seed")->addComponent<Animator>();
-        ASSERT_EQ(anim->configure(nlohmann::json::parse(kSeed)), "");
+        ASSERT_EQ(testing_support::failureOf(anim->configure(nlohmann::json::parse(kSeed))), "");
     }
 };
 
@@ -102,10 +103,10 @@ TEST_F(AnimatorTest, ResetGoesToTheDefaultStateWithDefaultParametersAtOnce) {
     // Evaluated at once: parameters set before the reset are defaults again, but a machine
     // whose default state leads on at once moves in the reset itself.
     Animator* other = rt->createObject("Other")->addComponent<Animator>();
-    ASSERT_EQ(other->configure(nlohmann::json::parse(R"({
+    ASSERT_EQ(testing_support::failureOf(other->configure(nlohmann::json::parse(R"({
         "parameters": {"on": true},
         "states": [{"name": "a"}, {"name": "b"}],
-        "transitions": [{"from": "a", "to": "b", "when": [["on"]]}]})")),
+        "transitions": [{"from": "a", "to": "b", "when": [["on"]]}]})"))),
               "");
     other->resetToDefault();
     EXPECT_EQ(other->currentState(), "b");

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "tests/engine/audio/audio_probe.h"
+#include "tests/support/failure.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -27,10 +28,10 @@ TEST(AudioGuid, ParsesTheWrittenFormAndRejectsNearMisses) {
 }
 
 TEST(AudioProject, TheGameProjectLoadsWithEveryEventTheGameNames) {
-    BankData bank;
-    std::string error =
-        loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master", bank);
-    ASSERT_EQ(error, "");
+    Result<BankData> loaded =
+        loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master");
+    ASSERT_EQ(testing_support::failureOf(loaded), "");
+    const BankData& bank = *loaded;
     std::vector<std::string> paths;
     for (auto& e : bank.events) paths.push_back(e->path);
     for (const char* needed : {"event:/Music/Music", "event:/SFX/Tunnel/Tunnel Go Down",
@@ -147,14 +148,13 @@ TEST(AudioProject, MalformedProjectsGiveAClearErrorNamingFileAndEvent) {
     TempDir dir;
     for (const BadProject& c : cases) {
         auto file = audio_probe::writeProject(dir.path(), c.text);
-        BankData out;
-        std::string error = loadBankFromProject(file, "Master", out);
+        std::string error = testing_support::failureOf(loadBankFromProject(file, "Master"));
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(file.string()), std::string::npos) << c.what << ": " << error;
     }
-    BankData out;
-    EXPECT_NE(loadBankFromProject(dir.path() / "missing.json", "Master", out).find("cannot be read"),
-              std::string::npos);
+    EXPECT_NE(
+        testing_support::failureOf(loadBankFromProject(dir.path() / "missing.json", "Master")).find("cannot be read"),
+        std::string::npos);
 }
 
 TEST(AudioProject, BanksLoadOffTheGameThreadAndAFailedBankIsLoggedNotLoaded) {

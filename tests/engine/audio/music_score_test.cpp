@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio_project.h"
 #include "engine/audio/music_score.h"
+#include "tests/support/failure.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -18,9 +19,10 @@ namespace {
 const EventDescription& gameMusic() {
     static BankData bank;
     if (bank.events.empty()) {
-        std::string error =
-            loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master", bank);
-        EXPECT_EQ(error, "");
+        Result<BankData> loaded =
+            loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master");
+        EXPECT_EQ(testing_support::failureOf(loaded), "");
+        if (loaded) bank = std::move(*loaded);
     }
     for (const auto& e : bank.events)
         if (e->path == "event:/Music/Music") return *e;
@@ -39,10 +41,9 @@ std::vector<StepNotes> notesOfLoop(const MusicRecipe& m) {
 
 // One music recipe from a JSON "sound" with no parameters.
 MusicRecipe music(const std::string& text) {
-    SoundRecipe r;
-    std::string error = parseSoundRecipe(nlohmann::json::parse(text), {}, r);
-    EXPECT_EQ(error, "");
-    return r.music;
+    Result<SoundRecipe> r = parseSoundRecipe(nlohmann::json::parse(text), {});
+    EXPECT_EQ(testing_support::failureOf(r), "");
+    return r ? r->music : MusicRecipe{};
 }
 
 // C major, two bars of C then G; a motif of eighths with rests; one melody layer.

@@ -12,6 +12,7 @@
 #include "engine/audio/sound_generator.h"
 #include "engine/audio/sound_recipe.h"
 #include "tests/engine/audio/audio_probe.h"
+#include "tests/support/failure.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -252,10 +253,10 @@ TEST(Music, FullIntensityWithEveryEffectStaysBelowTheClipper) {
     music.setParameter("Intensity", 1.0f, true);
     music.start();
     std::vector<EventInstance> effects;
-    BankData bank;
-    ASSERT_EQ(loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master", bank), "");
+    Result<BankData> bank = loadBankFromProject(testing_support::realAssetRoot() / "audio" / "project.json", "Master");
+    ASSERT_EQ(testing_support::failureOf(bank), "");
     std::vector<std::string> paths;
-    for (const auto& e : bank.events)
+    for (const auto& e : bank->events)
         if (e->bus == "bus:/SFX") paths.push_back(e->path);
     ASSERT_GE(paths.size(), 17u);
     const MusicRecipe& m = audio.findEvent("event:/Music/Music")->sound.music;
@@ -292,8 +293,9 @@ std::unique_ptr<SoundGenerator> twoSectionPiece(float fadeIn = 0) {
                   "instrument": {"wave": "sine", "attack": 0.01, "sustain": 1, "decay": 0.1, "release": 0.02, "gain": 0.5}}],
       "sections": [{"name": "calm", "chords": [{"notes": [57], "bass": 45}], "when": {"param": "Level", "max": 0.5}},
                    {"name": "loud", "chords": [{"notes": [64], "bass": 52}], "when": {"param": "Level", "min": 0.5}}]})";
-    recipe = SoundRecipe{};
-    EXPECT_EQ(parseSoundRecipe(nlohmann::json::parse(text), params, recipe), "");
+    Result<SoundRecipe> parsed = parseSoundRecipe(nlohmann::json::parse(text), params);
+    EXPECT_EQ(testing_support::failureOf(parsed), "");
+    recipe = parsed ? std::move(*parsed) : SoundRecipe{};
     return makeGenerator(recipe, static_cast<float>(kRate), 7);
 }
 

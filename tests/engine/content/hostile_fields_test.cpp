@@ -18,6 +18,7 @@
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/label.h"
+#include "tests/support/failure.h"
 #include "tests/support/test_runtime.h"
 
 using namespace engine;
@@ -370,8 +371,7 @@ TEST(HostileRecipes, EveryToneAndMusicNumberIsCheckedAndNamed) {
     };
     const std::vector<ParameterDef> params{{"P", 0, 1, 0, 0}};
     for (const Case& c : cases) {
-        SoundRecipe out;
-        std::string error = parseSoundRecipe(parseHostile(c.recipe), params, out);
+        std::string error = testing_support::failureOf(parseSoundRecipe(parseHostile(c.recipe), params));
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.recipe << " -> " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }

@@ -13,6 +13,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/json_io.h"
 #include "engine/render/render_backend.h"
+#include "tests/support/failure.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_runtime.h"
 
@@ -153,10 +154,10 @@ TEST(Outputs, AFullDiskLeavesTheOldFileAndSaysSo) {
     {
         FileSizeLimit limit(4096);
         WavWriter writer;
-        ASSERT_EQ(writer.open(wav, 48000), "");
+        ASSERT_EQ(testing_support::failureOf(writer.open(wav, 48000)), "");
         std::vector<float> block(2 * 4800, 0.25f);
         writer.write(block.data(), 4800);
-        EXPECT_NE(writer.close().find("writing failed"), std::string::npos);
+        EXPECT_NE(testing_support::failureOf(writer.close()).find("writing failed"), std::string::npos);
         EXPECT_NE(picture.savePng(png.string()), "");
     }
     EXPECT_EQ(readFile(wav), std::optional<std::string>("old"));
@@ -179,7 +180,8 @@ TEST(Outputs, WritersRefuseToReplaceWhatIsNotARegularFile) {
         special.make(path);
         auto before = std::filesystem::symlink_status(path).type();
         WavWriter writer;
-        EXPECT_NE(writer.open(path, 48000).find("refusing to replace it"), std::string::npos);
+        EXPECT_NE(testing_support::failureOf(writer.open(path, 48000)).find("refusing to replace it"),
+                  std::string::npos);
         EXPECT_NE(picture.savePng(path.string()).find("refusing to replace it"), std::string::npos);
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
     }

@@ -11,6 +11,7 @@
 #include "game/audio/audio_components.h"
 #include "game/audio/audio_manager.h"
 #include "game/audio/music_player.h"
+#include "tests/support/failure.h"
 
 using namespace game;
 
@@ -55,9 +56,9 @@ TEST(AudioFields, SceneValuesAreReadOrRefusedWithAClearMessage) {
         const FieldDesc* field = type->field(c.field);
         ASSERT_TRUE(field) << c.type << "." << c.field;
         auto component = type->create();
-        std::vector<std::function<std::string()>> deferred;
+        std::vector<std::function<Status()>> deferred;
         ReferenceResolver resolver{[](std::string_view) -> SceneObject* { return nullptr; }, &deferred};
-        std::string error = field->apply(*component, c.value, resolver);
+        std::string error = testing_support::failureOf(field->apply(*component, c.value, resolver));
         if (c.error) EXPECT_NE(error.find(c.error), std::string::npos) << c.type << "." << c.field << ": " << error;
         else EXPECT_EQ(error, "") << c.type << "." << c.field;
     }
@@ -73,9 +74,11 @@ TEST(AudioFields, EveryEventFieldOfTheAudioManagerIsSettable) {
                              "endMessage", "openBook", "closeBook", "turnPage"})
         EXPECT_TRUE(type->field(name)) << name;
     auto manager = type->create();
-    std::vector<std::function<std::string()>> deferred;
+    std::vector<std::function<Status()>> deferred;
     ReferenceResolver resolver{[](std::string_view) -> SceneObject* { return nullptr; }, &deferred};
-    ASSERT_EQ(type->field("hoe")->apply(*manager, "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", resolver), "");
+    ASSERT_EQ(testing_support::failureOf(
+                  type->field("hoe")->apply(*manager, "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", resolver)),
+              "");
     EXPECT_EQ(static_cast<AudioManager&>(*manager).hoe.guid.toString(), "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}");
     EXPECT_TRUE(static_cast<AudioManager&>(*manager).bug.isNull());
 }
