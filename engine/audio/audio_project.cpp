@@ -20,15 +20,14 @@ constexpr size_t kMaxProjectBytes = 8u << 20;
 constexpr size_t kMaxEvents = 4096;
 
 std::optional<json> readProject(const std::filesystem::path& file, std::string& error) {
-    FileRead bytes = readFileChecked(file, kMaxProjectBytes);
+    Result<std::string> bytes = readFileChecked(file, kMaxProjectBytes);
     if (!bytes) {
-        error = bytes.failure == ReadFailure::Missing ? file.string() + ": cannot be read" : bytes.error;
+        error = bytes.failure().kind == Error::Kind::Missing ? file.string() + ": cannot be read" : bytes.error();
         return std::nullopt;
     }
-    std::string why;
-    auto parsed = parseJson(*bytes.bytes, "", why);
+    auto parsed = parseJson(*bytes, "");
     if (!parsed) {
-        error = file.string() + ": not valid JSON (" + why + ")";
+        error = file.string() + ": not valid JSON (" + parsed.error() + ")";
         return std::nullopt;
     }
     json j = std::move(*parsed);

@@ -39,7 +39,7 @@ std::string WavWriter::open(const std::filesystem::path& path, int sampleRate, i
     m_channels = channels;
     m_frames = 0;
     m_full = false;
-    if (std::string e = checkOutputTarget(path); !e.empty()) return e;
+    if (Status target = checkOutputTarget(path); !target) return target.error();
     std::random_device rd;
     m_tmp = path;
     m_tmp += ".tmp" + std::to_string(rd() % 1000000);

@@ -56,7 +56,7 @@ int memClose(SDL_RWops* rw) {
 
 std::string PixelBuffer::savePng(const std::string& file) const {
     if (width <= 0 || height <= 0) return "no picture to save";
-    if (std::string e = checkOutputTarget(file); !e.empty()) return e;
+    if (Status target = checkOutputTarget(file); !target) return target.error();
     // The atomic write would make missing folders; a picture goes only where asked.
     const std::filesystem::path dir = std::filesystem::path(file).parent_path();
     std::error_code ec;
@@ -87,7 +87,7 @@ std::string PixelBuffer::savePng(const std::string& file) const {
     SDL_FreeSurface(s);
     if (rc != 0) return std::string("cannot encode the picture: ") + IMG_GetError();
 #endif
-    if (std::string e = writeFileAtomic(file, png.bytes); !e.empty()) return e;
+    if (Status written = writeFileAtomic(file, png.bytes); !written) return written.error();
     return {};
 }
 

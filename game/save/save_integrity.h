@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "game/save/serialized_game.h"
 
 namespace game {
@@ -47,8 +48,8 @@ struct IntegrityRecord {
 };
 
 std::string formatIntegrity(const IntegrityRecord& record);
-// Nullopt, with `why`, for text that is not a whole, unaltered integrity record.
-std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string& why);
+// The record, or why `text` is not a whole, unaltered integrity record.
+engine::Result<IntegrityRecord> parseIntegrity(std::string_view text);
 
 // Which file a stored game came from.
 enum class SaveSource { None, Binary, Copy };

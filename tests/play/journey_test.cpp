@@ -154,9 +154,9 @@ struct GameRun {
 };
 
 SerializedGame readSave(const fs::path& dir) {
-    SaveReadResult r = readSaveFile(dir / kSaveFileName);
-    EXPECT_TRUE(r.ok()) << r.error;
-    return r.ok() ? *r.game : SerializedGame{};
+    engine::Result<SerializedGame> r = readSaveFile(dir / kSaveFileName);
+    EXPECT_TRUE(r.ok()) << r.error();
+    return r.ok() ? *r : SerializedGame{};
 }
 
 // Continue from the title, pressed by the pointer as a player would.
@@ -286,9 +286,8 @@ journey::Route routeAheadOf(const journey::Route& route, const SerializedGame& s
 
 TEST(Journey, AGameSavedHalfWayContinuesWhereItWasLeft) {
     TempDir dir;
-    std::string error;
-    auto script = engine::InputScript::load(replayFile(), &error);
-    ASSERT_TRUE(script) << error;
+    auto script = engine::InputScript::load(replayFile());
+    ASSERT_TRUE(script) << script.error();
     {
         // Half the recording, then on to the next death that has grown its plant (the game has
         // saved it), and the player quits there.
@@ -313,6 +312,7 @@ TEST(Journey, AGameSavedHalfWayContinuesWhereItWasLeft) {
     expectTheWorldOf(again, save);
 
     // And the rest of the journey plays on from there to its end.
+    std::string error;
     auto route = journey::Route::load(testing_support::realAssetRoot() / "journey" / "route.json", error);
     ASSERT_TRUE(route) << error;
     const journey::Route ahead = routeAheadOf(*route, save);

@@ -132,8 +132,8 @@ struct MechanicsScene {
     }
     int storedProgress() {
         saves->flushSaves();
-        SaveReadResult r = readSaveFile(rt.dataDir.path() / kSaveFileName);
-        return r.ok() ? r.game->progress : -1;
+        engine::Result<SerializedGame> r = readSaveFile(rt.dataDir.path() / kSaveFileName);
+        return r.ok() ? r->progress : -1;
     }
     float x() const { return seed->position().x; }
     float y() const { return seed->position().y; }

@@ -48,9 +48,8 @@ void TestRuntime::seconds(float s) {
 }
 
 std::string TestRuntime::replayFromNow(const std::string& script) {
-    std::string err;
-    auto parsed = engine::InputScript::parse(script, &err);
-    if (!parsed) return err.empty() ? "the script did not parse" : err;
+    auto parsed = engine::InputScript::parse(script);
+    if (!parsed) return parsed.error();
     engine::InputScript shifted;
     const uint64_t now = runtime->clock().frameCount();
     for (const auto& [frame, event] : parsed->events()) shifted.add(now + frame, event);
