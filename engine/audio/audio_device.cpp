@@ -58,19 +58,17 @@ void ClockedAudioDevice::renderFrames(long long frames) {
 
 CaptureDevice::CaptureDevice(Mixer& mixer, bool keepInMemory, const std::filesystem::path& wavFile)
     : ClockedAudioDevice(mixer), m_keep(keepInMemory) {
-    if (!wavFile.empty()) m_error = m_wav.open(wavFile, mixer.sampleRate());
+    if (!wavFile.empty()) m_status = m_wav.open(wavFile, mixer.sampleRate());
 }
 
-CaptureDevice::~CaptureDevice() { finish(); }
+CaptureDevice::~CaptureDevice() { (void)finish(); }
 
-std::string CaptureDevice::finish() {
+Status CaptureDevice::finish() {
     if (m_finished) return {};
     m_finished = true;
-    if (m_wav.isOpen()) {
-        std::string e = m_wav.close();
-        if (!e.empty()) m_error = e;
-    }
-    return m_error;
+    if (m_wav.isOpen())
+        if (Status closed = m_wav.close(); !closed) m_status = closed;
+    return m_status;
 }
 
 void CaptureDevice::consume(const float* interleaved, int frames) {
@@ -82,12 +80,9 @@ SdlAudioHold::~SdlAudioHold() {
     if (m_held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Mixer& mixer, std::string& error, SdlAudioHold* keepUp) {
+Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::open(Mixer& mixer, SdlAudioHold* keepUp) {
     quietAudioBackends();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
-        return nullptr;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{SDL_GetError()};
     SDL_AudioSpec want{};
     want.freq = mixer.sampleRate();
     want.format = AUDIO_F32SYS;
@@ -100,10 +95,10 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Mixer& mixer, std::string& 
     SDL_AudioSpec have{};
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (id == 0) {
-        error = SDL_GetError();
+        Error error{SDL_GetError()};
         if (keepUp) keepUp->hold();
         else SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return error;
     }
     std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(mixer, id));
     SDL_PauseAudioDevice(id, 0);

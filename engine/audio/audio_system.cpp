@@ -196,13 +196,13 @@ AudioSystem::AudioSystem(Runtime& runtime, const AudioSystemDef& def)
     : m_runtime(runtime), m_def(filledIn(runtime, def)), m_core(std::make_shared<AudioCore>(def.mixer)) {
     Mixer& mixer = m_core->mixer;
     if (m_def.output == AudioOutput::Device) {
-        std::string error;
         m_sdlAudio = std::make_unique<SdlAudioHold>();
-        m_device = SdlAudioDevice::open(mixer, error, m_sdlAudio.get());
-        if (!m_device) log::warning("audio: no output device (" + error + "); the game plays on silent");
+        auto device = SdlAudioDevice::open(mixer, m_sdlAudio.get());
+        if (device) m_device = std::move(*device);
+        else log::warning("audio: no output device (" + device.error() + "); the game plays on silent");
     } else if (m_def.output == AudioOutput::Capture) {
         auto capture = std::make_unique<CaptureDevice>(mixer, def.keepCapture, def.wavFile);
-        if (!capture->error().empty()) log::warning("audio: " + capture->error() + "; the sound is not written");
+        if (!capture->status()) log::warning("audio: " + capture->status().error() + "; the sound is not written");
         m_device = std::move(capture);
     }
     if (!m_device) m_device = std::make_unique<NullAudioDevice>(mixer);
@@ -214,8 +214,7 @@ AudioSystem::~AudioSystem() {
     for (auto& p : m_pending)
         if (p->worker.joinable()) p->worker.join();
     if (auto* cap = capture()) {
-        std::string e = cap->finish();
-        if (!e.empty()) log::warning("audio: " + e);
+        if (Status finished = cap->finish(); !finished) log::warning("audio: " + finished.error());
     }
     m_device.reset();  // the device thread stops before the mixer goes
 }

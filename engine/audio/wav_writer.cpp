@@ -30,21 +30,21 @@ void put32(std::ofstream& f, uint32_t v) {
 
 WavWriter::WavWriter(uint64_t maxDataBytes) : m_maxDataBytes(std::min(maxDataBytes, kMaxDataBytes)) {}
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::~WavWriter() { (void)close(); }  // an owner that wants to hear of a failure closes first
 
-std::string WavWriter::open(const std::filesystem::path& path, int sampleRate, int channels) {
-    close();
-    if (channels < 1) return path.string() + ": needs at least one channel";
+Status WavWriter::open(const std::filesystem::path& path, int sampleRate, int channels) {
+    (void)close();  // an earlier file's failure is its own
+    if (channels < 1) return Error{path.string() + ": needs at least one channel"};
     m_path = path;
     m_channels = channels;
     m_frames = 0;
     m_full = false;
-    if (Status target = checkOutputTarget(path); !target) return target.error();
+    if (Status target = checkOutputTarget(path); !target) return target;
     std::random_device rd;
     m_tmp = path;
     m_tmp += ".tmp" + std::to_string(rd() % 1000000);
     m_file.open(m_tmp, std::ios::binary | std::ios::trunc);
-    if (!m_file) return path.string() + ": cannot be written (" + std::strerror(errno) + ")";
+    if (!m_file) return Error{path.string() + ": cannot be written (" + std::strerror(errno) + ")"};
     m_file.write("RIFF", 4);
     put32(m_file, 0);
     m_file.write("WAVEfmt ", 8);
@@ -57,7 +57,8 @@ std::string WavWriter::open(const std::filesystem::path& path, int sampleRate, i
     put16(m_file, 16);
     m_file.write("data", 4);
     put32(m_file, 0);
-    return m_file ? std::string() : path.string() + ": cannot be written";
+    if (!m_file) return Error{path.string() + ": cannot be written"};
+    return {};
 }
 
 void WavWriter::write(const float* interleaved, int frames) {
@@ -79,7 +80,7 @@ void WavWriter::write(const float* interleaved, int frames) {
     m_frames += static_cast<uint64_t>(frames);
 }
 
-std::string WavWriter::close() {
+Status WavWriter::close() {
     if (!m_file.is_open()) return {};
     // write() keeps the data within the cap, so both sizes fit their 32 bits exactly.
     const auto dataBytes = static_cast<uint32_t>(m_frames * static_cast<uint64_t>(m_channels) * 2);
@@ -99,14 +100,15 @@ std::string WavWriter::close() {
     }
     if (!ok) {
         ::unlink(m_tmp.c_str());
-        return m_path.string() + ": writing failed (disk full?); the file was not written";
+        return Error{m_path.string() + ": writing failed (disk full?); the file was not written"};
     }
     if (std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
-        std::string err = m_path.string() + ": cannot be replaced: " + std::strerror(errno);
+        Error err{m_path.string() + ": cannot be replaced: " + std::strerror(errno)};
         ::unlink(m_tmp.c_str());
         return err;
     }
-    if (m_full) return m_path.string() + ": reached the largest size a WAV file can hold; the rest was not written";
+    if (m_full)
+        return Error{m_path.string() + ": reached the largest size a WAV file can hold; the rest was not written"};
     return {};
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 class WavWriter {
@@ -22,15 +24,14 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Returns an error text, or empty when the file is open for writing. An existing target
-    // that is not a regular file (a device, a FIFO, a directory) is refused.
-    std::string open(const std::filesystem::path& path, int sampleRate, int channels = 2);
+    // Succeeds when the file is open for writing. An existing target that is not a regular file
+    // (a device, a FIFO, a directory) is refused.
+    Status open(const std::filesystem::path& path, int sampleRate, int channels = 2);
     // Samples are clamped to [-1, 1] and rounded to 16 bits.
     void write(const float* interleaved, int frames);
-    // Finishes the header and puts the file in place. Returns an error text, or empty on
-    // success; after a failed write the target is left as it was. A capture cut short by the
-    // size cap is kept and says so.
-    std::string close();
+    // Finishes the header and puts the file in place; after a failed write the target is left
+    // as it was. A capture cut short by the size cap is kept and fails, saying so.
+    Status close();
     bool isOpen() const { return m_file.is_open(); }
     uint64_t framesWritten() const { return m_frames; }
 

@@ -290,10 +290,10 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     engine::AudioSystem& audio = *runtime.addSystem<engine::AudioSystem>(runtime, audioDef);
     if (!options.audioOutFile.empty()) {
         engine::CaptureDevice* capture = audio.capture();
-        std::string err = capture ? capture->error() : std::string("the sound is not captured");
-        if (!err.empty()) {
-            if (capture) capture->finish();  // reported here, not again on the way out
-            engine::log::error("audio-out: " + err);
+        const engine::Status captured = capture ? capture->status() : engine::Error{"the sound is not captured"};
+        if (!captured) {
+            if (capture) (void)capture->finish();  // reported here, not again on the way out
+            engine::log::error("audio-out: " + captured.error());
             exitCode = 1;
             return nullptr;
         }
@@ -420,7 +420,7 @@ int Session::finish() {
         if (!m_renderer) {
             engine::log::error("screenshot: nothing draws in this run");
             exitCode = 1;
-        } else if (!m_renderer->saveScreenshot(m_options.screenshotFile).empty()) {
+        } else if (!m_renderer->saveScreenshot(m_options.screenshotFile)) {
             exitCode = 1;  // the renderer logged why
         }
     }
@@ -450,8 +450,8 @@ int Session::finish() {
     }
     if (!m_options.audioOutFile.empty()) {
         engine::CaptureDevice* capture = runtime.systemOrAdd<engine::AudioSystem>().capture();
-        if (std::string err = capture ? capture->finish() : std::string(); !err.empty()) {
-            engine::log::error("audio-out: " + err);
+        if (engine::Status finished = capture ? capture->finish() : engine::Status{}; !finished) {
+            engine::log::error("audio-out: " + finished.error());
             exitCode = 1;
         }
     }

@@ -157,18 +157,21 @@ TEST(Outputs, AFullDiskLeavesTheOldFileAndSaysSo) {
     {
         FileSizeLimit limit(4096);
         WavWriter writer;
-        ASSERT_EQ(writer.open(wav, 48000), "");
+        ASSERT_TRUE(writer.open(wav, 48000));
         std::vector<float> block(2 * 4800, 0.25f);
         writer.write(block.data(), 4800);
-        EXPECT_NE(writer.close().find("writing failed"), std::string::npos);
-        EXPECT_NE(picture.savePng(png.string()), "");
+        Status closed = writer.close();
+        ASSERT_FALSE(closed);
+        EXPECT_NE(closed.error().find("writing failed"), std::string::npos) << closed.error();
+        EXPECT_FALSE(picture.savePng(png.string()));
     }
     EXPECT_EQ(readFile(wav), std::optional<std::string>("old"));
     EXPECT_FALSE(std::filesystem::exists(png));
     // Only the targets are left: no temporary files beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     // Without the limit both are written whole.
-    EXPECT_EQ(picture.savePng(png.string()), "");
+    Status saved = picture.savePng(png.string());
+    EXPECT_TRUE(saved) << saved.error();
     EXPECT_EQ(readFile(png)->substr(1, 3), "PNG");
 }
 
@@ -183,8 +186,12 @@ TEST(Outputs, WritersRefuseToReplaceWhatIsNotARegularFile) {
         special.make(path);
         auto before = std::filesystem::symlink_status(path).type();
         WavWriter writer;
-        EXPECT_NE(writer.open(path, 48000).find("refusing to replace it"), std::string::npos);
-        EXPECT_NE(picture.savePng(path.string()).find("refusing to replace it"), std::string::npos);
+        Status opened = writer.open(path, 48000);
+        ASSERT_FALSE(opened);
+        EXPECT_NE(opened.error().find("refusing to replace it"), std::string::npos) << opened.error();
+        Status saved = picture.savePng(path.string());
+        ASSERT_FALSE(saved);
+        EXPECT_NE(saved.error().find("refusing to replace it"), std::string::npos) << saved.error();
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
     }
 }
