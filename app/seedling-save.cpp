@@ -58,8 +58,8 @@ int dump(const char* file) {
 int check(const char* file) {
     engine::Result<SerializedGame> r = readSaveFile(file);
     if (!r) return error(r.error());
-    if (std::string bad = checkSavedGame(*r); !bad.empty())
-        return error(std::string(file) + ": decodes, but " + bad + ": the game sets it aside as damaged");
+    if (engine::Status checked = checkSavedGame(*r); !checked)
+        return error(std::string(file) + ": decodes, but " + checked.error() + ": the game sets it aside as damaged");
     std::string note;
     const std::filesystem::path path(file);
     const std::filesystem::path record = path.parent_path() / kIntegrityFileName;

@@ -2,7 +2,8 @@
 // The outcome of an operation that can fail with a message: a value, or the error text that
 // says what failed and why (fit for a log line, naming the file or the object it is about).
 // Result<void> (Status) carries no value. A failure the caller cannot go on from is an
-// exception instead; everything else comes back as one of these.
+// exception instead; everything else comes back as one of these (no empty-string errors, no
+// out-parameters), and a callback told how an operation ended takes a const Status&.
 //
 //   Result<Config> readConfig(path);        // return config;  or  return Error{"PATH: why"};
 //   if (auto r = readConfig(p)) use(*r); else log::error(r.error());
@@ -11,7 +12,7 @@
 // (failure().kind): Missing for nothing at the path (a first run, not a damaged file),
 // NotRegular for a path that is there but no regular file (a directory, a FIFO, a device: not
 // ours to read, move or write over); every other failure is Failed. A failure passed on keeps
-// its kind: `return r.failure();`.
+// its kind: `return r.failure();`. A kind is added only for a caller that must act on it.
 //
 // Reading value() of a failure (or error()/failure() of a success) is a programming error: it
 // throws std::logic_error rather than read garbage.

@@ -86,8 +86,8 @@ FoundFile readOne(const std::filesystem::path& path, bool binary) {
     f.bytes = std::move(*read);
     try {
         SerializedGame g = binary ? decodeSaveGame(f.bytes) : fromJson(f.bytes);
-        if (std::string bad = checkSavedGame(g); !bad.empty()) {
-            f.why = "holds a value out of range (" + bad + ")";
+        if (engine::Status checked = checkSavedGame(g); !checked) {
+            f.why = "holds a value out of range (" + checked.error() + ")";
             return f;
         }
         f.game = std::move(g);
@@ -190,7 +190,12 @@ std::string formatIntegrity(const IntegrityRecord& record) {
 }
 
 engine::Result<IntegrityRecord> parseIntegrity(std::string_view text) {
-    auto fail = [&](std::string w) { return engine::Error{std::string(kIntegrityFileName) + ": " + std::move(w)}; };
+    // Built by appending: GCC 12 warns falsely on std::string operator+ here.
+    auto fail = [](std::string_view what) {
+        std::string message(kIntegrityFileName);
+        message.append(": ").append(what);
+        return engine::Error{std::move(message)};
+    };
     if (text.size() > kMaxIntegrityBytes) return fail("too large");
     if (text.empty() || text.back() != '\n') return fail("cut short");
     const size_t endAt = text.rfind("\nend ");
@@ -339,7 +344,7 @@ bool hasStoredSave(const std::filesystem::path& dir) {
            std::filesystem::is_regular_file(dir / kJsonCopyFileName, ec);
 }
 
-std::string clearStoredSave(const std::filesystem::path& dir) {
+engine::Status clearStoredSave(const std::filesystem::path& dir) {
     std::string errors;
     for (const char* name : {kSaveFileName, kIntegrityFileName}) {
         std::error_code ec;
@@ -347,7 +352,8 @@ std::string clearStoredSave(const std::filesystem::path& dir) {
         if (ec)
             errors += (errors.empty() ? "" : "; ") + ("cannot delete " + (dir / name).string() + ": " + ec.message());
     }
-    return errors;
+    if (!errors.empty()) return engine::Error{errors};
+    return {};
 }
 
 }  // namespace game

@@ -94,8 +94,9 @@ StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& wor
 // falls back on the copy), or a copy that an integrity record vouches for.
 bool hasStoredSave(const std::filesystem::path& dir);
 // Clears the stored game: removes "gamesave.save" and the integrity record, so the copy that
-// stays ("saveload.json" is never removed) cannot stand in for it. Empty, or the error.
-std::string clearStoredSave(const std::filesystem::path& dir);
+// stays ("saveload.json" is never removed) cannot stand in for it. A failure names each file
+// that stayed.
+engine::Status clearStoredSave(const std::filesystem::path& dir);
 
 // The files of a save of `game` into `dir`, in the order to write them: the integrity record
 // (the new generation, and the files now on disk that are intact), the binary save, the copy.

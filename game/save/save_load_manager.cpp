@@ -112,10 +112,10 @@ void SaveLoadManager::saveGame() {
         log::error("the game could not be saved, nothing was written: an exception of unknown type");
         return;
     }
-    if (std::string bad = checkSavedGame(record); !bad.empty()) {
+    if (Status checked = checkSavedGame(record); !checked) {
         // It would be refused as damaged when read back: keep the save that is there.
-        log::error("the game could not be saved, nothing was written: " + bad);
-        runtime().systemOrAdd<SaveStatus>().report(Error{"the game's record is out of range: " + bad});
+        log::error("the game could not be saved, nothing was written: " + checked.error());
+        runtime().systemOrAdd<SaveStatus>().report(Error{"the game's record is out of range: " + checked.error()});
         return;
     }
     const SerializedGame current = getCurrentSave();

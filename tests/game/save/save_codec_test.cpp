@@ -435,7 +435,7 @@ TEST(SaveFiles, TwoSavesCutOffAfterAnyOfTheirRenamesLeaveNothingDamagedAndTheNew
     for (int i = 0; i < 3; ++i) {
         games[i].progress = 10 * (i + 1);
         games[i].playerPosition.x = static_cast<float>(i);
-        ASSERT_EQ(checkSavedGame(games[i]), "");
+        ASSERT_TRUE(checkSavedGame(games[i]));
     }
     for (size_t first = 0; first <= 3; ++first)
         for (size_t second = 0; second <= 3; ++second) {

@@ -94,7 +94,7 @@ std::vector<std::string> damagedVariants(const std::string& original) {
 TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnotherGame) {
     const SerializedGame game = finishedGame();
     ASSERT_EQ(game.progress, 100);
-    ASSERT_EQ(checkSavedGame(game), "");
+    ASSERT_TRUE(checkSavedGame(game));
     testing_support::TempDir dir;
     ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
     ASSERT_EQ(save_test::slurp(dir.path() / kSaveFileName),
