@@ -60,59 +60,43 @@ const std::string kGameOverPanel = "MainCanvas/GameOverPanel";
 
 std::string Step::describe() const { return kind + " " + args->dump(); }
 
-std::optional<Route> Route::parse(const std::string& source, std::string& error) {
+engine::Result<Route> Route::parse(const std::string& source) {
     nlohmann::json doc = nlohmann::json::parse(source, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("steps") || !doc["steps"].is_array()) {
-        error = "a route is an object with a list \"steps\"";
-        return std::nullopt;
-    }
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("steps") || !doc["steps"].is_array())
+        return engine::Error{"a route is an object with a list \"steps\""};
     Route route;
     int n = 0;
     for (const nlohmann::json& s : doc["steps"]) {
         ++n;
         const std::string where = "step " + std::to_string(n) + ": ";
-        if (!s.is_object() || !s.contains("do") || !s["do"].is_string()) {
-            error = where + "a step is an object with \"do\"";
-            return std::nullopt;
-        }
+        if (!s.is_object() || !s.contains("do") || !s["do"].is_string())
+            return engine::Error{where + "a step is an object with \"do\""};
         Step step{s["do"].get<std::string>(), std::make_shared<const nlohmann::json>(s)};
         auto kind = std::find_if(kinds().begin(), kinds().end(), [&](auto& k) { return k.first == step.kind; });
-        if (kind == kinds().end()) {
-            error = where + "unknown step '" + step.kind + "'";
-            return std::nullopt;
-        }
+        if (kind == kinds().end()) return engine::Error{where + "unknown step '" + step.kind + "'"};
         for (const std::string& member : kind->second)
-            if (!s.contains(member)) {
-                error = where + "'" + step.kind + "' needs \"" + member + "\"";
-                return std::nullopt;
-            }
-        if (step.kind == "key" && engine::keyFromName(text(s, "key")) == Key::Unknown) {
-            error = where + "unknown key '" + text(s, "key") + "'";
-            return std::nullopt;
-        }
+            if (!s.contains(member)) return engine::Error{where + "'" + step.kind + "' needs \"" + member + "\""};
+        if (step.kind == "key" && engine::keyFromName(text(s, "key")) == Key::Unknown)
+            return engine::Error{where + "unknown key '" + text(s, "key") + "'"};
         route.steps.push_back(std::move(step));
     }
     return route;
 }
 
-std::optional<Route> Route::load(const std::filesystem::path& file, std::string& error) {
+engine::Result<Route> Route::load(const std::filesystem::path& file) {
     std::optional<std::string> source = engine::readFile(file, 1u << 20);
-    if (!source) {
-        error = "cannot read " + file.string();
-        return std::nullopt;
-    }
-    return parse(*source, error);
+    if (!source) return engine::Error{"cannot read " + file.string()};
+    return parse(*source);
 }
 
 Pilot::Pilot(game::Session& session) : m_session(session), m_runtime(session.runtime()) {}
 
-bool Pilot::fly(const Route& route, std::string& error) {
+engine::Status Pilot::fly(const Route& route) {
     for (const Step& step : route.steps) {
         m_step = &step;
         if (!run(step)) {
             releaseAll();
-            error = m_error;
-            return false;
+            return engine::Error{m_error};
         }
     }
     m_step = nullptr;
@@ -122,7 +106,7 @@ bool Pilot::fly(const Route& route, std::string& error) {
     m_runtime.input().queue(
         engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerMove, m_runtime.input().pointerPosition()));
     frames(1);
-    return true;
+    return {};
 }
 
 bool Pilot::fail(const std::string& why) {

@@ -22,6 +22,7 @@
 
 #include "engine/core/input_events.h"
 #include "engine/core/math.h"
+#include "engine/core/result.h"
 
 namespace engine {
 class Runtime;
@@ -43,17 +44,17 @@ struct Step {
 
 struct Route {
     std::vector<Step> steps;
-    // Parses the route file's text; nullopt and `error` ("step N: ...") when it is not a route.
-    static std::optional<Route> parse(const std::string& text, std::string& error);
-    static std::optional<Route> load(const std::filesystem::path& file, std::string& error);
+    // Parses the route file's text; fails ("step N: ...") when it is not a route.
+    static engine::Result<Route> parse(const std::string& text);
+    static engine::Result<Route> load(const std::filesystem::path& file);
 };
 
 class Pilot {
 public:
     explicit Pilot(game::Session& session);
 
-    // Plays the route; false with `error` set when a step did not come about.
-    bool fly(const Route& route, std::string& error);
+    // Plays the route; fails with the step that did not come about.
+    engine::Status fly(const Route& route);
     // Called after every frame the pilot steps (a tool prints progress, a test takes pictures).
     std::function<void(const Step*)> afterFrame;
 

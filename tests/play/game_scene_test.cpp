@@ -85,8 +85,8 @@ struct GameScene {
         return done();
     }
     void press(const std::string& event) {
-        const std::string err = rt.replayFromNow("0 " + event + "\n");
-        ASSERT_TRUE(err.empty()) << err;
+        const engine::Status replayed = rt.replayFromNow("0 " + event + "\n");
+        ASSERT_TRUE(replayed) << replayed.error();
     }
     void place(Vec2 p) {
         seed->setPosition({p.x, p.y, seed->position().z});

@@ -96,8 +96,8 @@ struct MechanicsScene {
     }
     // Recorded input (the --replay form) from the next frame on, frames counted from now.
     void replay(const std::string& script) {
-        std::string err = rt.replayFromNow(script);
-        ASSERT_TRUE(err.empty()) << err;
+        engine::Status replayed = rt.replayFromNow(script);
+        ASSERT_TRUE(replayed) << replayed.error();
     }
     // Frames until `done` holds; false when `limit` frames were not enough.
     bool until(const std::function<bool()>& done, int limit = 600) {
