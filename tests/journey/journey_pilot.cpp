@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -183,17 +184,14 @@ bool Pilot::shown(const std::string& path) const {
     return o && o->activeInHierarchy() && !o->isDestroying();
 }
 
-std::optional<engine::Vec2> Pilot::pressPoint(const engine::SceneObject& target, std::string* why) const {
+engine::Result<engine::Vec2> Pilot::pressPoint(const engine::SceneObject& target) const {
     engine::Renderer* renderer = m_session.renderer();
     engine::UiLayer& ui = m_runtime.systemOrAdd<engine::UiLayer>();
     const engine::UiNode* node = nullptr;
     for (const engine::UiNode& n : ui.nodes())
         if (&n.widget->object() == &target) node = &n;
     engine::Canvas* canvas = target.getComponentInParent<engine::Canvas>();
-    if (!renderer || !node || !canvas) {
-        if (why) *why = target.name() + " is not on a canvas on screen";
-        return std::nullopt;
-    }
+    if (!renderer || !node || !canvas) return engine::Error{target.name() + " is not on a canvas on screen"};
     const engine::Resolution2D screen = renderer->screenSize();
     const engine::CanvasView view =
         engine::CanvasView::fit(static_cast<float>(screen.width), static_cast<float>(screen.height),
@@ -204,14 +202,12 @@ std::optional<engine::Vec2> Pilot::pressPoint(const engine::SceneObject& target,
     engine::Widget* top = ui.widgetAt(at);
     for (const engine::SceneObject* o = top ? &top->object() : nullptr; o; o = o->parent())
         if (o == &target) return at;
-    if (why) *why = target.name() + " is covered by " + (top ? top->object().name() : "nothing");
-    return std::nullopt;
+    return engine::Error{target.name() + " is covered by " + (top ? top->object().name() : "nothing")};
 }
 
 bool Pilot::pressAt(engine::SceneObject& target) {
-    std::string why;
-    std::optional<engine::Vec2> at = pressPoint(target, &why);
-    if (!at) return fail(why);
+    engine::Result<engine::Vec2> at = pressPoint(target);
+    if (!at) return fail(at.error());
     m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerDown, *at));
     frames(1);
     m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerUp, *at));
@@ -220,7 +216,7 @@ bool Pilot::pressAt(engine::SceneObject& target) {
 }
 
 bool Pilot::onScreen(const engine::SceneObject* o) const {
-    return o && o->activeInHierarchy() && !o->isDestroying() && pressPoint(*o, nullptr);
+    return o && o->activeInHierarchy() && !o->isDestroying() && pressPoint(*o).ok();
 }
 
 bool Pilot::click(const std::string& path, float waitSeconds) {

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,8 +80,8 @@ private:
     bool shown(const std::string& path) const;
     // Active, laid out on a canvas and not covered: a player could press it.
     bool onScreen(const engine::SceneObject* o) const;
-    // Where a press hits `target` on screen; nullopt (and why) when nothing of it is on top.
-    std::optional<engine::Vec2> pressPoint(const engine::SceneObject& target, std::string* why) const;
+    // Where a press hits `target` on screen, or why nothing of it is on top.
+    engine::Result<engine::Vec2> pressPoint(const engine::SceneObject& target) const;
     bool fail(const std::string& why);
 
     game::Session& m_session;
