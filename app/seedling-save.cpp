@@ -48,33 +48,31 @@ int error(const std::string& message) {
 }
 
 int dump(const char* file) {
-    SaveReadResult r = readSaveFile(file);
-    if (!r.ok()) return error(r.error);
-    std::string text = toJson(*r.game);
+    engine::Result<SerializedGame> r = readSaveFile(file);
+    if (!r) return error(r.error());
+    std::string text = toJson(*r);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }
 
 int check(const char* file) {
-    SaveReadResult r = readSaveFile(file);
-    if (!r.ok()) return error(r.error);
-    if (std::string bad = checkSavedGame(*r.game); !bad.empty())
-        return error(std::string(file) + ": decodes, but " + bad + ": the game sets it aside as damaged");
+    engine::Result<SerializedGame> r = readSaveFile(file);
+    if (!r) return error(r.error());
+    if (engine::Status checked = checkSavedGame(*r); !checked)
+        return error(std::string(file) + ": decodes, but " + checked.error() + ": the game sets it aside as damaged");
     std::string note;
     const std::filesystem::path path(file);
     const std::filesystem::path record = path.parent_path() / kIntegrityFileName;
     if (path.filename() == kSaveFileName && std::filesystem::exists(record)) {
-        std::string why;
-        std::optional<IntegrityRecord> integrity = parseIntegrity(engine::readFile(record, 1 << 16).value_or(""), why);
+        engine::Result<IntegrityRecord> integrity = parseIntegrity(engine::readFile(record, 1 << 16).value_or(""));
         std::optional<uint64_t> generation;
         if (integrity) generation = integrity->generationOf(kSaveFileName, engine::readFile(path).value_or(""));
         if (integrity && !generation)
             return error(std::string(file) + ": does not match its integrity record: the game takes it for damaged");
         note = integrity ? ", generation " + std::to_string(*generation)
-                         : "; its integrity record is damaged (" + why + ")";
+                         : "; its integrity record is damaged (" + integrity.error() + ")";
     }
-    std::printf("%s: a loadable save (progress %d, version %d%s)\n", file, r.game->progress, r.game->version,
-                note.c_str());
+    std::printf("%s: a loadable save (progress %d, version %d%s)\n", file, r->progress, r->version, note.c_str());
     return 0;
 }
 
@@ -95,9 +93,9 @@ int write(const char* jsonFile, const char* out) {
     std::error_code ec;
     if (std::filesystem::path(out).filename() == kSaveFileName ||
         std::filesystem::exists(dir / engine::DirectoryLock::kFileName, ec)) {
-        std::string why;
-        lock = engine::DirectoryLock::acquire(dir, why);
-        if (!lock) return error("cannot write into " + dir.string() + ": " + why);
+        auto held = engine::DirectoryLock::acquire(dir);
+        if (!held) return error("cannot write into " + dir.string() + ": " + held.error());
+        lock = std::move(*held);
     }
     // Temporary files of an earlier run that was killed mid-write would otherwise pile up.
     engine::removeStaleTemporaryFiles(dir);

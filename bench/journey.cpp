@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,7 +117,8 @@ std::filesystem::path variantAssets(Variant variant) {
         }
         for (auto& c : copies) o["children"].push_back(std::move(c));
     }
-    writeFileAtomic(dir / "scenes" / "game.json", scene.dump());
+    if (Status written = writeFileAtomic(dir / "scenes" / "game.json", scene.dump()); !written)
+        throw std::runtime_error(written.error());
     return dir;
 }
 

@@ -24,10 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path file = root / "project.json";
     fuzz::writeFile(file, fuzz::text(data, size));
 
-    std::string error;
-    auto project = engine::ProjectSettings::load(file, &error);
+    auto project = engine::ProjectSettings::load(file);
     if (!project) {
-        check(error.rfind(file.string() + ": ", 0) == 0, "a refused project names its file", error);
+        check(project.error().rfind(file.string() + ": ", 0) == 0, "a refused project names its file", project.error());
         return 0;
     }
     check(!project->layers.empty() && project->layers.size() <= 32, "1 to 32 layers");

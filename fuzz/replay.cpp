@@ -34,13 +34,11 @@ bool same(const engine::InputEvent& a, const engine::InputEvent& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using fuzz::check;
     const std::string_view text = fuzz::text(data, size);
-    std::string error;
-    auto script = engine::InputScript::parse(text, &error);
+    auto script = engine::InputScript::parse(text);
     if (!script) {
-        check(error.rfind("line ", 0) == 0, "a refused script says which line", error);
+        check(script.error().rfind("line ", 0) == 0, "a refused script says which line", script.error());
         return 0;
     }
-    check(error.empty(), "a parsed script leaves the error alone", error);
 
     const auto& events = script->events();
     for (size_t i = 0; i < events.size(); ++i) {
@@ -56,9 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(events.empty() || script->lastFrame() == events.back().first, "lastFrame is the last event's");
 
     const std::string written = script->serialize();
-    std::string againError;
-    auto again = engine::InputScript::parse(written, &againError);
-    check(again.has_value(), "a serialised script parses", againError + "\n" + written);
+    auto again = engine::InputScript::parse(written);
+    check(again.ok(), "a serialised script parses", (again ? std::string() : again.error()) + "\n" + written);
     check(again->events().size() == events.size(), "the round trip keeps every event", written);
     for (size_t i = 0; i < events.size(); ++i)
         check(again->events()[i].first == events[i].first && same(again->events()[i].second, events[i].second),

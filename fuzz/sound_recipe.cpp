@@ -37,8 +37,7 @@ constexpr int kBlocks = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using fuzz::check;
-    std::string why;
-    auto j = engine::parseJson(fuzz::text(data, size), "recipe", why);
+    auto j = engine::parseJson(fuzz::text(data, size), "recipe");
     if (!j) return 0;
     static const std::vector<engine::ParameterDef> params = parameters();
     engine::Result<engine::SoundRecipe> recipe = engine::parseSoundRecipe(*j, params);

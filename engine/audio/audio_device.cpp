@@ -58,19 +58,17 @@ void ClockedAudioDevice::renderFrames(long long frames) {
 
 CaptureDevice::CaptureDevice(Mixer& mixer, bool keepInMemory, const std::filesystem::path& wavFile)
     : ClockedAudioDevice(mixer), m_keep(keepInMemory) {
-    if (!wavFile.empty())
-        if (Status opened = m_wav.open(wavFile, mixer.sampleRate()); !opened) m_error = opened.error();
+    if (!wavFile.empty()) m_status = m_wav.open(wavFile, mixer.sampleRate());
 }
 
-CaptureDevice::~CaptureDevice() { static_cast<void>(finish()); }
+CaptureDevice::~CaptureDevice() { (void)finish(); }
 
 Status CaptureDevice::finish() {
     if (m_finished) return {};
     m_finished = true;
     if (m_wav.isOpen())
-        if (Status closed = m_wav.close(); !closed) m_error = closed.error();
-    if (!m_error.empty()) return Error{m_error};
-    return {};
+        if (Status closed = m_wav.close(); !closed) m_status = closed;
+    return m_status;
 }
 
 void CaptureDevice::consume(const float* interleaved, int frames) {

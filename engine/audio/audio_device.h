@@ -68,10 +68,10 @@ public:
 
     const std::vector<float>& samples() const { return m_samples; }
     void clear() { m_samples.clear(); }
-    // Error text from opening or finishing the WAV file, empty when fine.
-    const std::string& error() const { return m_error; }
-    // Closes the WAV file. Fails with the error (of the open or the close) the first time only,
-    // so whoever finishes first reports it and a later finish (on destruction) does not repeat it.
+    // How opening, or once finished writing, the WAV file went (a success without one).
+    const Status& status() const { return m_status; }
+    // Closes the WAV file. Fails the first time only, so whoever finishes first reports the
+    // failure and a later finish (on destruction) does not repeat it.
     Status finish();
 
 protected:
@@ -81,7 +81,7 @@ private:
     bool m_keep;
     std::vector<float> m_samples;
     WavWriter m_wav;
-    std::string m_error;
+    Status m_status;
     bool m_finished = false;
 };
 
@@ -102,7 +102,7 @@ private:
 class SdlAudioDevice final : public AudioDevice {
 public:
     // Opens the default output at the mixer's rate, float stereo, by the driver SDL picks (once:
-    // no driver is tried again), or SDL's reason it cannot; SDL's audio is then quit at once, or
+    // no driver is tried again), or SDL's reason; on failure SDL's audio is quit at once, or
     // when `keepUp` goes if one is given.
     static Result<std::unique_ptr<SdlAudioDevice>> open(Mixer& mixer, SdlAudioHold* keepUp = nullptr);
     ~SdlAudioDevice() override;

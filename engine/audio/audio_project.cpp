@@ -20,11 +20,11 @@ constexpr size_t kMaxProjectBytes = 8u << 20;
 constexpr size_t kMaxEvents = 4096;
 
 Result<json> readProject(const std::filesystem::path& file) {
-    FileRead bytes = readFileChecked(file, kMaxProjectBytes);
-    if (!bytes) return Error{bytes.failure == ReadFailure::Missing ? file.string() + ": cannot be read" : bytes.error};
-    std::string why;
-    auto parsed = parseJson(*bytes.bytes, "", why);
-    if (!parsed) return Error{file.string() + ": not valid JSON (" + why + ")"};
+    Result<std::string> bytes = readFileChecked(file, kMaxProjectBytes);
+    if (!bytes)
+        return Error{bytes.failure().kind == Error::Kind::Missing ? file.string() + ": cannot be read" : bytes.error()};
+    auto parsed = parseJson(*bytes, "");
+    if (!parsed) return Error{file.string() + ": not valid JSON (" + parsed.error() + ")"};
     json j = std::move(*parsed);
     if (!j.is_object() || !j.contains("banks") || !j["banks"].is_array())
         return Error{file.string() + ": needs a \"banks\" array"};

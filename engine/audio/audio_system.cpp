@@ -197,11 +197,12 @@ AudioSystem::AudioSystem(Runtime& runtime, const AudioSystemDef& def)
     Mixer& mixer = m_core->mixer;
     if (m_def.output == AudioOutput::Device) {
         m_sdlAudio = std::make_unique<SdlAudioHold>();
-        if (auto device = SdlAudioDevice::open(mixer, m_sdlAudio.get())) m_device = std::move(*device);
+        auto device = SdlAudioDevice::open(mixer, m_sdlAudio.get());
+        if (device) m_device = std::move(*device);
         else log::warning("audio: no output device (" + device.error() + "); the game plays on silent");
     } else if (m_def.output == AudioOutput::Capture) {
         auto capture = std::make_unique<CaptureDevice>(mixer, def.keepCapture, def.wavFile);
-        if (!capture->error().empty()) log::warning("audio: " + capture->error() + "; the sound is not written");
+        if (!capture->status()) log::warning("audio: " + capture->status().error() + "; the sound is not written");
         m_device = std::move(capture);
     }
     if (!m_device) m_device = std::make_unique<NullAudioDevice>(mixer);

@@ -30,16 +30,16 @@ void put32(std::ofstream& f, uint32_t v) {
 
 WavWriter::WavWriter(uint64_t maxDataBytes) : m_maxDataBytes(std::min(maxDataBytes, kMaxDataBytes)) {}
 
-WavWriter::~WavWriter() { static_cast<void>(close()); }
+WavWriter::~WavWriter() { (void)close(); }  // an owner that wants to hear of a failure closes first
 
 Status WavWriter::open(const std::filesystem::path& path, int sampleRate, int channels) {
-    static_cast<void>(close());
+    (void)close();  // an earlier file's failure is its own
     if (channels < 1) return Error{path.string() + ": needs at least one channel"};
     m_path = path;
     m_channels = channels;
     m_frames = 0;
     m_full = false;
-    if (std::string e = checkOutputTarget(path); !e.empty()) return Error{e};
+    if (Status target = checkOutputTarget(path); !target) return target;
     std::random_device rd;
     m_tmp = path;
     m_tmp += ".tmp" + std::to_string(rd() % 1000000);
@@ -103,7 +103,7 @@ Status WavWriter::close() {
         return Error{m_path.string() + ": writing failed (disk full?); the file was not written"};
     }
     if (std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
-        std::string err = m_path.string() + ": cannot be replaced: " + std::strerror(errno);
+        Error err{m_path.string() + ": cannot be replaced: " + std::strerror(errno)};
         ::unlink(m_tmp.c_str());
         return Error{err};
     }

@@ -24,8 +24,8 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Opens the file for writing. An existing target that is not a regular file (a device, a
-    // FIFO, a directory) is refused.
+    // Succeeds when the file is open for writing. An existing target that is not a regular file
+    // (a device, a FIFO, a directory) is refused.
     Status open(const std::filesystem::path& path, int sampleRate, int channels = 2);
     // Samples are clamped to [-1, 1] and rounded to 16 bits.
     void write(const float* interleaved, int frames);

@@ -99,12 +99,12 @@ SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, Lo
     : m_runtime(runtime), m_registry(registry), m_mode(mode), m_prefabFiles(prefabs) {}
 
 LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
-    FileRead text = readFileChecked(file, 64u << 20);
+    Result<std::string> text = readFileChecked(file, 64u << 20);
     if (!text)
-        return failed(text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error);
-    std::string err;
-    auto j = parseJson(*text.bytes, file.string(), err);
-    if (!j) return failed(err);
+        return failed(text.failure().kind == Error::Kind::Missing ? file.string() + ": cannot read the file"
+                                                                  : text.error());
+    auto j = parseJson(*text, file.string());
+    if (!j) return failed(j.error());
     return loadSceneJson(*j, file.string());
 }
 
@@ -250,17 +250,17 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
     std::shared_ptr<const nlohmann::json>& cached = (*ctx.prefabs)[located ? located->string() : std::string()];
     if (located && !cached && m_prefabFiles) cached = m_prefabFiles->find(*located);
     if (!located || !cached) {
-        FileRead text = located ? readFileChecked(*located, 16u << 20) : FileRead{};
+        Result<std::string> text = located ? readFileChecked(*located, 16u << 20) : Error{};
         if (!text) {
-            ctx.fail(path,
-                     "no such prefab '" + read::cut(res) + "'" + (text.error.empty() ? "" : " (" + text.error + ")"),
-                     m_mode);
+            ctx.fail(
+                path,
+                "no such prefab '" + read::cut(res) + "'" + (text.error().empty() ? "" : " (" + text.error() + ")"),
+                m_mode);
             return nullptr;
         }
-        std::string err;
-        auto parsed = parseJson(*text.bytes, "prefab '" + read::cut(res) + "'", err);
+        auto parsed = parseJson(*text, "prefab '" + read::cut(res) + "'");
         if (!parsed) {
-            ctx.fail(path, err, m_mode);
+            ctx.fail(path, parsed.error(), m_mode);
             return nullptr;
         }
         if (!parsed->is_object() || !parsed->contains("object")) {
@@ -418,10 +418,9 @@ void PrefabFiles::read(const std::filesystem::path& file) {
         if (m_files.count(file)) return;
     }
     auto stamp = fileStamp(file);
-    FileRead text = readFileChecked(file, 16u << 20);
+    Result<std::string> text = readFileChecked(file, 16u << 20);
     if (!stamp || !text) return;
-    std::string err;
-    auto parsed = parseJson(*text.bytes, file.string(), err);
+    auto parsed = parseJson(*text, file.string());
     if (!parsed) return;
     auto e = std::make_shared<Entry>();
     std::tie(e->size, e->time) = *stamp;
@@ -472,18 +471,16 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
     if constexpr (kThreadsAvailable) {
         for (const std::string& scene : runtime.project().scenes) {
             // Only scenes inside the assets are read ahead; the load refuses the others with a line.
-            std::string why;
-            const std::optional<std::filesystem::path> inside = pathInside(runtime.def().assetRoot, scene, why);
+            const Result<std::filesystem::path> inside = pathInside(runtime.def().assetRoot, scene);
             if (!inside) continue;
             const std::filesystem::path file = *inside;
             parses->byFile[file] = std::async(std::launch::async, [file, prefabs, resources = runtime.resources()] {
                                        lowerThreadPriority();
                                        ParsedScene p;
                                        auto stamp = fileStamp(file);
-                                       FileRead text = readFileChecked(file, 64u << 20);
+                                       Result<std::string> text = readFileChecked(file, 64u << 20);
                                        if (!stamp || !text) return p;
-                                       std::string err;
-                                       p.json = parseJson(*text.bytes, file.string(), err);
+                                       if (auto j = parseJson(*text, file.string())) p.json = std::move(*j);
                                        std::tie(p.size, p.time) = *stamp;
                                        // The scene's prefabs too, so its load only builds.
                                        if (p.json) prefabs->readNamedIn(*p.json, resources);

@@ -91,7 +91,7 @@ void AsyncFileWriter::runFront(std::unique_lock<std::mutex>& lock) {
     std::shared_ptr<Job> job = m_running;
     lock.unlock();
 
-    std::string error;
+    Status status;
     if (job->make) {
         try {
             std::vector<File> files = job->make();
@@ -99,21 +99,21 @@ void AsyncFileWriter::runFront(std::unique_lock<std::mutex>& lock) {
             job->files = std::move(files);
             lock.unlock();
         } catch (const std::exception& e) {
-            error = "cannot make " + (job->paths.empty() ? std::string("a file") : job->paths.front().string()) + ": " +
-                    e.what();
+            status = Error{"cannot make " + (job->paths.empty() ? std::string("a file") : job->paths.front().string()) +
+                           ": " + e.what()};
         }
     }
-    if (error.empty()) {
+    if (status) {
         std::vector<FileToWrite> group;
         group.reserve(job->files.size());
         for (const File& f : job->files) group.push_back({f.path, f.bytes});
-        error = writeFilesAtomic(group);
+        status = writeFilesAtomic(group);
     }
-    if (!error.empty()) log::error("background write failed: " + error);
-    if (job->done) job->done(error);
+    if (!status) log::error("background write failed: " + status.error());
+    if (job->done) job->done(status);
 
     lock.lock();
-    if (!error.empty()) ++m_failures;
+    if (!status) ++m_failures;
     m_finishedSeq = job->seq;
     m_running.reset();
     m_finished.notify_all();

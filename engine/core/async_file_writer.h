@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 class AsyncFileWriter {
@@ -40,9 +42,9 @@ public:
     // Makes a job's files on the worker, for content too slow to make on the caller's thread.
     // A thrown std::exception fails the job; its text is logged.
     using Maker = std::function<std::vector<File>()>;
-    // Runs on the worker once a job has run: empty, or the error of the file that failed. Not
+    // Runs on the worker once a job has run: success, or the error of the file that failed. Not
     // called for a job dropped for a newer one.
-    using Done = std::function<void(const std::string& error)>;
+    using Done = std::function<void(const Status& written)>;
 
     AsyncFileWriter();
     ~AsyncFileWriter();  // finishes every queued job first

@@ -122,17 +122,17 @@ std::string renameOver(const std::filesystem::path& tmp, const std::filesystem::
 
 }  // namespace
 
-std::string writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
     Temporary tmp;
-    if (std::string err = writeTemporary(path, bytes, tmp); !err.empty()) return err;
-    if (std::string err = flushTemporary(tmp); !err.empty()) return err;
-    if (std::string err = renameOver(tmp.name, path); !err.empty()) return err;
+    if (std::string err = writeTemporary(path, bytes, tmp); !err.empty()) return Error{err};
+    if (std::string err = flushTemporary(tmp); !err.empty()) return Error{err};
+    if (std::string err = renameOver(tmp.name, path); !err.empty()) return Error{err};
     syncDirectory(directoryOf(path));
     persistentFilesChanged();
     return {};
 }
 
-std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
+Status writeFilesAtomic(const std::vector<FileToWrite>& files) {
     std::vector<Temporary> tmps;
     tmps.reserve(files.size());
     auto removeFrom = [&](size_t first) {
@@ -142,7 +142,7 @@ std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
         Temporary tmp;
         if (std::string err = writeTemporary(f.path, f.bytes, tmp); !err.empty()) {
             removeFrom(0);
-            return err;
+            return Error{err};
         }
         tmps.push_back(std::move(tmp));
         if (files.size() > 1) startWriteback(tmps.back());
@@ -150,7 +150,7 @@ std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
     for (Temporary& t : tmps)
         if (std::string err = flushTemporary(t); !err.empty()) {
             removeFrom(0);
-            return err;
+            return Error{err};
         }
     // The directories of renames made after the first, flushed once each at the end (also when a
     // rename fails: those before it stay made).
@@ -163,7 +163,7 @@ std::string writeFilesAtomic(const std::vector<FileToWrite>& files) {
         if (std::string err = renameOver(tmps[i].name, files[i].path); !err.empty()) {
             removeFrom(i + 1);
             finish(i);
-            return err;
+            return Error{err};
         }
         const std::filesystem::path dir = directoryOf(files[i].path);
         // The first rename is on disk before any later one is made; the rest share one flush.
@@ -190,7 +190,7 @@ size_t removeStaleTemporaryFiles(const std::filesystem::path& dir) {
     return removed;
 }
 
-std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::string& error) {
+Result<std::filesystem::path> setAsideDamaged(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     for (int n = 0; n < 1000; ++n) {
         fs::path candidate = path;
@@ -207,28 +207,26 @@ std::filesystem::path setAsideDamaged(const std::filesystem::path& path, std::st
                 if (std::rename(path.c_str(), candidate.c_str()) == 0) return candidate;
                 e = errno;
             }
-            error = std::strerror(e);
-            return {};
+            return Error{std::strerror(e)};
         }
         if (::unlink(path.c_str()) != 0) {
-            error = std::strerror(errno);
+            Error error{std::strerror(errno)};
             ::unlink(candidate.c_str());
-            return {};
+            return error;
         }
         return candidate;
     }
-    error = "too many damaged copies already";
-    return {};
+    return Error{"too many damaged copies already"};
 }
 
-std::optional<std::filesystem::path> pathInside(const std::filesystem::path& folder, std::string_view relative,
-                                                std::string& why) {
+Result<std::filesystem::path> pathInside(const std::filesystem::path& folder, std::string_view relative) {
     namespace fs = std::filesystem;
     // Built by appending: GCC 12 warns falsely on some chains of std::string operator+.
     auto refuse = [&](std::string_view what, std::string_view detail = {}) {
-        why.assign(1, '"').append(relative).append("\" ").append(what).append(" ").append(folder.string());
-        why.append(detail);
-        return std::nullopt;
+        Error why;
+        why.message.assign(1, '"').append(relative).append("\" ").append(what).append(" ").append(folder.string());
+        why.message.append(detail);
+        return why;
     };
     const fs::path rel(relative);
     if (relative.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
@@ -247,15 +245,12 @@ std::optional<std::filesystem::path> pathInside(const std::filesystem::path& fol
     return folder / rel;
 }
 
-std::unique_ptr<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& dir, std::string& why) {
+Result<std::unique_ptr<DirectoryLock>> DirectoryLock::acquire(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::filesystem::path file = dir / kFileName;
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        why = "cannot open " + file.string() + ": " + std::strerror(errno);
-        return nullptr;
-    }
+    if (fd < 0) return Error{"cannot open " + file.string() + ": " + std::strerror(errno)};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
         char pid[32] = {};
@@ -263,10 +258,10 @@ std::unique_ptr<DirectoryLock> DirectoryLock::acquire(const std::filesystem::pat
         std::string holder = n > 0 ? std::string(pid, static_cast<size_t>(n)) : std::string();
         while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
         ::close(fd);
-        why = e == EWOULDBLOCK ? "another instance" + (holder.empty() ? std::string() : " (process " + holder + ")") +
-                                     " is using " + dir.string()
-                               : "cannot lock " + file.string() + ": " + std::strerror(e);
-        return nullptr;
+        return Error{e == EWOULDBLOCK
+                         ? "another instance" + (holder.empty() ? std::string() : " (process " + holder + ")") +
+                               " is using " + dir.string()
+                         : "cannot lock " + file.string() + ": " + std::strerror(e)};
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
@@ -278,16 +273,14 @@ std::unique_ptr<DirectoryLock> DirectoryLock::acquire(const std::filesystem::pat
 DirectoryLock::~DirectoryLock() { ::close(m_fd); }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes) {
-    return std::move(readFileChecked(path, maxBytes).bytes);
+    Result<std::string> r = readFileChecked(path, maxBytes);
+    if (!r) return std::nullopt;
+    return std::move(*r);
 }
 
-FileRead readFileChecked(const std::filesystem::path& path, size_t maxBytes) {
-    FileRead r;
-    auto fail = [&](ReadFailure f, const std::string& why) {
-        r.failure = f;
-        r.error = path.string() + ": " + why;
-        return std::move(r);
-    };
+Result<std::string> readFileChecked(const std::filesystem::path& path, size_t maxBytes) {
+    using Kind = Error::Kind;
+    auto fail = [&](Kind kind, const std::string& why) { return Error{path.string() + ": " + why, kind}; };
     const char* kind = nullptr;
     auto kindOf = [](mode_t m) -> const char* {
         if (S_ISREG(m)) return nullptr;
@@ -300,12 +293,12 @@ FileRead readFileChecked(const std::filesystem::path& path, size_t maxBytes) {
     struct stat st {};
     // Looked at before opening, so a device is never even opened ...
     if (::stat(path.c_str(), &st) == 0 && (kind = kindOf(st.st_mode)))
-        return fail(ReadFailure::NotRegular, std::string("is ") + kind + ", not a regular file");
+        return fail(Kind::NotRegular, std::string("is ") + kind + ", not a regular file");
     // ... and O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int e = errno;
-        return fail(e == ENOENT || e == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable,
+        return fail(e == ENOENT || e == ENOTDIR ? Kind::Missing : Kind::Failed,
                     e == ENOENT ? "does not exist" : std::strerror(e));
     }
     struct Closer {
@@ -313,12 +306,11 @@ FileRead readFileChecked(const std::filesystem::path& path, size_t maxBytes) {
         ~Closer() { ::close(fd); }
     } closer{fd};
     // fstat of what was opened: the path may have been swapped since the look above.
-    if (::fstat(fd, &st) != 0) return fail(ReadFailure::Unreadable, std::strerror(errno));
-    if ((kind = kindOf(st.st_mode)))
-        return fail(ReadFailure::NotRegular, std::string("is ") + kind + ", not a regular file");
+    if (::fstat(fd, &st) != 0) return fail(Kind::Failed, std::strerror(errno));
+    if ((kind = kindOf(st.st_mode))) return fail(Kind::NotRegular, std::string("is ") + kind + ", not a regular file");
     if (static_cast<uint64_t>(st.st_size) > maxBytes)
-        return fail(ReadFailure::TooLarge, "is " + std::to_string(st.st_size) + " bytes, more than the " +
-                                               std::to_string(maxBytes) + " allowed");
+        return fail(Kind::Failed, "is " + std::to_string(st.st_size) + " bytes, more than the " +
+                                      std::to_string(maxBytes) + " allowed");
     // A regular file never blocks, but reads are plain blocking ones from here on.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string data(static_cast<size_t>(st.st_size), '\0');
@@ -327,25 +319,24 @@ FileRead readFileChecked(const std::filesystem::path& path, size_t maxBytes) {
         ssize_t n = ::read(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(ReadFailure::Unreadable, std::strerror(errno));
+            return fail(Kind::Failed, std::strerror(errno));
         }
         if (n == 0) break;  // shrank while being read
         done += static_cast<size_t>(n);
     }
     data.resize(done);
-    r.bytes = std::move(data);
-    return r;
+    return data;
 }
 
-std::string checkOutputTarget(const std::filesystem::path& path) {
+Status checkOutputTarget(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // Missing is fine (it is made); anything else shows up when writing.
         return {};
     }
     if (S_ISREG(st.st_mode)) return {};
-    return path.string() + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : "exists and is not a regular file") +
-           "; refusing to replace it";
+    return Error{path.string() + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : "exists and is not a regular file") +
+                 "; refusing to replace it"};
 }
 
 }  // namespace engine

@@ -105,13 +105,10 @@ const char* padButtonName(PadButton button) {
     return i < std::size(kPadNames) ? kPadNames[i] : "Unknown";
 }
 
-std::optional<InputScript> InputScript::parse(std::string_view text, std::string* error) {
+Result<InputScript> InputScript::parse(std::string_view text) {
     InputScript script;
     size_t lineNo = 0;
-    auto fail = [&](const std::string& what) -> std::optional<InputScript> {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
-        return std::nullopt;
-    };
+    auto fail = [&](const std::string& what) { return Error{"line " + std::to_string(lineNo) + ": " + what}; };
     while (!text.empty()) {
         ++lineNo;
         size_t nl = text.find('\n');
@@ -163,15 +160,12 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
     return script;
 }
 
-std::optional<InputScript> InputScript::load(const std::filesystem::path& file, std::string* error) {
-    FileRead text = readFileChecked(file, 64u << 20);
-    if (!text) {
-        if (error) *error = text.failure == ReadFailure::Missing ? "cannot read " + file.string() : text.error;
-        return std::nullopt;
-    }
-    std::string err;
-    auto s = parse(*text.bytes, &err);
-    if (!s && error) *error = file.string() + ": " + err;
+Result<InputScript> InputScript::load(const std::filesystem::path& file) {
+    Result<std::string> text = readFileChecked(file, 64u << 20);
+    if (!text)
+        return text.failure().kind == Error::Kind::Missing ? Error{"cannot read " + file.string()} : text.failure();
+    Result<InputScript> s = parse(*text);
+    if (!s) return Error{file.string() + ": " + s.error()};
     return s;
 }
 

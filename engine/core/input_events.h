@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -167,9 +168,9 @@ struct InputEvent {
 // '#' starts a comment.
 class InputScript {
 public:
-    // Parses a script; on error returns nullopt and sets `error` to "line N: ...".
-    static std::optional<InputScript> parse(std::string_view text, std::string* error = nullptr);
-    static std::optional<InputScript> load(const std::filesystem::path& file, std::string* error = nullptr);
+    // Parses a script; a failure says "line N: ...". load's failures name the file.
+    static Result<InputScript> parse(std::string_view text);
+    static Result<InputScript> load(const std::filesystem::path& file);
     void add(uint64_t frame, InputEvent event) { m_events.push_back({frame, std::move(event)}); }
     std::string serialize() const;
     // Events for `frame`, in order.

@@ -32,19 +32,15 @@ size_t jsonTooDeepAt(std::string_view text, int maxDepth) {
     return std::string_view::npos;
 }
 
-std::optional<nlohmann::json> parseJson(std::string_view text, std::string_view what, std::string& error,
-                                        int maxDepth) {
+Result<nlohmann::json> parseJson(std::string_view text, std::string_view what, int maxDepth) {
     const std::string prefix = what.empty() ? std::string() : std::string(what) + ": ";
-    if (size_t at = jsonTooDeepAt(text, maxDepth); at != std::string_view::npos) {
-        error = prefix + "bad JSON: nested deeper than " + std::to_string(maxDepth) + " levels at byte " +
-                std::to_string(at);
-        return std::nullopt;
-    }
+    if (size_t at = jsonTooDeepAt(text, maxDepth); at != std::string_view::npos)
+        return Error{prefix + "bad JSON: nested deeper than " + std::to_string(maxDepth) + " levels at byte " +
+                     std::to_string(at)};
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        error = prefix + "bad JSON: " + e.what();
-        return std::nullopt;
+        return Error{prefix + "bad JSON: " + e.what()};
     }
 }
 

@@ -3,11 +3,12 @@
 // preferences or a save copy parses through parseJson, so a hostile file is refused with one
 // line instead of exhausting the stack, and error texts quote values through jsonExcerpt.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -16,12 +17,11 @@ namespace engine {
 // stack's end, also under the sanitizers.
 inline constexpr int kMaxJsonDepth = 256;
 
-// Parses `text`; nullopt and `error` set ("bad JSON: ..." or "nested deeper than N levels at
-// byte B") when it is not JSON or nests arrays and objects deeper than `maxDepth`. `what`
-// names the input in the error (e.g. a file name); empty leaves it out. The depth is checked
-// before parsing, so nothing ever recurses over a value that deep.
-std::optional<nlohmann::json> parseJson(std::string_view text, std::string_view what, std::string& error,
-                                        int maxDepth = kMaxJsonDepth);
+// Parses `text`; fails ("bad JSON: ..." or "bad JSON: nested deeper than N levels at byte B")
+// when it is not JSON or nests arrays and objects deeper than `maxDepth`. `what` names the
+// input in the error (e.g. a file name); empty leaves it out. The depth is checked before
+// parsing, so nothing ever recurses over a value that deep.
+Result<nlohmann::json> parseJson(std::string_view text, std::string_view what, int maxDepth = kMaxJsonDepth);
 
 // Byte offset of the first bracket that nests deeper than `maxDepth` (brackets inside strings
 // do not count), or npos.

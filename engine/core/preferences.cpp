@@ -16,23 +16,21 @@ namespace engine {
 Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) { load(); }
 
 void Preferences::load() {
-    FileRead text = readFileChecked(m_file, kMaxFileBytes);
+    Result<std::string> text = readFileChecked(m_file, kMaxFileBytes);
     if (!text) {
-        if (text.failure == ReadFailure::Missing) return;  // first run
-        if (text.failure == ReadFailure::NotRegular) {
+        if (text.failure().kind == Error::Kind::Missing) return;  // first run
+        if (text.failure().kind == Error::Kind::NotRegular) {
             // Not ours to move (it may be a device); flush() will not write over it either.
-            log::error("preferences: cannot read " + text.error +
+            log::error("preferences: cannot read " + text.error() +
                        "; starting with defaults, and settings are not saved");
             return;
         }
-        setAside(text.error);
+        setAside(text.error());
         return;
     }
-    std::string err;
-    auto j = parseJson(*text.bytes, "", err);
-    if (j && !j->is_object()) err = "not a JSON object";
+    Result<nlohmann::json> j = parseJson(*text, "");
     if (!j || !j->is_object()) {
-        setAside(err);
+        setAside(j ? "not a JSON object" : j.error());
         return;
     }
     for (auto& [k, v] : j->items()) {
@@ -62,12 +60,10 @@ void Preferences::load() {
 void Preferences::setAside(const std::string& why) {
     // Set aside rather than overwritten by the next change, so a player or support can still
     // recover what it held; an earlier damaged copy stays too.
-    std::string error;
-    const std::filesystem::path aside = setAsideDamaged(m_file, error);
-    const bool kept = !aside.empty();
+    const Result<std::filesystem::path> aside = setAsideDamaged(m_file);
     log::error("preferences: cannot read " + m_file.string() + ": " + why + "; starting with defaults" +
-               (kept ? ", the damaged file is kept as " + aside.filename().string()
-                     : ", and it could not be set aside (" + error + ")"));
+               (aside ? ", the damaged file is kept as " + aside->filename().string()
+                      : ", and it could not be set aside (" + aside.error() + ")"));
     m_values.clear();
     m_foreign.clear();
 }
@@ -137,8 +133,8 @@ void Preferences::deleteAll() {
 }
 
 std::optional<std::string> Preferences::contents() {
-    if (std::string e = checkOutputTarget(m_file); !e.empty()) {
-        log::error("preferences: " + e);
+    if (Status target = checkOutputTarget(m_file); !target) {
+        log::error("preferences: " + target.error());
         return std::nullopt;
     }
     nlohmann::json j = nlohmann::json::object();
@@ -163,8 +159,8 @@ bool Preferences::flush() {
             }
             m_backgroundFailed->store(false);
             auto failed = m_backgroundFailed;
-            m_writer->write({{m_file, std::move(*text)}}, [failed](const std::string& error) {
-                if (!error.empty()) failed->store(true);
+            m_writer->write({{m_file, std::move(*text)}}, [failed](const Status& written) {
+                if (!written) failed->store(true);
             });
         }
         m_dirty = false;
@@ -186,9 +182,8 @@ bool Preferences::flush() {
         m_writeFailed = true;
         return false;
     }
-    std::string err = writeFileAtomic(m_file, *text);
-    if (!err.empty()) {
-        log::error("preferences: " + err);
+    if (Status written = writeFileAtomic(m_file, *text); !written) {
+        log::error("preferences: " + written.error());
         m_writeFailed = true;
         return false;
     }
@@ -218,8 +213,8 @@ void Preferences::flushChanges(uint64_t frame) {
         return;
     }
     auto failed = m_backgroundFailed;
-    m_writer->write({{m_file, std::move(*text)}}, [failed](const std::string& error) {
-        if (!error.empty()) failed->store(true);
+    m_writer->write({{m_file, std::move(*text)}}, [failed](const Status& written) {
+        if (!written) failed->store(true);
     });
     m_dirty = false;
 }

@@ -7,21 +7,15 @@
 
 namespace engine {
 
-std::optional<ProjectSettings> ProjectSettings::load(const std::filesystem::path& file, std::string* error) {
-    auto fail = [&](const std::string& what) -> std::optional<ProjectSettings> {
-        if (error) *error = file.string() + ": " + what;
-        return std::nullopt;
-    };
-    FileRead text = readFileChecked(file, 4u << 20);
-    if (!text) {
-        if (error)
-            *error = text.failure == ReadFailure::Missing ? file.string() + ": cannot read the file" : text.error;
-        return std::nullopt;
-    }
+Result<ProjectSettings> ProjectSettings::load(const std::filesystem::path& file) {
+    auto fail = [&](const std::string& what) { return Error{file.string() + ": " + what}; };
+    Result<std::string> text = readFileChecked(file, 4u << 20);
+    if (!text)
+        return text.failure().kind == Error::Kind::Missing ? Error{file.string() + ": cannot read the file"}
+                                                           : text.failure();
     ProjectSettings s;
-    std::string err;
-    auto parsed = parseJson(*text.bytes, "", err);
-    if (!parsed) return fail(err);
+    Result<nlohmann::json> parsed = parseJson(*text, "");
+    if (!parsed) return fail(parsed.error());
     auto raw = std::make_shared<nlohmann::json>(std::move(*parsed));
     if (!raw->is_object()) return fail("expected an object");
     auto stringList = [&](const char* key, std::vector<std::string>& out) -> bool {

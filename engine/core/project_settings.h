@@ -3,14 +3,14 @@
 // other modules keep there (the collision matrix, the design resolution...).
 
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <memory>
-
 #include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -21,8 +21,8 @@ struct ProjectSettings {
     // The file's object under `key` (e.g. "physics"), or nullptr when it has none.
     const nlohmann::json* section(std::string_view key) const;
 
-    // Reads the file; on error returns nullopt and sets `error`.
-    static std::optional<ProjectSettings> load(const std::filesystem::path& file, std::string* error);
+    // Reads the file; a failure's message names it.
+    static Result<ProjectSettings> load(const std::filesystem::path& file);
     // Layer index by name, or -1.
     int layerIndex(std::string_view name) const;
 

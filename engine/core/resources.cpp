@@ -31,14 +31,13 @@ std::optional<std::filesystem::path> Resources::locate(std::string_view path, st
     namespace fs = std::filesystem;
     // Resource paths are relative and stay inside the resource folder, links on the way included.
     std::error_code ec;
-    std::string why;
     for (const char* ext : {"", ".json", ".csv", ".txt"}) {
-        std::optional<fs::path> p = pathInside(m_root / "resources", std::string(path) + ext, why);
+        Result<fs::path> p = pathInside(m_root / "resources", std::string(path) + ext);
         if (!p) {
-            if (refused) *refused = why;
+            if (refused) *refused = p.error();
             return std::nullopt;
         }
-        if (fs::is_regular_file(*p, ec)) return p;
+        if (fs::is_regular_file(*p, ec)) return std::move(*p);
     }
     return std::nullopt;
 }

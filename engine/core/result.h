@@ -2,7 +2,8 @@
 // The outcome of an operation that can fail with a message: a value, or the error text that
 // says what failed and why (fit for a log line, naming the file or the object it is about).
 // Result<void> (Status) carries no value. A failure the caller cannot go on from is an
-// exception instead; everything else comes back as one of these.
+// exception instead; everything else comes back as one of these (no empty-string errors, no
+// out-parameters), and a callback told how an operation ended takes a const Status&.
 //
 // A reader that fills storage in place (a component's field, a list) returns a Status and
 // writes only on success. A parser may throw inside itself to leave a deep file at once, as
@@ -15,8 +16,14 @@
 //   Result<Config> readConfig(path);        // return config;  or  return Error{"PATH: why"};
 //   if (auto r = readConfig(p)) use(*r); else log::error(r.error());
 //
-// Reading value() of a failure (or error() of a success) is a programming error: it throws
-// std::logic_error rather than read garbage.
+// Most callers only log the message. The few that must act on what failed read its kind
+// (failure().kind): Missing for nothing at the path (a first run, not a damaged file),
+// NotRegular for a path that is there but no regular file (a directory, a FIFO, a device: not
+// ours to read, move or write over); every other failure is Failed. A failure passed on keeps
+// its kind: `return r.failure();`. A kind is added only for a caller that must act on it.
+//
+// Reading value() of a failure (or error()/failure() of a success) is a programming error: it
+// throws std::logic_error rather than read garbage.
 
 #include <stdexcept>
 #include <string>
@@ -25,9 +32,11 @@
 
 namespace engine {
 
-// The message of a failure, as returned where a Result is expected.
+// The message of a failure, as returned where a Result is expected, and its kind.
 struct Error {
+    enum class Kind { Failed, Missing, NotRegular };
     std::string message;
+    Kind kind = Kind::Failed;
 };
 
 template <class T>
@@ -48,8 +57,9 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    // The failure's message.
-    const std::string& error() const { return std::get<1>(checked(false)).message; }
+    // The failure's message, and the whole of it (message and kind).
+    const std::string& error() const { return failure().message; }
+    const Error& failure() const { return std::get<1>(checked(false)); }
 
 private:
     std::variant<T, Error>& checked(bool wantValue) {
@@ -69,18 +79,19 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Error error) : m_failed(true), m_error(std::move(error.message)) {}
+    Result(Error error) : m_failed(true), m_error(std::move(error)) {}
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const {
+    const std::string& error() const { return failure().message; }
+    const Error& failure() const {
         if (!m_failed) throw std::logic_error("Result: no error");
         return m_error;
     }
 
 private:
     bool m_failed = false;
-    std::string m_error;
+    Error m_error;
 };
 
 // Success or a failure's message, for operations with nothing to hand back.

@@ -43,10 +43,9 @@ Runtime::Runtime(RuntimeDef def)
                                           : std::make_unique<Preferences>(m_def.dataDirectory / "prefs.json");
     // Settings are written off the game thread, once a change has settled (and at quit).
     m_prefs->setWriter(m_fileWriter.get());
-    std::string err;
-    if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json", &err)) *m_project = std::move(*p);
+    if (auto p = ProjectSettings::load(m_def.assetRoot / "project.json")) *m_project = std::move(*p);
     else {
-        log::warning("project settings: " + err);
+        log::warning("project settings: " + p.error());
         m_project->layers = {"Default"};
     }
     if (m_def.fixedFrameTime) m_realFrameTime = *m_def.fixedFrameTime;
@@ -570,10 +569,9 @@ bool Runtime::buildScene(int buildIndex) {
         log::error("no scene builder installed");
         return false;
     }
-    std::string why;
-    const std::optional<std::filesystem::path> file = pathInside(m_def.assetRoot, m_project->scenes[buildIndex], why);
+    const Result<std::filesystem::path> file = pathInside(m_def.assetRoot, m_project->scenes[buildIndex]);
     if (!file) {
-        log::error("scene " + std::to_string(buildIndex) + " is refused: " + why);
+        log::error("scene " + std::to_string(buildIndex) + " is refused: " + file.error());
         return false;
     }
     m_activeScene = buildIndex;

@@ -38,12 +38,9 @@ const char* nameOf(AdsInitializationError v) {
     return i < 4 ? names[i] : "UNKNOWN";
 }
 
-std::optional<AdScript> parseAdScript(std::string_view text, std::string* error) {
+Result<AdScript> parseAdScript(std::string_view text) {
     AdScript s;
-    auto fail = [&](std::string why) -> std::optional<AdScript> {
-        if (error) *error = std::move(why);
-        return std::nullopt;
-    };
+    auto fail = [](std::string why) { return Error{std::move(why)}; };
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find(',', pos);
@@ -363,14 +360,11 @@ ScriptedAdNetwork* adNetworks(Runtime& runtime) {
     if (auto* n = runtime.system<ScriptedAdNetwork>()) return n;
     if (runtime.system<GlobalAdNetwork>() || runtime.system<ChinaAdNetwork>()) return nullptr;  // a real SDK
     const char* env = std::getenv("SEEDLING_ADS");
-    std::string error;
-    auto script = parseAdScript(env ? env : "", &error);
-    if (!script) {
-        log::error("SEEDLING_ADS: " + error + "; using the test network's defaults");
-        script = AdScript{};
-    }
-    if (script->scripted) return runtime.addSystem<ScriptedAdNetwork>(runtime, *script);
-    return runtime.addSystem<TestAdNetwork>(runtime, *script);
+    Result<AdScript> parsed = parseAdScript(env ? env : "");
+    if (!parsed) log::error("SEEDLING_ADS: " + parsed.error() + "; using the test network's defaults");
+    const AdScript script = parsed ? *parsed : AdScript{};
+    if (script.scripted) return runtime.addSystem<ScriptedAdNetwork>(runtime, script);
+    return runtime.addSystem<TestAdNetwork>(runtime, script);
 }
 
 GlobalAdNetwork& globalAdNetwork(Runtime& runtime) {

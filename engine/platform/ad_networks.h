@@ -17,13 +17,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/china_ad_network.h"
 #include "engine/platform/global_ad_network.h"
@@ -46,8 +46,8 @@ struct AdScript {
 
 // A comma-separated setting: "fill", "nofill", "init-delay=S", "load-delay=S", "init-error",
 // "load-error", "show-error", "skip", "video=S", "skip-after=S", "scripted", "thread".
-// Empty gives the defaults. nullopt (and `error` set) for an unknown or malformed word.
-std::optional<AdScript> parseAdScript(std::string_view text, std::string* error = nullptr);
+// Empty gives the defaults. A failure names the unknown or malformed word.
+Result<AdScript> parseAdScript(std::string_view text);
 
 // The Chinese network's codes for a load that found nothing or failed.
 inline constexpr int kChinaNoFillCode = 20001;

@@ -58,8 +58,8 @@ std::string loadOrCreateDeviceId(const std::filesystem::path& dir, AsyncFileWrit
     std::string id = randomDeviceId();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    auto report = [](const std::string& err) {
-        if (!err.empty()) log::warning("could not keep the device identifier: " + err);
+    auto report = [](const Status& written) {
+        if (!written) log::warning("could not keep the device identifier: " + written.error());
     };
     if (writer) writer->write({{file, id + "\n"}}, report);
     else report(writeFileAtomic(file, id + "\n"));

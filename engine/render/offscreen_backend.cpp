@@ -54,21 +54,22 @@ int memClose(SDL_RWops* rw) {
 }
 }  // namespace
 
-std::string PixelBuffer::savePng(const std::string& file) const {
-    if (width <= 0 || height <= 0) return "no picture to save";
-    if (std::string e = checkOutputTarget(file); !e.empty()) return e;
+Status PixelBuffer::savePng(const std::string& file) const {
+    if (width <= 0 || height <= 0) return Error{"no picture to save"};
+    if (Status target = checkOutputTarget(file); !target) return target;
     // The atomic write would make missing folders; a picture goes only where asked.
     const std::filesystem::path dir = std::filesystem::path(file).parent_path();
     std::error_code ec;
-    if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) return "cannot write " + file + ": no such directory";
+    if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
+        return Error{"cannot write " + file + ": no such directory"};
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), width, height, 32,
                                                         width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return std::string("cannot wrap the picture: ") + SDL_GetError();
+    if (!s) return Error{std::string("cannot wrap the picture: ") + SDL_GetError()};
     MemoryStream png;
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) {
         SDL_FreeSurface(s);
-        return std::string("cannot encode the picture: ") + SDL_GetError();
+        return Error{std::string("cannot encode the picture: ") + SDL_GetError()};
     }
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->size = memSize;
@@ -81,14 +82,13 @@ std::string PixelBuffer::savePng(const std::string& file) const {
     // The web build leaves the PNG encoder out: the browser takes the page's pictures.
     SDL_RWclose(rw);
     SDL_FreeSurface(s);
-    return "cannot write " + file + ": this build has no PNG encoder";
+    return Error{"cannot write " + file + ": this build has no PNG encoder"};
 #else
     int rc = IMG_SavePNG_RW(s, rw, 1);
     SDL_FreeSurface(s);
-    if (rc != 0) return std::string("cannot encode the picture: ") + IMG_GetError();
+    if (rc != 0) return Error{std::string("cannot encode the picture: ") + IMG_GetError()};
 #endif
-    if (std::string e = writeFileAtomic(file, png.bytes); !e.empty()) return e;
-    return {};
+    return writeFileAtomic(file, png.bytes);
 }
 
 bool RenderBackend::readPixels(PixelBuffer& out) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/result.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -27,8 +28,8 @@ struct PixelBuffer {
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     // The colour at (x, y) (0..1 channels); transparent black outside.
     Color at(int x, int y) const;
-    // Writes a PNG; returns "" or an error text.
-    std::string savePng(const std::string& file) const;
+    // Writes a PNG.
+    Status savePng(const std::string& file) const;
 };
 
 class RenderBackend {

@@ -81,9 +81,8 @@ void Renderer::shootLastFrame(const std::string& file) {
             // A window's surface has no alpha: the picture is opaque.
             for (size_t i = 3; i < px->rgba.size(); i += 4) px->rgba[i] = 255;
         }
-        std::string err = px->savePng(file);
-        if (err.empty()) log::info("screenshot: " + file);
-        else log::error("screenshot: " + err);
+        if (Status saved = px->savePng(file)) log::info("screenshot: " + file);
+        else log::error("screenshot: " + saved.error());
     };
     if constexpr (!kThreadsAvailable) return encode();  // a page without threads encodes now
     m_shots.push_back(std::async(std::launch::async, std::move(encode)));
@@ -543,15 +542,14 @@ void Renderer::render() {
     m_backend->present();
 }
 
-std::string Renderer::saveScreenshot(const std::string& file) {
+Status Renderer::saveScreenshot(const std::string& file) {
     drawFrame();
     PixelBuffer px;
-    std::string err;
-    if (!capture(px)) err = std::string("cannot read the frame: ") + SDL_GetError();
-    else err = px.savePng(file);
-    if (err.empty()) log::info("screenshot: " + file);
-    else log::error("screenshot: " + err);
-    return err;
+    const Status saved =
+        capture(px) ? px.savePng(file) : Error{std::string("cannot read the frame: ") + SDL_GetError()};
+    if (saved) log::info("screenshot: " + file);
+    else log::error("screenshot: " + saved.error());
+    return saved;
 }
 
 }  // namespace engine

@@ -81,8 +81,8 @@ public:
     size_t nearViewWatches() const { return m_watches.size() - m_freeWatches.size(); }
     // The pixels of the last drawn frame.
     bool capture(PixelBuffer& out) const { return m_backend->readPixels(out); }
-    // Draws the current state and writes it as a PNG; returns "" or the error (also logged).
-    std::string saveScreenshot(const std::string& file);
+    // Draws the current state and writes it as a PNG; a failure is logged too.
+    Status saveScreenshot(const std::string& file);
     // Copies the last drawn frame now and writes it as a PNG off the game thread (logged
     // there when done); what F12 does.
     void shootLastFrame(const std::string& file);

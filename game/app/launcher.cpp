@@ -185,8 +185,8 @@ bool outputTargetsUsable(const LaunchOptions& options) {
     bool ok = true;
     for (auto& [what, file] : outputs) {
         if (file->empty()) continue;
-        if (std::string e = engine::checkOutputTarget(*file); !e.empty()) {
-            engine::log::error(std::string(what) + ": " + e);
+        if (engine::Status target = engine::checkOutputTarget(*file); !target) {
+            engine::log::error(std::string(what) + ": " + target.error());
             ok = false;
         }
         // A missing directory is a mistyped path, not one to make: the run fails rather than
@@ -260,15 +260,15 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     // One instance per data directory, held before anything reads or cleans it up: the start's
     // removal of temporary files then only meets files of runs that are over.
     if (!def.dataDirectory.empty()) {
-        std::string why;
-        s->m_lock = engine::DirectoryLock::acquire(def.dataDirectory, why);
-        if (!s->m_lock && !options.noSave) {
-            engine::log::error("data directory: " + why + "; quitting (--no-save runs without saving)");
+        auto lock = engine::DirectoryLock::acquire(def.dataDirectory);
+        if (!lock && !options.noSave) {
+            engine::log::error("data directory: " + lock.error() + "; quitting (--no-save runs without saving)");
             exitCode = kDataDirectoryInUseExitCode;
             return nullptr;
         }
-        if (!s->m_lock) {
-            engine::log::warning("data directory: " + why + "; running without saving (--no-save)");
+        if (lock) s->m_lock = std::move(*lock);
+        else {
+            engine::log::warning("data directory: " + lock.error() + "; running without saving (--no-save)");
             def.dataDirectory.clear();
         }
     }
@@ -290,10 +290,10 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     engine::AudioSystem& audio = *runtime.addSystem<engine::AudioSystem>(runtime, audioDef);
     if (!options.audioOutFile.empty()) {
         engine::CaptureDevice* capture = audio.capture();
-        std::string err = capture ? capture->error() : std::string("the sound is not captured");
-        if (!err.empty()) {
-            if (capture) static_cast<void>(capture->finish());  // reported here, not again on the way out
-            engine::log::error("audio-out: " + err);
+        const engine::Status captured = capture ? capture->status() : engine::Error{"the sound is not captured"};
+        if (!captured) {
+            if (capture) (void)capture->finish();  // reported here, not again on the way out
+            engine::log::error("audio-out: " + captured.error());
             exitCode = 1;
             return nullptr;
         }
@@ -315,10 +315,9 @@ std::unique_ptr<Session> Session::start(const LaunchOptions& options, int& exitC
     engine::log::info("data directory: " + runtime.dataDirectory().string());
 
     if (!options.replayFile.empty()) {
-        std::string err;
-        auto script = engine::InputScript::load(options.replayFile, &err);
+        auto script = engine::InputScript::load(options.replayFile);
         if (!script) {
-            engine::log::error("replay: " + err);
+            engine::log::error("replay: " + script.error());
             exitCode = 2;
             return nullptr;
         }
@@ -421,7 +420,7 @@ int Session::finish() {
         if (!m_renderer) {
             engine::log::error("screenshot: nothing draws in this run");
             exitCode = 1;
-        } else if (!m_renderer->saveScreenshot(m_options.screenshotFile).empty()) {
+        } else if (!m_renderer->saveScreenshot(m_options.screenshotFile)) {
             exitCode = 1;  // the renderer logged why
         }
     }
@@ -429,8 +428,8 @@ int Session::finish() {
     runtime.quit();
     runtime.run(0);  // delivers the quit to the components, and waits for the quit save
     // A run that ends on a failed save lost what was played since the last good one.
-    if (SaveStatus* status = runtime.system<SaveStatus>(); status && !status->lastFailure().empty()) {
-        engine::log::error("the last save failed: " + status->lastFailure());
+    if (SaveStatus* status = runtime.system<SaveStatus>(); status && !status->lastSave()) {
+        engine::log::error("the last save failed: " + status->lastSave().error());
         exitCode = 1;
     }
     if (m_options.stats) {
@@ -442,10 +441,10 @@ int Session::finish() {
     }
 
     if (!m_options.recordFile.empty()) {
-        std::string err = engine::checkOutputTarget(m_options.recordFile);
-        if (err.empty()) err = engine::writeFileAtomic(m_options.recordFile, runtime.input().recorded().serialize());
-        if (!err.empty()) {
-            engine::log::error("record: " + err);
+        engine::Status written = engine::checkOutputTarget(m_options.recordFile);
+        if (written) written = engine::writeFileAtomic(m_options.recordFile, runtime.input().recorded().serialize());
+        if (!written) {
+            engine::log::error("record: " + written.error());
             exitCode = 1;
         }
     }

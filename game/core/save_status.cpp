@@ -2,16 +2,16 @@
 
 namespace game {
 
-std::function<void(const std::string&)> SaveStatus::reporter() const {
+std::function<void(const engine::Status&)> SaveStatus::reporter() const {
     std::weak_ptr<State> weak = m_state;
-    return [weak](const std::string& error) {
+    return [weak](const engine::Status& saved) {
         std::shared_ptr<State> s = weak.lock();
         if (!s) return;
         std::lock_guard lock(s->mutex);
-        s->lastFailure = error;
-        if (error.empty()) return;
+        s->lastSave = saved;
+        if (saved) return;
         ++s->failures;
-        s->notice = {s->notice.count + 1, saveFailureNotice(error)};
+        s->notice = {s->notice.count + 1, saveFailureNotice(saved.error())};
     };
 }
 
@@ -25,9 +25,9 @@ SaveStatus::Notice SaveStatus::newestNotice() const {
     return m_state->notice;
 }
 
-std::string SaveStatus::lastFailure() const {
+engine::Status SaveStatus::lastSave() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->lastFailure;
+    return m_state->lastSave;
 }
 
 uint64_t SaveStatus::failures() const {

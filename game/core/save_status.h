@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
 #include "engine/core/runtime.h"
 
 namespace game {
@@ -20,17 +21,17 @@ class SaveStatus final : public engine::RuntimeSystem {
 public:
     explicit SaveStatus(engine::Runtime&) : m_state(std::make_shared<State>()) {}
 
-    // What a save's end reports: empty for written, else the error. Safe from any thread, and
-    // after this system is gone (it then does nothing).
-    std::function<void(const std::string& error)> reporter() const;
-    void report(const std::string& error) const { reporter()(error); }
+    // What a save's end reports: written, or the error. Safe from any thread, and after this
+    // system is gone (it then does nothing).
+    std::function<void(const engine::Status& saved)> reporter() const;
+    void report(const engine::Status& saved) const { reporter()(saved); }
 
     // A notice for the player that is no failure of a save (an English text the translation
     // table holds, such as kUncertainLoadNotice). Safe from any thread.
     void tell(const std::string& notice) const;
 
-    // The error of the last save that ended, empty when it was written or none was tried.
-    std::string lastFailure() const;
+    // How the last save that ended went (a success when none was tried).
+    engine::Status lastSave() const;
     // Counts failures since the start.
     uint64_t failures() const;
     // Counts notices since the start (each failure brings one) and gives the newest, which the
@@ -44,7 +45,7 @@ public:
 private:
     struct State {
         mutable std::mutex mutex;
-        std::string lastFailure;
+        engine::Status lastSave;
         uint64_t failures = 0;
         Notice notice;
     };

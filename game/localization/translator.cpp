@@ -201,8 +201,8 @@ void Translator::writeTerms() {
     // readers look for.
     std::vector<engine::AsyncFileWriter::File> files;
     files.push_back({dir / kUnTranslatedTermsListPath, unTranslatedTerms});
-    runtime().fileWriter().write(std::move(files), [](const std::string& error) {
-        if (!error.empty()) engine::log::error("Could not write untranslated term:" + error);
+    runtime().fileWriter().write(std::move(files), [](const engine::Status& written) {
+        if (!written) engine::log::error("Could not write untranslated term:" + written.error());
     });
 }
 

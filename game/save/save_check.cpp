@@ -28,18 +28,19 @@ std::string checkMap(const char* field, const SerializedDictionary<std::string, 
 
 }  // namespace
 
-std::string checkSavedGame(const SerializedGame& g) {
+engine::Status checkSavedGame(const SerializedGame& g) {
+    using engine::Error;
     if (g.progress < kMinSavedProgress || g.progress > kMaxSavedProgress)
-        return "progress " + std::to_string(g.progress) + " is outside " + std::to_string(kMinSavedProgress) + "-" +
-               std::to_string(kMaxSavedProgress);
-    if (g.version < 0) return "version " + std::to_string(g.version) + " is negative";
+        return Error{"progress " + std::to_string(g.progress) + " is outside " + std::to_string(kMinSavedProgress) +
+                     "-" + std::to_string(kMaxSavedProgress)};
+    if (g.version < 0) return Error{"version " + std::to_string(g.version) + " is negative"};
     for (float v : {g.playerPosition.x, g.playerPosition.y, g.playerPosition.z})
         if (!std::isfinite(v) || std::fabs(v) > kMaxSavedCoordinate)
-            return "the seed's position " + std::to_string(v) + " is outside the world";
-    if (!std::isfinite(g.musicParam) || !std::isfinite(g.serializationTime)) return "a number is not finite";
+            return Error{"the seed's position " + std::to_string(v) + " is outside the world"};
+    if (!std::isfinite(g.musicParam) || !std::isfinite(g.serializationTime)) return Error{"a number is not finite"};
     for (auto [field, map] : {std::pair{"plantUnlocked", &g.plantUnlocked}, std::pair{"plantHinted", &g.plantHinted},
                               std::pair{"isTriggered", &g.isTriggered}})
-        if (std::string why = checkMap(field, *map); !why.empty()) return why;
+        if (std::string why = checkMap(field, *map); !why.empty()) return Error{why};
     return {};
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/result.h"
 #include "game/save/serialized_game.h"
 
 namespace game {
@@ -27,7 +28,7 @@ inline constexpr size_t kMaxSavedNameBytes = 256;
 // Metres from the world's origin; the world is a few hundred wide.
 inline constexpr float kMaxSavedCoordinate = 1.0e5f;
 
-// The first thing wrong with `game`, or empty when every value is in range.
-std::string checkSavedGame(const SerializedGame& game);
+// Succeeds when every value of `game` is in range; else fails with the first thing wrong.
+engine::Status checkSavedGame(const SerializedGame& game);
 
 }  // namespace game

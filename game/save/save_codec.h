@@ -59,15 +59,9 @@ std::string toJson(const SerializedGame& game);
 // required and no others allowed; a list may also be null (absent). Throws SaveFormatError.
 SerializedGame fromJson(std::string_view text);
 
-struct SaveReadResult {
-    std::optional<SerializedGame> game;  // set on success
-    std::string error;                   // why not, otherwise
-    bool missing = false;                // the file does not exist
-    bool ok() const { return game.has_value(); }
-};
-
-// Reads and decodes a save file. Never throws.
-SaveReadResult readSaveFile(const std::filesystem::path& path);
+// Reads and decodes a save file, or why not (of kind Missing when the file does not exist).
+// Never throws.
+engine::Result<SerializedGame> readSaveFile(const std::filesystem::path& path);
 // Writes the binary save atomically.
 engine::Status writeSaveFile(const std::filesystem::path& path, const SerializedGame& game);
 // Writes the JSON copy atomically.

@@ -9,41 +9,23 @@
 
 namespace game {
 
-SaveReadResult readSaveFile(const std::filesystem::path& path) {
-    SaveReadResult r;
+engine::Result<SerializedGame> readSaveFile(const std::filesystem::path& path) {
+    using engine::Error;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        r.missing = true;
-        r.error = path.string() + " does not exist";
-        return r;
-    }
+    if (!std::filesystem::exists(path, ec)) return Error{path.string() + " does not exist", Error::Kind::Missing};
     auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxSaveFileBytes) {
-        r.error = path.string() + " is " + std::to_string(size) + " bytes, too large for a save file";
-        return r;
-    }
-    engine::FileRead bytes = engine::readFileChecked(path, kMaxSaveFileBytes);
-    if (!bytes) {
-        r.error = bytes.failure == engine::ReadFailure::NotRegular ? bytes.error : "cannot read " + path.string();
-        return r;
-    }
+    if (!ec && size > kMaxSaveFileBytes)
+        return Error{path.string() + " is " + std::to_string(size) + " bytes, too large for a save file"};
+    engine::Result<std::string> bytes = engine::readFileChecked(path, kMaxSaveFileBytes);
+    if (!bytes)
+        return bytes.failure().kind == Error::Kind::NotRegular ? bytes.failure()
+                                                               : Error{"cannot read " + path.string()};
     try {
-        r.game = decodeSaveGame(*bytes.bytes);
+        return decodeSaveGame(*bytes);
     } catch (const std::exception& e) {
-        r.error = path.string() + ": " + e.what();
+        return Error{path.string() + ": " + e.what()};
     }
-    return r;
 }
-
-namespace {
-
-// The file writer's error text (empty when it worked) as a status.
-engine::Status written(std::string error) {
-    if (error.empty()) return {};
-    return engine::Error{std::move(error)};
-}
-
-}  // namespace
 
 engine::Status writeSaveFile(const std::filesystem::path& path, const SerializedGame& game) {
     std::string bytes;
@@ -52,11 +34,11 @@ engine::Status writeSaveFile(const std::filesystem::path& path, const Serialized
     } catch (const std::exception& e) {
         return engine::Error{"cannot save " + path.string() + ": " + e.what()};
     }
-    return written(engine::writeFileAtomic(path, bytes));
+    return engine::writeFileAtomic(path, bytes);
 }
 
 engine::Status writeJsonCopy(const std::filesystem::path& path, const SerializedGame& game) {
-    return written(engine::writeFileAtomic(path, toJson(game)));
+    return engine::writeFileAtomic(path, toJson(game));
 }
 
 engine::Status writeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
@@ -68,7 +50,7 @@ engine::Status writeSaveFiles(const std::filesystem::path& dir, const Serialized
     }
     std::vector<engine::FileToWrite> group;
     for (const SaveFileBytes& f : files) group.push_back({f.path, f.bytes});
-    return written(engine::writeFilesAtomic(group));
+    return engine::writeFilesAtomic(group);
 }
 
 }  // namespace game

@@ -54,9 +54,9 @@ struct FoundFile {
 bool readRegular(const std::filesystem::path& path, std::string& bytes) {
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::regular || ec) return false;
-    engine::FileRead read = engine::readFileChecked(path, kMaxSaveFileBytes);
+    engine::Result<std::string> read = engine::readFileChecked(path, kMaxSaveFileBytes);
     if (!read) return false;
-    bytes = std::move(*read.bytes);
+    bytes = std::move(*read);
     return true;
 }
 
@@ -73,20 +73,21 @@ FoundFile readOne(const std::filesystem::path& path, bool binary) {
         f.why = "is a symbolic link, not a save file";
         return f;
     }
-    engine::FileRead read = engine::readFileChecked(path, kMaxSaveFileBytes);
+    engine::Result<std::string> read = engine::readFileChecked(path, kMaxSaveFileBytes);
     if (!read) {
-        if (read.failure == engine::ReadFailure::Missing) {
+        if (read.failure().kind == engine::Error::Kind::Missing) {
             f.missing = true;
             return f;
         }
-        f.why = read.error.substr(read.error.find(": ") == std::string::npos ? 0 : read.error.find(": ") + 2);
+        const std::string& error = read.error();
+        f.why = error.substr(error.find(": ") == std::string::npos ? 0 : error.find(": ") + 2);
         return f;
     }
-    f.bytes = std::move(*read.bytes);
+    f.bytes = std::move(*read);
     try {
         SerializedGame g = binary ? decodeSaveGame(f.bytes) : fromJson(f.bytes);
-        if (std::string bad = checkSavedGame(g); !bad.empty()) {
-            f.why = "holds a value out of range (" + bad + ")";
+        if (engine::Status checked = checkSavedGame(g); !checked) {
+            f.why = "holds a value out of range (" + checked.error() + ")";
             return f;
         }
         f.game = std::move(g);
@@ -96,13 +97,11 @@ FoundFile readOne(const std::filesystem::path& path, bool binary) {
     return f;
 }
 
-std::optional<IntegrityRecord> readIntegrity(const std::filesystem::path& dir, std::string& why) {
-    engine::FileRead read = engine::readFileChecked(dir / kIntegrityFileName, kMaxIntegrityBytes);
-    if (!read) {
-        why = read.failure == engine::ReadFailure::Missing ? "" : read.error;
-        return std::nullopt;
-    }
-    return parseIntegrity(*read.bytes, why);
+// The record in `dir`, or why not (of kind Missing when there is none).
+engine::Result<IntegrityRecord> readIntegrity(const std::filesystem::path& dir) {
+    engine::Result<std::string> read = engine::readFileChecked(dir / kIntegrityFileName, kMaxIntegrityBytes);
+    if (!read) return read.failure();
+    return parseIntegrity(*read);
 }
 
 // A map's entries as a loaded dictionary holds them (a key met twice keeps its last value).
@@ -190,10 +189,12 @@ std::string formatIntegrity(const IntegrityRecord& record) {
     return body + "end " + engine::sha256Hex(body) + '\n';
 }
 
-std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string& why) {
-    auto fail = [&](std::string w) {
-        why = std::string(kIntegrityFileName) + ": " + std::move(w);
-        return std::nullopt;
+engine::Result<IntegrityRecord> parseIntegrity(std::string_view text) {
+    // Built by appending: GCC 12 warns falsely on std::string operator+ here.
+    auto fail = [](std::string_view what) {
+        std::string message(kIntegrityFileName);
+        message.append(": ").append(what);
+        return engine::Error{std::move(message)};
     };
     if (text.size() > kMaxIntegrityBytes) return fail("too large");
     if (text.empty() || text.back() != '\n') return fail("cut short");
@@ -232,8 +233,7 @@ std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string
 
 StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& world) {
     StoredSave out;
-    std::string integrityWhy;
-    const std::optional<IntegrityRecord> integrity = readIntegrity(dir, integrityWhy);
+    const engine::Result<IntegrityRecord> integrity = readIntegrity(dir);
     FoundFile bin = readOne(dir / kSaveFileName, true);
     FoundFile copy = readOne(dir / kJsonCopyFileName, false);
     out.binaryMissing = bin.missing;
@@ -281,10 +281,10 @@ StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& wor
     // With one, the copy stands in for a binary that went missing after it was written.
     bool useCopy = false;
     if (bin.game && copy.game && integrity) useCopy = *copyGen > *binGen;
-    else if (!bin.game && copy.game) useCopy = !bin.missing || integrity.has_value();
+    else if (!bin.game && copy.game) useCopy = !bin.missing || integrity.ok();
     std::string notes;
     for (const StoredSave::Damage& d : out.damaged) notes += "; " + d.file + " " + d.why;
-    if (!integrity && !integrityWhy.empty()) notes += "; " + integrityWhy;
+    if (!integrity && integrity.failure().kind != engine::Error::Kind::Missing) notes += "; " + integrity.error();
     if (useCopy) {
         out.game = std::move(copy.game);
         out.source = SaveSource::Copy;
@@ -308,8 +308,7 @@ StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& wor
 std::vector<SaveFileBytes> makeSaveFiles(const std::filesystem::path& dir, const SerializedGame& game) {
     std::string bin = encodeSaveGame(game);
     std::string json = toJson(game);
-    std::string why;
-    const std::optional<IntegrityRecord> old = readIntegrity(dir, why);
+    const engine::Result<IntegrityRecord> old = readIntegrity(dir);
     IntegrityRecord next;
     std::vector<IntegrityEntry> kept;
     uint64_t newest = old ? old->newestGeneration() : 0;
@@ -345,7 +344,7 @@ bool hasStoredSave(const std::filesystem::path& dir) {
            std::filesystem::is_regular_file(dir / kJsonCopyFileName, ec);
 }
 
-std::string clearStoredSave(const std::filesystem::path& dir) {
+engine::Status clearStoredSave(const std::filesystem::path& dir) {
     std::string errors;
     for (const char* name : {kSaveFileName, kIntegrityFileName}) {
         std::error_code ec;
@@ -353,7 +352,8 @@ std::string clearStoredSave(const std::filesystem::path& dir) {
         if (ec)
             errors += (errors.empty() ? "" : "; ") + ("cannot delete " + (dir / name).string() + ": " + ec.message());
     }
-    return errors;
+    if (!errors.empty()) return engine::Error{errors};
+    return {};
 }
 
 }  // namespace game

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "game/save/serialized_game.h"
 
 namespace game {
@@ -47,8 +48,8 @@ struct IntegrityRecord {
 };
 
 std::string formatIntegrity(const IntegrityRecord& record);
-// Nullopt, with `why`, for text that is not a whole, unaltered integrity record.
-std::optional<IntegrityRecord> parseIntegrity(std::string_view text, std::string& why);
+// The record, or why `text` is not a whole, unaltered integrity record.
+engine::Result<IntegrityRecord> parseIntegrity(std::string_view text);
 
 // Which file a stored game came from.
 enum class SaveSource { None, Binary, Copy };
@@ -93,8 +94,9 @@ StoredSave readStoredSave(const std::filesystem::path& dir, const SaveWorld& wor
 // falls back on the copy), or a copy that an integrity record vouches for.
 bool hasStoredSave(const std::filesystem::path& dir);
 // Clears the stored game: removes "gamesave.save" and the integrity record, so the copy that
-// stays ("saveload.json" is never removed) cannot stand in for it. Empty, or the error.
-std::string clearStoredSave(const std::filesystem::path& dir);
+// stays ("saveload.json" is never removed) cannot stand in for it. A failure names each file
+// that stayed.
+engine::Status clearStoredSave(const std::filesystem::path& dir);
 
 // The files of a save of `game` into `dir`, in the order to write them: the integrity record
 // (the new generation, and the files now on disk that are intact), the binary save, the copy.

@@ -200,9 +200,8 @@ std::string toJson(const SerializedGame& g) {
 }
 
 SerializedGame fromJson(std::string_view text) {
-    std::string error;
-    auto parsed = engine::parseJson(text, "", error);
-    if (!parsed) fail("not valid JSON (" + error + ")");
+    auto parsed = engine::parseJson(text, "");
+    if (!parsed) fail("not valid JSON (" + parsed.error() + ")");
     Json j = std::move(*parsed);
     if (!j.is_object()) fail("the JSON is not an object");
     onlyMembers(j,

@@ -68,13 +68,12 @@ std::optional<SerializedGame> SaveLoadManager::storedRecord(const char* purpose,
     std::string line = std::string(purpose) + ": " + stored.summary;
     m_blocked.clear();
     for (const StoredSave::Damage& d : stored.damaged) {
-        std::string error;
-        std::filesystem::path aside = setAsideDamaged(dir / d.file, error);
-        if (aside.empty()) {
-            line += "; " + d.file + " could not be set aside (" + error + ") and is left as it is";
-            m_blocked = d.file + " is damaged and could not be set aside (" + error + ")";
+        const Result<std::filesystem::path> aside = setAsideDamaged(dir / d.file);
+        if (!aside) {
+            line += "; " + d.file + " could not be set aside (" + aside.error() + ") and is left as it is";
+            m_blocked = d.file + " is damaged and could not be set aside (" + aside.error() + ")";
         } else {
-            line += "; " + d.file + " is kept as " + aside.filename().string();
+            line += "; " + d.file + " is kept as " + aside->filename().string();
         }
     }
     if (!stored.damaged.empty()) {
@@ -113,16 +112,16 @@ void SaveLoadManager::saveGame() {
         log::error("the game could not be saved, nothing was written: an exception of unknown type");
         return;
     }
-    if (std::string bad = checkSavedGame(record); !bad.empty()) {
+    if (Status checked = checkSavedGame(record); !checked) {
         // It would be refused as damaged when read back: keep the save that is there.
-        log::error("the game could not be saved, nothing was written: " + bad);
-        runtime().systemOrAdd<SaveStatus>().report("the game's record is out of range: " + bad);
+        log::error("the game could not be saved, nothing was written: " + checked.error());
+        runtime().systemOrAdd<SaveStatus>().report(Error{"the game's record is out of range: " + checked.error()});
         return;
     }
     const SerializedGame current = getCurrentSave();
     if (!m_blocked.empty()) {
         log::error("the game is not saved: " + m_blocked);
-        runtime().systemOrAdd<SaveStatus>().report(m_blocked);
+        runtime().systemOrAdd<SaveStatus>().report(Error{m_blocked});
         return;
     }
     if (record.progress < current.progress) {
@@ -134,7 +133,7 @@ void SaveLoadManager::saveGame() {
     writer().queueSaveFiles(dataDir(), std::move(record),
                             [report = runtime().systemOrAdd<SaveStatus>().reporter()](const Status& saved) {
                                 if (saved) log::info("Game Saved");
-                                report(saved ? std::string() : saved.error());
+                                report(saved);
                             });
 }
 
@@ -165,11 +164,7 @@ void SaveLoadManager::LoadGame() {
         return;
     }
     // The copy becomes the save file again, so the next start finds it.
-    if (fromCopy)
-        writer().queueSaveFiles(dir, *record,
-                                [report = runtime().systemOrAdd<SaveStatus>().reporter()](const Status& saved) {
-                                    report(saved ? std::string() : saved.error());
-                                });
+    if (fromCopy) writer().queueSaveFiles(dir, *record, runtime().systemOrAdd<SaveStatus>().reporter());
     log::info("Game Loaded");
 }
 

@@ -39,29 +39,23 @@ void SaveWriter::queueSaveFiles(const std::filesystem::path& dir, SerializedGame
         return files;
     };
     // Once written (or failed), the files are what a read must see; a newer save keeps its entry.
-    auto done = [state = m_shared, dir, seq, written = std::move(written)](const std::string& error) {
+    auto done = [state = m_shared, dir, seq, written = std::move(written)](const engine::Status& saved) {
         {
             std::lock_guard lock(state->mutex);
             auto it = state->pending.find(dir);
             if (it != state->pending.end() && it->second.seq == seq) state->pending.erase(it);
         }
-        if (!written) return;
-        if (error.empty()) written(engine::Status{});
-        else written(engine::Error{error});
+        if (written) written(saved);
     };
     m_writer.write({dir / kIntegrityFileName, dir / kSaveFileName, dir / kJsonCopyFileName}, std::move(make),
                    std::move(done));
 }
 
-SaveReadResult SaveWriter::readSave(const std::filesystem::path& dir) const {
+engine::Result<SerializedGame> SaveWriter::readSave(const std::filesystem::path& dir) const {
     {
         std::lock_guard lock(m_shared->mutex);
         auto it = m_shared->pending.find(dir);
-        if (it != m_shared->pending.end()) {
-            SaveReadResult r;
-            r.game = *it->second.record;
-            return r;
-        }
+        if (it != m_shared->pending.end()) return *it->second.record;
     }
     return readSaveFile(dir / kSaveFileName);
 }

@@ -39,7 +39,7 @@ public:
                         std::function<void(const engine::Status&)> written = {});
     // The newest record saved into `dir`: the queued one while it is not yet on disk, else
     // what "gamesave.save" holds. Never throws.
-    SaveReadResult readSave(const std::filesystem::path& dir) const;
+    engine::Result<SerializedGame> readSave(const std::filesystem::path& dir) const;
     // The same as a whole: the queued record, else the intact and newest of the two files
     // (save_integrity.h), told apart by `world` where no integrity record can. Never throws.
     StoredSave readStored(const std::filesystem::path& dir, const SaveWorld& world = {}) const;

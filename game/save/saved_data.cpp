@@ -23,8 +23,8 @@ bool hasSavedData(engine::Runtime& runtime) {
 void clearSavedData(engine::Runtime& runtime) {
     if (runtime.dataDirectory().empty()) return;
     runtime.fileWriter().flush();  // a save still on its way would bring the file back
-    if (std::string error = clearStoredSave(runtime.dataDirectory()); !error.empty())
-        engine::log::error("could not remove the saved game: " + error);
+    if (engine::Status cleared = clearStoredSave(runtime.dataDirectory()); !cleared)
+        engine::log::error("could not remove the saved game: " + cleared.error());
     engine::persistentFilesChanged();
 }
 

@@ -40,12 +40,11 @@ TEST(FuzzFindings, AReplayThatParsesSerialisesToExactlyTheSameEvents) {
     ASSERT_FALSE(files.empty());
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::string error;
-        auto script = InputScript::load(file, &error);
-        ASSERT_TRUE(script) << error;
+        auto script = InputScript::load(file);
+        ASSERT_TRUE(script) << script.error();
         const std::string text = script->serialize();
-        auto again = InputScript::parse(text, &error);
-        ASSERT_TRUE(again) << error << "\n" << text;
+        auto again = InputScript::parse(text);
+        ASSERT_TRUE(again) << again.error() << "\n" << text;
         ASSERT_EQ(again->events().size(), script->events().size()) << text;
         for (size_t i = 0; i < script->events().size(); ++i) {
             const auto& [frame, e] = script->events()[i];
@@ -68,9 +67,8 @@ TEST(FuzzFindings, AProjectGivesFiniteGravityOrKeepsTheDefaultWithAWarning) {
     ASSERT_FALSE(files.empty());
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::string error;
-        auto project = ProjectSettings::load(file, &error);
-        ASSERT_TRUE(project) << error;
+        auto project = ProjectSettings::load(file);
+        ASSERT_TRUE(project) << project.error();
         LogCapture logs;
         PhysicsWorldDef def = PhysicsWorldDef::fromProject(*project);
         EXPECT_TRUE(std::isfinite(def.gravity.x) && std::isfinite(def.gravity.y));
@@ -86,9 +84,8 @@ TEST(FuzzFindings, ASoundRecipeIsRefusedOrPlaysFiniteSamples) {
     const std::vector<ParameterDef> params{{"Intensity", 0, 1, 0, 0}};
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::string error;
-        auto j = parseJson(*readFile(file), file.string(), error);
-        ASSERT_TRUE(j) << error;
+        auto j = parseJson(*readFile(file), file.string());
+        ASSERT_TRUE(j) << j.error();
         Result<SoundRecipe> recipe = parseSoundRecipe(*j, params);
         if (!recipe) continue;
         auto generator = makeGenerator(*recipe, 48000, 1);

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     def.assetRoot = argv[2];
     engine::Runtime runtime(def);
     SaveWriter saves(runtime.fileWriter());
-    SaveReadResult last = saves.readSave(def.dataDirectory);
-    int progress = last.ok() ? last.game->progress : 0;
+    engine::Result<SerializedGame> last = saves.readSave(def.dataDirectory);
+    int progress = last.ok() ? last->progress : 0;
     for (uint64_t i = 0;; ++i) {
         ++progress;
         saves.queueSaveFiles(def.dataDirectory, record(progress));

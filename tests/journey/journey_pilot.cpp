@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -60,59 +61,43 @@ const std::string kGameOverPanel = "MainCanvas/GameOverPanel";
 
 std::string Step::describe() const { return kind + " " + args->dump(); }
 
-std::optional<Route> Route::parse(const std::string& source, std::string& error) {
+engine::Result<Route> Route::parse(const std::string& source) {
     nlohmann::json doc = nlohmann::json::parse(source, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("steps") || !doc["steps"].is_array()) {
-        error = "a route is an object with a list \"steps\"";
-        return std::nullopt;
-    }
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("steps") || !doc["steps"].is_array())
+        return engine::Error{"a route is an object with a list \"steps\""};
     Route route;
     int n = 0;
     for (const nlohmann::json& s : doc["steps"]) {
         ++n;
         const std::string where = "step " + std::to_string(n) + ": ";
-        if (!s.is_object() || !s.contains("do") || !s["do"].is_string()) {
-            error = where + "a step is an object with \"do\"";
-            return std::nullopt;
-        }
+        if (!s.is_object() || !s.contains("do") || !s["do"].is_string())
+            return engine::Error{where + "a step is an object with \"do\""};
         Step step{s["do"].get<std::string>(), std::make_shared<const nlohmann::json>(s)};
         auto kind = std::find_if(kinds().begin(), kinds().end(), [&](auto& k) { return k.first == step.kind; });
-        if (kind == kinds().end()) {
-            error = where + "unknown step '" + step.kind + "'";
-            return std::nullopt;
-        }
+        if (kind == kinds().end()) return engine::Error{where + "unknown step '" + step.kind + "'"};
         for (const std::string& member : kind->second)
-            if (!s.contains(member)) {
-                error = where + "'" + step.kind + "' needs \"" + member + "\"";
-                return std::nullopt;
-            }
-        if (step.kind == "key" && engine::keyFromName(text(s, "key")) == Key::Unknown) {
-            error = where + "unknown key '" + text(s, "key") + "'";
-            return std::nullopt;
-        }
+            if (!s.contains(member)) return engine::Error{where + "'" + step.kind + "' needs \"" + member + "\""};
+        if (step.kind == "key" && engine::keyFromName(text(s, "key")) == Key::Unknown)
+            return engine::Error{where + "unknown key '" + text(s, "key") + "'"};
         route.steps.push_back(std::move(step));
     }
     return route;
 }
 
-std::optional<Route> Route::load(const std::filesystem::path& file, std::string& error) {
+engine::Result<Route> Route::load(const std::filesystem::path& file) {
     std::optional<std::string> source = engine::readFile(file, 1u << 20);
-    if (!source) {
-        error = "cannot read " + file.string();
-        return std::nullopt;
-    }
-    return parse(*source, error);
+    if (!source) return engine::Error{"cannot read " + file.string()};
+    return parse(*source);
 }
 
 Pilot::Pilot(game::Session& session) : m_session(session), m_runtime(session.runtime()) {}
 
-bool Pilot::fly(const Route& route, std::string& error) {
+engine::Status Pilot::fly(const Route& route) {
     for (const Step& step : route.steps) {
         m_step = &step;
         if (!run(step)) {
             releaseAll();
-            error = m_error;
-            return false;
+            return engine::Error{m_error};
         }
     }
     m_step = nullptr;
@@ -122,7 +107,7 @@ bool Pilot::fly(const Route& route, std::string& error) {
     m_runtime.input().queue(
         engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerMove, m_runtime.input().pointerPosition()));
     frames(1);
-    return true;
+    return {};
 }
 
 bool Pilot::fail(const std::string& why) {
@@ -199,17 +184,14 @@ bool Pilot::shown(const std::string& path) const {
     return o && o->activeInHierarchy() && !o->isDestroying();
 }
 
-std::optional<engine::Vec2> Pilot::pressPoint(const engine::SceneObject& target, std::string* why) const {
+engine::Result<engine::Vec2> Pilot::pressPoint(const engine::SceneObject& target) const {
     engine::Renderer* renderer = m_session.renderer();
     engine::UiLayer& ui = m_runtime.systemOrAdd<engine::UiLayer>();
     const engine::UiNode* node = nullptr;
     for (const engine::UiNode& n : ui.nodes())
         if (&n.widget->object() == &target) node = &n;
     engine::Canvas* canvas = target.getComponentInParent<engine::Canvas>();
-    if (!renderer || !node || !canvas) {
-        if (why) *why = target.name() + " is not on a canvas on screen";
-        return std::nullopt;
-    }
+    if (!renderer || !node || !canvas) return engine::Error{target.name() + " is not on a canvas on screen"};
     const engine::Resolution2D screen = renderer->screenSize();
     const engine::CanvasView view =
         engine::CanvasView::fit(static_cast<float>(screen.width), static_cast<float>(screen.height),
@@ -220,14 +202,12 @@ std::optional<engine::Vec2> Pilot::pressPoint(const engine::SceneObject& target,
     engine::Widget* top = ui.widgetAt(at);
     for (const engine::SceneObject* o = top ? &top->object() : nullptr; o; o = o->parent())
         if (o == &target) return at;
-    if (why) *why = target.name() + " is covered by " + (top ? top->object().name() : "nothing");
-    return std::nullopt;
+    return engine::Error{target.name() + " is covered by " + (top ? top->object().name() : "nothing")};
 }
 
 bool Pilot::pressAt(engine::SceneObject& target) {
-    std::string why;
-    std::optional<engine::Vec2> at = pressPoint(target, &why);
-    if (!at) return fail(why);
+    engine::Result<engine::Vec2> at = pressPoint(target);
+    if (!at) return fail(at.error());
     m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerDown, *at));
     frames(1);
     m_runtime.input().queue(engine::InputEvent::ofPointer(engine::InputEvent::Type::PointerUp, *at));
@@ -236,7 +216,7 @@ bool Pilot::pressAt(engine::SceneObject& target) {
 }
 
 bool Pilot::onScreen(const engine::SceneObject* o) const {
-    return o && o->activeInHierarchy() && !o->isDestroying() && pressPoint(*o, nullptr);
+    return o && o->activeInHierarchy() && !o->isDestroying() && pressPoint(*o).ok();
 }
 
 bool Pilot::click(const std::string& path, float waitSeconds) {

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 
 #include "engine/core/input_events.h"
 #include "engine/core/math.h"
+#include "engine/core/result.h"
 
 namespace engine {
 class Runtime;
@@ -43,17 +43,17 @@ struct Step {
 
 struct Route {
     std::vector<Step> steps;
-    // Parses the route file's text; nullopt and `error` ("step N: ...") when it is not a route.
-    static std::optional<Route> parse(const std::string& text, std::string& error);
-    static std::optional<Route> load(const std::filesystem::path& file, std::string& error);
+    // Parses the route file's text; fails ("step N: ...") when it is not a route.
+    static engine::Result<Route> parse(const std::string& text);
+    static engine::Result<Route> load(const std::filesystem::path& file);
 };
 
 class Pilot {
 public:
     explicit Pilot(game::Session& session);
 
-    // Plays the route; false with `error` set when a step did not come about.
-    bool fly(const Route& route, std::string& error);
+    // Plays the route; fails with the step that did not come about.
+    engine::Status fly(const Route& route);
     // Called after every frame the pilot steps (a tool prints progress, a test takes pictures).
     std::function<void(const Step*)> afterFrame;
 
@@ -80,8 +80,8 @@ private:
     bool shown(const std::string& path) const;
     // Active, laid out on a canvas and not covered: a player could press it.
     bool onScreen(const engine::SceneObject* o) const;
-    // Where a press hits `target` on screen; nullopt (and why) when nothing of it is on top.
-    std::optional<engine::Vec2> pressPoint(const engine::SceneObject& target, std::string* why) const;
+    // Where a press hits `target` on screen, or why nothing of it is on top.
+    engine::Result<engine::Vec2> pressPoint(const engine::SceneObject& target) const;
     bool fail(const std::string& why);
 
     game::Session& m_session;

@@ -22,10 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: record-journey ROUTE OUT.replay [--assets DIR]\n");
         return 2;
     }
-    std::string error;
-    auto route = journey::Route::load(argv[1], error);
+    auto route = journey::Route::load(argv[1]);
     if (!route) {
-        std::fprintf(stderr, "record-journey: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "record-journey: %s: %s\n", argv[1], route.error().c_str());
         return 2;
     }
     std::string tmpl = (std::filesystem::temp_directory_path() / "seedling-journey-XXXXXX").string();
@@ -51,13 +50,13 @@ int main(int argc, char** argv) {
         if (step && step != last) std::printf("%6llu  %s\n", session->frame(), step->describe().c_str());
         last = step;
     };
-    const bool ok = pilot.fly(*route, error);
+    const engine::Status flown = pilot.fly(*route);
     const unsigned long long frames = session->frame();
     const int finished = session->finish();
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);
-    if (!ok) {
-        std::fprintf(stderr, "record-journey: %s\n", error.c_str());
+    if (!flown) {
+        std::fprintf(stderr, "record-journey: %s\n", flown.error().c_str());
         return 1;
     }
     std::printf("record-journey: %llu frames (%.1f s of play) written to %s\n", frames, frames / 60.0, argv[2]);

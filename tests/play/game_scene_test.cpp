@@ -85,8 +85,8 @@ struct GameScene {
         return done();
     }
     void press(const std::string& event) {
-        const std::string err = rt.replayFromNow("0 " + event + "\n");
-        ASSERT_TRUE(err.empty()) << err;
+        const engine::Status replayed = rt.replayFromNow("0 " + event + "\n");
+        ASSERT_TRUE(replayed) << replayed.error();
     }
     void place(Vec2 p) {
         seed->setPosition({p.x, p.y, seed->position().z});
@@ -197,9 +197,9 @@ TEST(GameScene, AWalkFromTheStartEndsAtTheFirstHazardWhichGrowsItsPlantAndSaves)
     EXPECT_TRUE(PlantManager::Instance()->isPlantUnlocked("Grass"));
     EXPECT_EQ(PlantManager::Instance()->currentProgress(), 10);
     SaveLoadManager::Instance()->flushSaves();
-    SaveReadResult saved = readSaveFile(s.rt.dataDir.path() / kSaveFileName);
+    engine::Result<SerializedGame> saved = readSaveFile(s.rt.dataDir.path() / kSaveFileName);
     ASSERT_TRUE(saved.ok());
-    EXPECT_EQ(saved.game->progress, 10);
+    EXPECT_EQ(saved->progress, 10);
     // The grass grows: it starts as a speck and stands at full size a little later.
     // The tussock it stands on is there at its full size at once.
     SceneObject* grass = s.rt->findPath("World/Plants/Grass/Tuft");

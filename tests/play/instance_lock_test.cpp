@@ -142,16 +142,17 @@ TEST(InstanceLock, ASecondInstanceExitsOrRunsWithoutSavingAndLeavesTheFirstOnesF
 
 TEST(InstanceLock, TheLockGoesWithItsHolderAndItsFileStays) {
     testing_support::TempDir dir;
-    std::string why;
     {
-        auto lock = engine::DirectoryLock::acquire(dir.path(), why);
-        ASSERT_TRUE(lock) << why;
-        EXPECT_FALSE(engine::DirectoryLock::acquire(dir.path(), why));
-        EXPECT_NE(why.find("is using"), std::string::npos) << why;
+        auto lock = engine::DirectoryLock::acquire(dir.path());
+        ASSERT_TRUE(lock) << lock.error();
+        auto second = engine::DirectoryLock::acquire(dir.path());
+        ASSERT_FALSE(second);
+        EXPECT_NE(second.error().find("is using"), std::string::npos) << second.error();
     }
     // The lock file stays; the lock went with its holder.
     EXPECT_TRUE(fs::exists(dir.path() / engine::DirectoryLock::kFileName));
-    EXPECT_TRUE(engine::DirectoryLock::acquire(dir.path(), why)) << why;
+    auto again = engine::DirectoryLock::acquire(dir.path());
+    EXPECT_TRUE(again) << again.error();
 }
 
 TEST(LaunchOptions, AnEmptyDataDirectoryIsRefused) {

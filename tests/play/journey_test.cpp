@@ -154,23 +154,22 @@ struct GameRun {
 };
 
 SerializedGame readSave(const fs::path& dir) {
-    SaveReadResult r = readSaveFile(dir / kSaveFileName);
-    EXPECT_TRUE(r.ok()) << r.error;
-    return r.ok() ? *r.game : SerializedGame{};
+    engine::Result<SerializedGame> r = readSaveFile(dir / kSaveFileName);
+    EXPECT_TRUE(r.ok()) << r.error();
+    return r.ok() ? *r : SerializedGame{};
 }
 
 // Continue from the title, pressed by the pointer as a player would.
 void continueFromTheTitle(GameRun& run) {
-    std::string error;
     auto route = journey::Route::parse(R"({"steps": [
         {"do": "wait", "seconds": 0.5},
         {"do": "click", "target": "MainCanvas/Menu/Continue"},
         {"do": "waitScene", "index": 1},
-        {"do": "wait", "seconds": 1}]})",
-                                       error);
-    ASSERT_TRUE(route) << error;
+        {"do": "wait", "seconds": 1}]})");
+    ASSERT_TRUE(route) << route.error();
     journey::Pilot pilot(*run.session);
-    ASSERT_TRUE(pilot.fly(*route, error)) << error;
+    engine::Status flown = pilot.fly(*route);
+    ASSERT_TRUE(flown) << flown.error();
 }
 
 // The world as a load must restore it from `save`: each fired hazard's plant and spawn point
@@ -286,9 +285,8 @@ journey::Route routeAheadOf(const journey::Route& route, const SerializedGame& s
 
 TEST(Journey, AGameSavedHalfWayContinuesWhereItWasLeft) {
     TempDir dir;
-    std::string error;
-    auto script = engine::InputScript::load(replayFile(), &error);
-    ASSERT_TRUE(script) << error;
+    auto script = engine::InputScript::load(replayFile());
+    ASSERT_TRUE(script) << script.error();
     {
         // Half the recording, then on to the next death that has grown its plant (the game has
         // saved it), and the player quits there.
@@ -313,13 +311,14 @@ TEST(Journey, AGameSavedHalfWayContinuesWhereItWasLeft) {
     expectTheWorldOf(again, save);
 
     // And the rest of the journey plays on from there to its end.
-    auto route = journey::Route::load(testing_support::realAssetRoot() / "journey" / "route.json", error);
-    ASSERT_TRUE(route) << error;
+    auto route = journey::Route::load(testing_support::realAssetRoot() / "journey" / "route.json");
+    ASSERT_TRUE(route) << route.error();
     const journey::Route ahead = routeAheadOf(*route, save);
     ASSERT_FALSE(ahead.steps.empty());
     ASSERT_LT(ahead.steps.size(), route->steps.size() - 5) << "half-way is past the first hazards";
     journey::Pilot pilot(*again.session);
-    ASSERT_TRUE(pilot.fly(ahead, error)) << error;
+    engine::Status flown = pilot.fly(ahead);
+    ASSERT_TRUE(flown) << flown.error();
     EXPECT_EQ(PlantManager::Instance()->currentProgress(), 100);
     EXPECT_TRUE(again.shown("MainCanvas/SupportPanel"));
     ASSERT_FALSE(again.narration().empty());

@@ -96,8 +96,8 @@ struct MechanicsScene {
     }
     // Recorded input (the --replay form) from the next frame on, frames counted from now.
     void replay(const std::string& script) {
-        std::string err = rt.replayFromNow(script);
-        ASSERT_TRUE(err.empty()) << err;
+        engine::Status replayed = rt.replayFromNow(script);
+        ASSERT_TRUE(replayed) << replayed.error();
     }
     // Frames until `done` holds; false when `limit` frames were not enough.
     bool until(const std::function<bool()>& done, int limit = 600) {
@@ -132,8 +132,8 @@ struct MechanicsScene {
     }
     int storedProgress() {
         saves->flushSaves();
-        SaveReadResult r = readSaveFile(rt.dataDir.path() / kSaveFileName);
-        return r.ok() ? r.game->progress : -1;
+        engine::Result<SerializedGame> r = readSaveFile(rt.dataDir.path() / kSaveFileName);
+        return r.ok() ? r->progress : -1;
     }
     float x() const { return seed->position().x; }
     float y() const { return seed->position().y; }

@@ -26,10 +26,9 @@ namespace book_test {
 
 struct BookScene {
     explicit BookScene(const std::string& adSetting = "video=2,skip-after=1,load-delay=0.2") {
-        std::string error;
-        auto script = engine::parseAdScript(adSetting, &error);
-        EXPECT_TRUE(script) << error;
-        network = rt->addSystem<engine::TestAdNetwork>(*rt, script.value_or(engine::AdScript{}));
+        auto script = engine::parseAdScript(adSetting);
+        EXPECT_TRUE(script) << script.error();
+        network = rt->addSystem<engine::TestAdNetwork>(*rt, script ? *script : engine::AdScript{});
         renderer = rt->addSystem<engine::Renderer>(
             *rt, std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh));
         auto* cam = rt->createObject("Main Camera");

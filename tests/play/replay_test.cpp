@@ -26,11 +26,10 @@ TEST(Replay, ARunRecordsExactlyTheInputItReplayed) {
     o.recordFile = (dir.path() / "recorded.txt").string();
     ASSERT_EQ(game::runSeedling(o), 0);
 
-    std::string err;
-    auto recorded = engine::InputScript::load(o.recordFile, &err);
-    ASSERT_TRUE(recorded) << err;
-    auto original = engine::InputScript::load(script, &err);
-    ASSERT_TRUE(original) << err;
+    auto recorded = engine::InputScript::load(o.recordFile);
+    ASSERT_TRUE(recorded) << recorded.error();
+    auto original = engine::InputScript::load(script);
+    ASSERT_TRUE(original) << original.error();
     EXPECT_EQ(recorded->serialize(), original->serialize());
 }
 

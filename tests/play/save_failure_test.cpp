@@ -111,7 +111,7 @@ TEST(SaveFailure, ANoticeInTheDisplayLanguageShowsOncePerFailureAndPlayGoesOn) {
     manager->flushSaves();
     rt.run(1);
     EXPECT_FALSE(notice->showing());
-    EXPECT_EQ(rt.system<SaveStatus>()->lastFailure(), "");
+    EXPECT_TRUE(rt.system<SaveStatus>()->lastSave()) << rt.system<SaveStatus>()->lastSave().error();
 }
 
 TEST(SaveFailure, AHeadlessRunWhoseLastSaveFailedExitsNonZeroWithTheReason) {

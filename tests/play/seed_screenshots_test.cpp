@@ -27,7 +27,7 @@ Shot take(SeedScene& s, const char* name) {
     Renderer* r = s.rt->system<Renderer>();
     auto file = (dir / name).string();
     Shot shot;
-    shot.saved = r->saveScreenshot(file).empty() && std::filesystem::file_size(file) > 0;
+    shot.saved = r->saveScreenshot(file) && std::filesystem::file_size(file) > 0;
     PixelBuffer px;
     EXPECT_TRUE(r->capture(px));
     Vec2 at = Camera::main()->worldToScreen(s.seed->position().xy());

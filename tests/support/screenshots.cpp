@@ -13,7 +13,7 @@ std::filesystem::path screenshotPath(const std::string& name) {
 }
 
 engine::PixelBuffer saveScreenshot(engine::Renderer& renderer, const std::string& name) {
-    EXPECT_EQ(renderer.saveScreenshot(screenshotPath(name).string()), "");
+    EXPECT_TRUE(renderer.saveScreenshot(screenshotPath(name).string()));
     renderer.drawFrame();
     engine::PixelBuffer px;
     EXPECT_TRUE(renderer.capture(px));

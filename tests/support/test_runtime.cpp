@@ -47,10 +47,9 @@ void TestRuntime::seconds(float s) {
     frames(n);
 }
 
-std::string TestRuntime::replayFromNow(const std::string& script) {
-    std::string err;
-    auto parsed = engine::InputScript::parse(script, &err);
-    if (!parsed) return err.empty() ? "the script did not parse" : err;
+engine::Status TestRuntime::replayFromNow(const std::string& script) {
+    auto parsed = engine::InputScript::parse(script);
+    if (!parsed) return parsed.failure();
     engine::InputScript shifted;
     const uint64_t now = runtime->clock().frameCount();
     for (const auto& [frame, event] : parsed->events()) shifted.add(now + frame, event);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/result.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -42,8 +43,8 @@ struct TestRuntime {
     // Steps `frames` frames.
     void frames(int n) { runtime->run(static_cast<uint64_t>(n)); }
     // Plays recorded input (the --replay form) from the next frame on, its frames counted from
-    // now; the parse error ("line N: ...") or "".
-    std::string replayFromNow(const std::string& script);
+    // now; fails with the parse error ("line N: ...").
+    engine::Status replayFromNow(const std::string& script);
     // Steps frames until `seconds` of game time (at the current scale) have passed.
     void seconds(float s);
 

@@ -156,11 +156,13 @@ TEST(AudioDevice, AWavFileStopsValidAtItsSizeCap) {
     TempDir dir;
     auto wav = dir.path() / "long.wav";
     WavWriter writer(1003);  // 250 whole stereo frames and 3 bytes to spare
-    ASSERT_EQ(testing_support::failureOf(writer.open(wav, kRate)), "");
+    ASSERT_TRUE(writer.open(wav, kRate));
     std::vector<float> block(2 * 100, 0.25f);
     for (int i = 0; i < 4; ++i) writer.write(block.data(), 100);
     EXPECT_EQ(writer.framesWritten(), 250u);
-    EXPECT_NE(testing_support::failureOf(writer.close()).find("largest size a WAV file can hold"), std::string::npos);
+    Status closed = writer.close();
+    ASSERT_FALSE(closed);
+    EXPECT_NE(closed.error().find("largest size a WAV file can hold"), std::string::npos) << closed.error();
     auto bytes = readFile(wav);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), 44u + 1000u);

@@ -46,11 +46,10 @@ TEST(HostileFiles, NestingPastTheLimitIsRefusedInEveryKindOfFileAndJustBelowItLo
         const std::string nested = testing_support::nestedArrays(depth);
         Assets assets(nested, nested);
         LogCapture logs;
-        std::string err;
-        auto project = ProjectSettings::load(assets.dir.path() / "project.json", &err);
-        EXPECT_EQ(project.has_value(), ok) << err;
-        if (!ok) {
-            EXPECT_NE(err.find("nested deeper than 256 levels"), std::string::npos) << err;
+        auto project = ProjectSettings::load(assets.dir.path() / "project.json");
+        EXPECT_EQ(project.ok(), ok) << (project ? "" : project.error());
+        if (!ok && !project) {
+            EXPECT_NE(project.error().find("nested deeper than 256 levels"), std::string::npos) << project.error();
         }
 
         TestRuntime rt(assets.dir.path());
@@ -76,9 +75,8 @@ TEST(HostileFiles, NestingPastTheLimitIsRefusedInEveryKindOfFileAndJustBelowItLo
         }
         // Kept as it was, also the deep key the store does not read.
         if (ok) {
-            std::string err2;
-            auto written = parseJson(*readFile(prefsFile), "", err2);
-            ASSERT_TRUE(written) << err2;
+            auto written = parseJson(*readFile(prefsFile), "");
+            ASSERT_TRUE(written) << written.error();
             EXPECT_EQ((*written)["x"], nlohmann::json::parse(nested));
             EXPECT_EQ((*written)["n"], 1);
         }
@@ -128,12 +126,13 @@ TEST(HostileFiles, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
         ASSERT_EQ(scene.errors.size(), 1u);
         EXPECT_EQ(scene.errors[0], path.string() + ": " + said);
 
-        std::string err;
-        EXPECT_FALSE(InputScript::load(path, &err));
-        EXPECT_EQ(err, path.string() + ": " + said);
+        auto script = InputScript::load(path);
+        ASSERT_FALSE(script);
+        EXPECT_EQ(script.error(), path.string() + ": " + said);
 
-        EXPECT_FALSE(ProjectSettings::load(path, &err));
-        EXPECT_EQ(err, path.string() + ": " + said);
+        auto project = ProjectSettings::load(path);
+        ASSERT_FALSE(project);
+        EXPECT_EQ(project.error(), path.string() + ": " + said);
 
         // Settings: logged, left where they are, and never written over.
         auto kind = std::filesystem::symlink_status(path).type();

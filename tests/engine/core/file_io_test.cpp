@@ -55,7 +55,7 @@ std::vector<std::string> temporaryFiles(const std::filesystem::path& dir) {
 TEST(AsyncFileWriter, AReadSeesTheNewestQueuedBytesBeforeTheyAreOnDisk) {
     TempDir dir;
     auto file = dir.path() / "save.bin";
-    ASSERT_EQ(writeFileAtomic(file, "on disk"), "");
+    ASSERT_TRUE(writeFileAtomic(file, "on disk"));
     AsyncFileWriter w;
     Gate gate(w, dir.path() / "gate");
     for (const char* v : {"one", "two", "three"}) w.write(file, v);
@@ -95,8 +95,8 @@ TEST(AsyncFileWriter, JobsRunInOrderAndTheNewestWins) {
         for (int i = 0; i < 300; ++i) {
             std::vector<AsyncFileWriter::File> files{{a, named("a", i)}};
             if (i % 7 == 0) files.push_back({b, named("b", i)});  // not covered by the next "a" alone
-            w.write(std::move(files), [&ran, i](const std::string& error) {
-                EXPECT_EQ(error, "");
+            w.write(std::move(files), [&ran, i](const Status& written) {
+                EXPECT_TRUE(written) << written.error();
                 ran.push_back(i);
             });
         }
@@ -143,14 +143,14 @@ TEST(AsyncFileWriter, AFailedWriteIsLoggedOnceAndKeepsThePreviousFile) {
     TempDir dir;
     std::ofstream(dir.path() / "blocker") << "a file, not a directory";
     auto kept = dir.path() / "kept.bin";
-    ASSERT_EQ(writeFileAtomic(kept, "previous"), "");
+    ASSERT_TRUE(writeFileAtomic(kept, "previous"));
     LogCapture logs;
     AsyncFileWriter w;
     w.write(dir.path() / "blocker" / "save.bin", "lost");
-    std::string doneError;
+    Status done;
     w.write(
         {kept}, []() -> std::vector<AsyncFileWriter::File> { throw std::runtime_error("the record is bad"); },
-        [&](const std::string& e) { doneError = e; });
+        [&](const Status& written) { done = written; });
     w.write(dir.path() / "after.bin", "fine");
     w.flush();
 
@@ -163,7 +163,8 @@ TEST(AsyncFileWriter, AFailedWriteIsLoggedOnceAndKeepsThePreviousFile) {
     EXPECT_NE(errors[0].text.find("Not a directory"), std::string::npos) << errors[0].text;
     EXPECT_NE(errors[1].text.find(kept.string()), std::string::npos) << errors[1].text;
     EXPECT_NE(errors[1].text.find("the record is bad"), std::string::npos) << errors[1].text;
-    EXPECT_EQ(doneError.find("the record is bad") != std::string::npos, true) << doneError;
+    ASSERT_FALSE(done);
+    EXPECT_NE(done.error().find("the record is bad"), std::string::npos) << done.error();
     EXPECT_EQ(*readFile(kept), "previous");
     EXPECT_EQ(w.read(kept), std::optional<std::string>("previous"));
     EXPECT_EQ(*readFile(dir.path() / "after.bin"), "fine");
@@ -220,10 +221,11 @@ TEST(FileIo, StaleTemporaryFilesAreRemovedAndNothingElse) {
 
 TEST(FileIo, AnAtomicWriteLeavesNoTemporaryFileWhetherItWorksOrNot) {
     TempDir dir;
-    ASSERT_EQ(writeFileAtomic(dir.path() / "a.bin", "bytes"), "");
+    ASSERT_TRUE(writeFileAtomic(dir.path() / "a.bin", "bytes"));
     std::filesystem::create_directory(dir.path() / "taken");
-    std::string err = writeFileAtomic(dir.path() / "taken", "bytes");  // a directory where the file goes
-    EXPECT_NE(err.find("taken"), std::string::npos) << err;
+    Status written = writeFileAtomic(dir.path() / "taken", "bytes");  // a directory where the file goes
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find("taken"), std::string::npos) << written.error();
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
     EXPECT_EQ(std::filesystem::status(dir.path() / "a.bin").permissions() & std::filesystem::perms::others_read,
               std::filesystem::perms::others_read);
@@ -249,14 +251,14 @@ TEST(FileIo, AGroupThatCannotBeWrittenRenamesNothingAndARenameThatFailsStopsTher
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        ASSERT_EQ(writeFileAtomic(dir.path() / "one", "old 1"), "");
-        ASSERT_EQ(writeFileAtomic(dir.path() / "three", "old 3"), "");
+        ASSERT_TRUE(writeFileAtomic(dir.path() / "one", "old 1"));
+        ASSERT_TRUE(writeFileAtomic(dir.path() / "three", "old 3"));
         std::filesystem::path second = dir.path() / (c.blocked ? c.blocked : "two");
         if (c.blocked && c.blockWrite) std::ofstream(dir.path() / "sub") << "a file, not a folder";
         if (c.blocked && !c.blockWrite) std::filesystem::create_directory(second);
-        std::string err =
+        Status written =
             writeFilesAtomic({{dir.path() / "one", "new 1"}, {second, "new 2"}, {dir.path() / "three", "new 3"}});
-        EXPECT_EQ(err.empty(), c.blocked == nullptr) << err;
+        EXPECT_EQ(written.ok(), c.blocked == nullptr) << (written ? "" : written.error());
         EXPECT_EQ(*readFile(dir.path() / "one"), c.first);
         EXPECT_EQ(*readFile(dir.path() / "three"), c.third);
         EXPECT_TRUE(temporaryFiles(dir.path()).empty());

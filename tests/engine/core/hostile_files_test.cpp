@@ -28,32 +28,35 @@ TEST(FileIo, ReadingRefusesWhatIsNotARegularFileWithoutBlocking) {
         SCOPED_TRACE(special.kind);
         auto path = dir.path() / special.kind;
         special.make(path);
-        FileRead r = readFileChecked(path, 1024);  // a FIFO with no writer must not hang here
-        EXPECT_FALSE(r);
-        EXPECT_EQ(r.failure, ReadFailure::NotRegular);
-        EXPECT_EQ(r.error, path.string() + ": is " + special.said + ", not a regular file");
+        Result<std::string> r = readFileChecked(path, 1024);  // a FIFO with no writer must not hang here
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.failure().kind, Error::Kind::NotRegular);
+        EXPECT_EQ(r.error(), path.string() + ": is " + special.said + ", not a regular file");
         EXPECT_FALSE(readFile(path));
     }
     std::ofstream(dir.path() / "five") << "12345";
     struct Case {
         const char* name;
         size_t maxBytes;
-        ReadFailure failure;
+        bool read;
+        Error::Kind kind;  // of a failure
         const char* errorHas;
     } cases[] = {
-        {"five", 5, ReadFailure::None, ""},
-        {"five", 4, ReadFailure::TooLarge, "is 5 bytes, more than the 4 allowed"},
-        {"missing", 5, ReadFailure::Missing, "does not exist"},
-        {"five/below", 5, ReadFailure::Missing, ""},  // a path through a file: also nothing there
+        {"five", 5, true, {}, ""},
+        {"five", 4, false, Error::Kind::Failed, "is 5 bytes, more than the 4 allowed"},
+        {"missing", 5, false, Error::Kind::Missing, "does not exist"},
+        {"five/below", 5, false, Error::Kind::Missing, ""},  // a path through a file: also nothing there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileRead r = readFileChecked(dir.path() / c.name, c.maxBytes);
-        EXPECT_EQ(r.failure, c.failure);
-        EXPECT_EQ(static_cast<bool>(r), c.failure == ReadFailure::None);
-        EXPECT_NE(r.error.find(c.errorHas), std::string::npos) << r.error;
+        Result<std::string> r = readFileChecked(dir.path() / c.name, c.maxBytes);
+        ASSERT_EQ(r.ok(), c.read) << (r ? "" : r.error());
         if (r) {
-            EXPECT_EQ(*r.bytes, "12345");
+            EXPECT_EQ(*r, "12345");
+        } else {
+            EXPECT_EQ(r.failure().kind, c.kind);
+            EXPECT_NE(r.error().find(c.errorHas), std::string::npos) << r.error();
+            EXPECT_EQ(r.error().rfind((dir.path() / c.name).string() + ": ", 0), 0u) << r.error();
         }
     }
 }
@@ -61,14 +64,16 @@ TEST(FileIo, ReadingRefusesWhatIsNotARegularFileWithoutBlocking) {
 TEST(FileIo, OutputTargetsThatAreNotRegularFilesAreRefused) {
     TempDir dir;
     std::ofstream(dir.path() / "old.png") << "x";
-    EXPECT_EQ(checkOutputTarget(dir.path() / "old.png"), "");
-    EXPECT_EQ(checkOutputTarget(dir.path() / "new.png"), "");
-    EXPECT_NE(checkOutputTarget("/dev/null"), "");
+    EXPECT_TRUE(checkOutputTarget(dir.path() / "old.png"));
+    EXPECT_TRUE(checkOutputTarget(dir.path() / "new.png"));
+    EXPECT_FALSE(checkOutputTarget("/dev/null"));
     for (const auto& special : testing_support::specialFiles()) {
         SCOPED_TRACE(special.kind);
         auto path = dir.path() / (std::string(special.kind) + ".out");
         special.make(path);
-        EXPECT_NE(checkOutputTarget(path).find("refusing to replace it"), std::string::npos);
+        Status target = checkOutputTarget(path);
+        ASSERT_FALSE(target);
+        EXPECT_NE(target.error().find("refusing to replace it"), std::string::npos) << target.error();
     }
 }
 
@@ -90,16 +95,15 @@ TEST(JsonIo, NestingIsRefusedAboveTheLimitBeforeAnythingRecurses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
-        std::string err;
-        auto j = parseJson(c.text, "f.json", err);
-        EXPECT_EQ(j.has_value(), c.ok) << err;
-        if (!c.ok) {
-            EXPECT_EQ(err.rfind("f.json: bad JSON: nested deeper than 256 levels at byte ", 0), 0u) << err;
+        auto j = parseJson(c.text, "f.json");
+        EXPECT_EQ(j.ok(), c.ok) << (j ? "" : j.error());
+        if (!c.ok && !j) {
+            EXPECT_EQ(j.error().rfind("f.json: bad JSON: nested deeper than 256 levels at byte ", 0), 0u) << j.error();
         }
     }
-    std::string err;
-    EXPECT_FALSE(parseJson("{\"a\": ", "", err));
-    EXPECT_EQ(err.rfind("bad JSON: ", 0), 0u) << err;
+    auto cut = parseJson("{\"a\": ", "");
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().rfind("bad JSON: ", 0), 0u) << cut.error();
 }
 
 TEST(JsonIo, ExcerptsAreShortWhateverTheValue) {
@@ -154,18 +158,21 @@ TEST(Outputs, AFullDiskLeavesTheOldFileAndSaysSo) {
     {
         FileSizeLimit limit(4096);
         WavWriter writer;
-        ASSERT_EQ(testing_support::failureOf(writer.open(wav, 48000)), "");
+        ASSERT_TRUE(writer.open(wav, 48000));
         std::vector<float> block(2 * 4800, 0.25f);
         writer.write(block.data(), 4800);
-        EXPECT_NE(testing_support::failureOf(writer.close()).find("writing failed"), std::string::npos);
-        EXPECT_NE(picture.savePng(png.string()), "");
+        Status closed = writer.close();
+        ASSERT_FALSE(closed);
+        EXPECT_NE(closed.error().find("writing failed"), std::string::npos) << closed.error();
+        EXPECT_FALSE(picture.savePng(png.string()));
     }
     EXPECT_EQ(readFile(wav), std::optional<std::string>("old"));
     EXPECT_FALSE(std::filesystem::exists(png));
     // Only the targets are left: no temporary files beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     // Without the limit both are written whole.
-    EXPECT_EQ(picture.savePng(png.string()), "");
+    Status saved = picture.savePng(png.string());
+    EXPECT_TRUE(saved) << saved.error();
     EXPECT_EQ(readFile(png)->substr(1, 3), "PNG");
 }
 
@@ -180,9 +187,12 @@ TEST(Outputs, WritersRefuseToReplaceWhatIsNotARegularFile) {
         special.make(path);
         auto before = std::filesystem::symlink_status(path).type();
         WavWriter writer;
-        EXPECT_NE(testing_support::failureOf(writer.open(path, 48000)).find("refusing to replace it"),
-                  std::string::npos);
-        EXPECT_NE(picture.savePng(path.string()).find("refusing to replace it"), std::string::npos);
+        Status opened = writer.open(path, 48000);
+        ASSERT_FALSE(opened);
+        EXPECT_NE(opened.error().find("refusing to replace it"), std::string::npos) << opened.error();
+        Status saved = picture.savePng(path.string());
+        ASSERT_FALSE(saved);
+        EXPECT_NE(saved.error().find("refusing to replace it"), std::string::npos) << saved.error();
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
     }
 }

@@ -49,11 +49,10 @@ TEST(Input, RawAxesComeFromArrowsWasdOrTheGamepad) {
 }
 
 TEST(InputScript, PlaysAtTheGivenFramesAndRoundTripsThroughText) {
-    std::string err;
-    auto s = InputScript::parse("# walk right, jump\n0 down Right\n3 down Space\n4 up Space\n5 press 10 20\n", &err);
-    ASSERT_TRUE(s) << err;
-    auto again = InputScript::parse(s->serialize(), &err);
-    ASSERT_TRUE(again) << err;
+    auto s = InputScript::parse("# walk right, jump\n0 down Right\n3 down Space\n4 up Space\n5 press 10 20\n");
+    ASSERT_TRUE(s) << s.error();
+    auto again = InputScript::parse(s->serialize());
+    ASSERT_TRUE(again) << again.error();
     Input in;
     in.setScript(*again);
     in.beginFrame(0);
@@ -68,18 +67,17 @@ TEST(InputScript, PlaysAtTheGivenFramesAndRoundTripsThroughText) {
 TEST(InputScript, BadLinesNameTheLine) {
     for (const char* bad : {"x down A", "1 down Nokey", "1 jump", "1 press 3", "2 axis Horizontal nan", "3 pad down Z",
                             "3 pad press A", "3 pad down"}) {
-        std::string err;
-        EXPECT_FALSE(InputScript::parse(std::string("0 down A\n") + bad, &err)) << bad;
-        EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+        auto s = InputScript::parse(std::string("0 down A\n") + bad);
+        ASSERT_FALSE(s) << bad;
+        EXPECT_NE(s.error().find("line 2"), std::string::npos) << s.error();
     }
 }
 
 TEST(Input, PadButtonsAreTheirOwnEventsAndScriptLines) {
-    std::string err;
-    auto s = InputScript::parse("0 pad down A\n1 pad up A\n1 pad down DPadLeft\n", &err);
-    ASSERT_TRUE(s) << err;
-    auto again = InputScript::parse(s->serialize(), &err);
-    ASSERT_TRUE(again) << err;
+    auto s = InputScript::parse("0 pad down A\n1 pad up A\n1 pad down DPadLeft\n");
+    ASSERT_TRUE(s) << s.error();
+    auto again = InputScript::parse(s->serialize());
+    ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(again->serialize(), s->serialize());
     Input in;
     in.setScript(*again);

@@ -86,10 +86,10 @@ TEST(PathInside, KeepsAPathFromAnAssetFileInsideItsFolder) {
         {"scenes/etc/shadow", false},
     };
     for (const Case& c : cases) {
-        std::string why;
-        EXPECT_EQ(pathInside(root.path() / "assets", c.path, why).has_value(), c.inside) << c.path << ": " << why;
-        if (!c.inside) {
-            EXPECT_NE(why.find(c.path), std::string::npos) << why;
+        Result<std::filesystem::path> inside = pathInside(root.path() / "assets", c.path);
+        EXPECT_EQ(inside.ok(), c.inside) << c.path << ": " << (inside ? "" : inside.error());
+        if (!c.inside && !inside) {
+            EXPECT_NE(inside.error().find(c.path), std::string::npos) << inside.error();
         }
     }
 }

@@ -139,14 +139,14 @@ TEST(Preferences, EveryUnusableFileIsSetAsideAndNoEarlierCopyIsOverwritten) {
 TEST(FileIo, AtomicWriteIntoAnUnwritablePlaceFailsAndKeepsTheOldFile) {
     TempDir dir;
     auto file = dir.path() / "save.bin";
-    ASSERT_EQ(writeFileAtomic(file, "old"), "");
+    ASSERT_TRUE(writeFileAtomic(file, "old"));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    std::string err = writeFileAtomic(file, "new");
+    Status written = writeFileAtomic(file, "new");
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
-        EXPECT_NE(err, "");  // root may write anyway
+        EXPECT_FALSE(written);  // root may write anyway
     }
-    EXPECT_EQ(*readFile(file), err.empty() ? "new" : "old");
+    EXPECT_EQ(*readFile(file), written ? "new" : "old");
 }
 
 // A data directory that cannot hold files (here a path through a regular file, which fails

@@ -43,3 +43,27 @@ TEST(Result, HoldsAValueOrAMessageAndRefusesTheOtherSide) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.error(), "disk full");
 }
+
+// A failure's kind lets a caller tell a first run (nothing there) from a damaged file; it is
+// Failed unless set, and a failure passed on through failure() keeps it, also into a Status.
+TEST(Result, AFailurePassedOnKeepsItsKind) {
+    Result<std::string> plain = Error{"prefs.json: bad JSON"};
+    EXPECT_EQ(plain.failure().kind, Error::Kind::Failed);
+
+    auto read = []() -> Result<std::string> { return Error{"gamesave.save: does not exist", Error::Kind::Missing}; };
+    auto load = [&]() -> Result<int> {
+        Result<std::string> r = read();
+        if (!r) return r.failure();
+        return static_cast<int>(r->size());
+    };
+    Result<int> loaded = load();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.failure().kind, Error::Kind::Missing);
+    EXPECT_EQ(loaded.error(), "gamesave.save: does not exist");
+
+    Status status = loaded.failure();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.failure().kind, Error::Kind::Missing);
+    EXPECT_THROW((void)Status().failure(), std::logic_error);
+    EXPECT_THROW((void)Result<int>(3).failure(), std::logic_error);
+}

@@ -281,9 +281,8 @@ TEST(PhysicsWorldDef, FromProjectReadsGravityIgnoredPairsAndTheQueryRuleAndSkips
         testing_support::TempDir dir;
         std::ofstream(dir.path() / "project.json")
             << R"({"scenes": [], "layers": ["Default", "Player", "Ground"])" << c.physics << "}";
-        std::string error;
-        auto project = ProjectSettings::load(dir.path() / "project.json", &error);
-        ASSERT_TRUE(project) << error;
+        auto project = ProjectSettings::load(dir.path() / "project.json");
+        ASSERT_TRUE(project) << project.error();
         LogCapture logs;
         PhysicsWorldDef def = PhysicsWorldDef::fromProject(*project);
         EXPECT_FLOAT_EQ(def.gravity.x, c.gravity.x);

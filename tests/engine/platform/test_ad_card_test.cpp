@@ -162,13 +162,13 @@ TEST(TestAdCard, TakenAwayByTheProgramStillAnswersOnce) {
 TEST(TestAdCard, Screenshots) {
     CardFixture f;
     f.realSeconds(1.5f);
-    EXPECT_EQ(f.renderer->saveScreenshot(testing_support::screenshotPath("test_ad_countdown").string()), "");
+    EXPECT_TRUE(f.renderer->saveScreenshot(testing_support::screenshotPath("test_ad_countdown").string()));
     PixelBuffer px = f.draw();
     // The backdrop covers the whole screen: corners are its dark blue, not the clear colour.
     for (auto [x, y] : {std::pair{2, 2}, {kDesignPixelsWide - 3, kDesignPixelsHigh - 3}})
         EXPECT_TRUE(testing_support::sameColor(px.at(x, y), {0.07f, 0.09f, 0.13f, 1}, 0.05f)) << x << "," << y;
     f.realSeconds(2);
-    EXPECT_EQ(f.renderer->saveScreenshot(testing_support::screenshotPath("test_ad_close").string()), "");
+    EXPECT_TRUE(f.renderer->saveScreenshot(testing_support::screenshotPath("test_ad_close").string()));
     px = f.draw();
     Color closeColor = px.at(static_cast<int>(kCloseAt.x - 70), static_cast<int>(kDesignPixelsHigh - kCloseAt.y));
     EXPECT_TRUE(testing_support::sameColor(closeColor, {0.85f, 0.3f, 0.28f, 1}, 0.05f));

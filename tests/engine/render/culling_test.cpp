@@ -167,7 +167,7 @@ TEST(Drawing, OffPaintsNothingButCamerasMoveAndScreenshotsStillDraw) {
     EXPECT_NEAR(cam->object().position().x, 7, 1e-4) << "the rig still drives the camera";
 
     auto file = f.rt.dataDir.path() / "shot.png";
-    EXPECT_EQ(f.renderer->saveScreenshot(file.string()), "");
+    EXPECT_TRUE(f.renderer->saveScreenshot(file.string()));
     EXPECT_TRUE(std::filesystem::exists(file));
     ASSERT_TRUE(f.renderer->capture(p));
     EXPECT_TRUE(sameColor(p.at(160, 90), kRed)) << "a screenshot draws the frame";

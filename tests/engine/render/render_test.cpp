@@ -225,11 +225,11 @@ TEST(Render, ScreenshotIsAPngOfTheFrame) {
     RenderFixture f(320, 180);
     f.camera({}, 5, kRed);
     auto file = f.rt.dataDir.path() / "shot.png";
-    EXPECT_EQ(f.renderer->saveScreenshot(file.string()), "");
+    EXPECT_TRUE(f.renderer->saveScreenshot(file.string()));
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_GT(std::filesystem::file_size(file), 50u);
     EXPECT_TRUE(f.rt.logs.contains("screenshot: "));
-    EXPECT_NE(f.renderer->saveScreenshot((f.rt.dataDir.path() / "no/such/dir/x.png").string()), "");
+    EXPECT_FALSE(f.renderer->saveScreenshot((f.rt.dataDir.path() / "no/such/dir/x.png").string()));
 }
 
 TEST(Render, F12WritesAScreenshotIntoTheDataDirectory) {

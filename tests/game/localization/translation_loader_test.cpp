@@ -151,7 +151,7 @@ TEST(TranslationTable, ADamagedEmptyOrForeignFileIsOneErrorAndEnglishIsShown) {
         SCOPED_TRACE(f.name);
         TempDir assets;
         std::filesystem::create_directories(assets.path() / "resources");
-        ASSERT_EQ(writeFileAtomic(assets.path() / "resources" / "translation.csv", f.bytes), "");
+        ASSERT_TRUE(writeFileAtomic(assets.path() / "resources" / "translation.csv", f.bytes));
         TestRuntime rt(assets.path());
         Translator& t = translatorWith(*rt);
         t.SetDisplayLanguage(Translator::kChineseIndex);

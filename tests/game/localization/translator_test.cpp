@@ -207,7 +207,7 @@ TEST(Translate, EachMissingTextIsWrittenOnceAcrossRequestsAndRuns) {
 
 TEST(Translate, AListCutShortByACrashLosesOnlyItsPartialLine) {
     TestRuntime rt;
-    ASSERT_EQ(writeFileAtomic(rt->dataDirectory() / Translator::kUnTranslatedTermsListPath, "Credits\nMus"), "");
+    ASSERT_TRUE(writeFileAtomic(rt->dataDirectory() / Translator::kUnTranslatedTermsListPath, "Credits\nMus"));
     Translator& t = translatorWith(*rt, kTable);
     t.Translate("Music", 0);
     t.Translate("Credits", 0);

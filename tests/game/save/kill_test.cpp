@@ -52,13 +52,13 @@ TEST(KillTest, EveryFileLoadsAfterAKillAtAnyMomentAndTheNextStartLeavesNoTempora
 
         // The save decodes and is never older than one seen before; the JSON copy, written after
         // it, parses and is not newer; the settings parse and were not set aside as damaged.
-        SaveReadResult save = readSaveFile(dir.path() / kSaveFileName);
-        ASSERT_TRUE(save.ok()) << save.error;
-        ASSERT_GE(save.game->progress, lastProgress);
-        lastProgress = save.game->progress;
+        engine::Result<SerializedGame> save = readSaveFile(dir.path() / kSaveFileName);
+        ASSERT_TRUE(save.ok()) << save.error();
+        ASSERT_GE(save->progress, lastProgress);
+        lastProgress = save->progress;
         SerializedGame copy;
         ASSERT_NO_THROW(copy = fromJson(save_test::slurp(dir.path() / kJsonCopyFileName)));
-        ASSERT_LE(copy.progress, save.game->progress);
+        ASSERT_LE(copy.progress, save->progress);
         nlohmann::json prefs;
         ASSERT_NO_THROW(prefs = nlohmann::json::parse(save_test::slurp(dir.path() / "prefs.json")));
         ASSERT_TRUE(prefs.is_object() && prefs["progress"].is_number_integer()) << prefs.dump();

@@ -84,9 +84,9 @@ SerializedGame trickyRecord() {
 
 // A file that must load; throws (failing the test) when it does not.
 SerializedGame load(const std::filesystem::path& path) {
-    SaveReadResult r = readSaveFile(path);
-    if (!r.game) throw std::runtime_error(r.error);
-    return std::move(*r.game);
+    engine::Result<SerializedGame> r = readSaveFile(path);
+    if (!r) throw std::runtime_error(r.error());
+    return std::move(*r);
 }
 
 }  // namespace
@@ -95,10 +95,10 @@ SerializedGame load(const std::filesystem::path& path) {
 TEST(SaveCodec, ReferenceFixturesDecodeToTheirGeneratorsValues) {
     for (const char* name : {"default", "filled", "empty_lists", "shared_strings", "spare_capacity", "chinese"}) {
         SCOPED_TRACE(name);
-        SaveReadResult r = readSaveFile(fixture(std::string(name) + ".save"));
-        ASSERT_TRUE(r.ok()) << r.error;
+        engine::Result<SerializedGame> r = readSaveFile(fixture(std::string(name) + ".save"));
+        ASSERT_TRUE(r.ok()) << r.error();
         auto expected = nlohmann::json::parse(slurp(fixture(std::string(name) + ".expected.json")));
-        expectSameRecord(*r.game, expectedRecord(expected));
+        expectSameRecord(*r, expectedRecord(expected));
     }
     // Spot checks of what the fixtures are for, so a wrong generator cannot hide a fault.
     SerializedGame spare = load(fixture("spare_capacity.save"));
@@ -130,10 +130,10 @@ TEST(SaveCodec, FilesWhoseRootIsAnotherClassAreRefused) {
         EXPECT_EQ(nlohmann::json::parse(slurp(fixture(
                       std::string(c.file).replace(std::string(c.file).find(".save"), 5, ".expected.json"))))["error"],
                   true);
-        SaveReadResult r = readSaveFile(fixture(c.file));
-        EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(r.missing);
-        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        engine::Result<SerializedGame> r = readSaveFile(fixture(c.file));
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.failure().kind, engine::Error::Kind::Missing);
+        EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
         EXPECT_THROW(decodeSaveGame(slurp(fixture(c.file))), SaveFormatError);
     }
 }
@@ -382,9 +382,9 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
     SerializedGame g = trickyRecord();
     g.serializationTime = 0;
     ASSERT_TRUE(writeSaveFiles(dir.path(), g).ok());
-    SaveReadResult r = readSaveFile(dir.path() / "gamesave.save");
-    ASSERT_TRUE(r.ok()) << r.error;
-    expectSameRecord(*r.game, g);
+    engine::Result<SerializedGame> r = readSaveFile(dir.path() / "gamesave.save");
+    ASSERT_TRUE(r.ok()) << r.error();
+    expectSameRecord(*r, g);
     std::string json = slurp(dir.path() / "saveload.json");
     EXPECT_EQ(json, toJson(g));
     EXPECT_NE(json.substr(0, 3), "\xef\xbb\xbf");  // no byte-order mark
@@ -400,16 +400,16 @@ TEST(SaveFiles, WriteBothFilesAndReadTheSaveBack) {
 
 TEST(SaveFiles, MissingDamagedAndUnwritableFilesAreErrorsNotCrashes) {
     testing_support::TempDir dir;
-    SaveReadResult missing = readSaveFile(dir.path() / "gamesave.save");
-    EXPECT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.missing);
+    engine::Result<SerializedGame> missing = readSaveFile(dir.path() / "gamesave.save");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.failure().kind, engine::Error::Kind::Missing);
 
     std::string bytes = encodeSaveGame(trickyRecord());
-    ASSERT_EQ(engine::writeFileAtomic(dir.path() / "gamesave.save", bytes.substr(0, bytes.size() / 2)), "");
-    SaveReadResult damaged = readSaveFile(dir.path() / "gamesave.save");
-    EXPECT_FALSE(damaged.ok());
-    EXPECT_FALSE(damaged.missing);
-    EXPECT_NE(damaged.error.find("damaged save data at byte"), std::string::npos) << damaged.error;
+    ASSERT_TRUE(engine::writeFileAtomic(dir.path() / "gamesave.save", bytes.substr(0, bytes.size() / 2)));
+    engine::Result<SerializedGame> damaged = readSaveFile(dir.path() / "gamesave.save");
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_NE(damaged.failure().kind, engine::Error::Kind::Missing);
+    EXPECT_NE(damaged.error().find("damaged save data at byte"), std::string::npos) << damaged.error();
 
     // A save that cannot be written leaves the old file and writes no JSON copy.
     testing_support::TempDir other;
@@ -435,7 +435,7 @@ TEST(SaveFiles, TwoSavesCutOffAfterAnyOfTheirRenamesLeaveNothingDamagedAndTheNew
     for (int i = 0; i < 3; ++i) {
         games[i].progress = 10 * (i + 1);
         games[i].playerPosition.x = static_cast<float>(i);
-        ASSERT_EQ(checkSavedGame(games[i]), "");
+        ASSERT_TRUE(checkSavedGame(games[i]));
     }
     for (size_t first = 0; first <= 3; ++first)
         for (size_t second = 0; second <= 3; ++second) {
@@ -446,7 +446,7 @@ TEST(SaveFiles, TwoSavesCutOffAfterAnyOfTheirRenamesLeaveNothingDamagedAndTheNew
                 std::vector<SaveFileBytes> files = makeSaveFiles(dir.path(), *game);
                 ASSERT_EQ(files.size(), 3u);
                 for (size_t i = 0; i < renamed; ++i)
-                    ASSERT_EQ(engine::writeFileAtomic(files[i].path, files[i].bytes), "");
+                    ASSERT_TRUE(engine::writeFileAtomic(files[i].path, files[i].bytes));
             }
             const SerializedGame& newest = second >= 2 ? games[2] : first >= 2 ? games[1] : games[0];
             StoredSave s = readStoredSave(dir.path());

@@ -43,9 +43,9 @@ namespace {
 
 // The save the recorded journey leaves at its end (progress 100, every plant, every trigger).
 SerializedGame finishedGame() {
-    SaveReadResult r = readSaveFile(testing_support::testDataDir() / "saves" / "finished.save");
-    if (!r.ok()) throw std::runtime_error(r.error);
-    return *r.game;
+    engine::Result<SerializedGame> r = readSaveFile(testing_support::testDataDir() / "saves" / "finished.save");
+    if (!r.ok()) throw std::runtime_error(r.error());
+    return *r;
 }
 
 // A new file each time: truncating one in place makes ext4 flush it, which costs milliseconds.
@@ -94,7 +94,7 @@ std::vector<std::string> damagedVariants(const std::string& original) {
 TEST(SaveDamageTable, NoFlippedBitOrTruncationOfAFinishedSaveIsBelievedAsAnotherGame) {
     const SerializedGame game = finishedGame();
     ASSERT_EQ(game.progress, 100);
-    ASSERT_EQ(checkSavedGame(game), "");
+    ASSERT_TRUE(checkSavedGame(game));
     testing_support::TempDir dir;
     ASSERT_TRUE(writeSaveFiles(dir.path(), game).ok());
     ASSERT_EQ(save_test::slurp(dir.path() / kSaveFileName),
@@ -313,9 +313,8 @@ TEST(SaveDamageTable, TheIntegrityRecordReadsBackWhatItWroteAndNothingElse) {
     IntegrityRecord r;
     r.entries.push_back({kSaveFileName, 3, 10, std::string(64, 'a')});
     r.entries.push_back({kJsonCopyFileName, 2, 20, std::string(64, 'b')});
-    std::string why;
-    std::optional<IntegrityRecord> back = parseIntegrity(formatIntegrity(r), why);
-    ASSERT_TRUE(back) << why;
+    engine::Result<IntegrityRecord> back = parseIntegrity(formatIntegrity(r));
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->entries, r.entries);
     EXPECT_EQ(back->newestGeneration(), 3u);
     const std::string text = formatIntegrity(r);
@@ -334,7 +333,12 @@ TEST(SaveDamageTable, TheIntegrityRecordReadsBackWhatItWroteAndNothingElse) {
          }()},
         {"another header", "something else\n" + text.substr(text.find('\n') + 1)},
     };
-    for (const Case& c : cases) EXPECT_FALSE(parseIntegrity(c.text, why)) << c.name;
+    for (const Case& c : cases) {
+        engine::Result<IntegrityRecord> refused = parseIntegrity(c.text);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().rfind(std::string(kIntegrityFileName) + ": ", 0), 0u)
+            << c.name << ": " << refused.error();
+    }
 }
 
 // The same damage met by the game: it starts on the damaged files, then quits. Each damaged

@@ -17,10 +17,10 @@ TEST(SaveFileKinds, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
         SCOPED_TRACE(special.kind);
         auto path = dir.path() / special.kind;
         special.make(path);
-        SaveReadResult r = readSaveFile(path);
-        EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(r.missing);
-        EXPECT_EQ(r.error, path.string() + ": is " + special.said + ", not a regular file");
+        engine::Result<SerializedGame> r = readSaveFile(path);
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.failure().kind, engine::Error::Kind::Missing);
+        EXPECT_EQ(r.error(), path.string() + ": is " + special.said + ", not a regular file");
     }
 }
 

@@ -39,18 +39,18 @@ TEST(SaveLoadKillTest, AfterEveryKillTheSaveLoadsAndItsProgressNeverWentDown) {
         ASSERT_GT(pid, 0) << "the child did not start";
         ASSERT_EQ(testing_support::killAfterRandomDelay(pid, random, kMaxSaveKillDelayMicros), "");
 
-        SaveReadResult save = readSaveFile(dir.path() / kSaveFileName);
-        ASSERT_TRUE(save.ok()) << save.error;
-        ASSERT_GE(save.game->progress, lastProgress);
+        engine::Result<SerializedGame> save = readSaveFile(dir.path() / kSaveFileName);
+        ASSERT_TRUE(save.ok()) << save.error();
+        ASSERT_GE(save->progress, lastProgress);
         // The child's first save on disk came from its own start, continuing the stored game.
-        ASSERT_GT(save.game->progress, 0);
-        ASSERT_GE(save.game->playerPosition.x, lastX);
-        lastProgress = save.game->progress;
-        lastX = save.game->playerPosition.x;
+        ASSERT_GT(save->progress, 0);
+        ASSERT_GE(save->playerPosition.x, lastX);
+        lastProgress = save->progress;
+        lastX = save->playerPosition.x;
         SerializedGame copy;
         ASSERT_NO_THROW(copy = fromJson(save_test::slurp(dir.path() / kJsonCopyFileName)));
-        ASSERT_LE(copy.progress, save.game->progress);
-        ASSERT_LE(copy.playerPosition.x, save.game->playerPosition.x);
+        ASSERT_LE(copy.progress, save->progress);
+        ASSERT_LE(copy.playerPosition.x, save->playerPosition.x);
         // A kill between the integrity record and the two files leaves each matching a
         // generation it names: nothing reads as damaged, and the newest, the binary, loads.
         StoredSave stored = readStoredSave(dir.path());

@@ -62,9 +62,9 @@ struct Game {
     void store(const SerializedGame& g) { ASSERT_TRUE(writeSaveFiles(dir(), g).ok()); }
     int storedProgress() {
         manager->flushSaves();
-        SaveReadResult r = readSaveFile(file(kSaveFileName));
-        EXPECT_TRUE(r.ok()) << r.error;
-        return r.ok() ? r.game->progress : -1;
+        engine::Result<SerializedGame> r = readSaveFile(file(kSaveFileName));
+        EXPECT_TRUE(r.ok()) << r.error();
+        return r.ok() ? r->progress : -1;
     }
     void start() {
         rt.frames(1);
@@ -225,7 +225,7 @@ TEST(SaveLoadManager, ADamagedBinaryIsSetAsideAndTheJsonCopyLoadsSoNothingIsLost
     Game g;
     g.store(recordWithProgress(55, 6));
     const std::string damaged = "this is not a save file";
-    ASSERT_EQ(engine::writeFileAtomic(g.file(kSaveFileName), damaged), "");
+    ASSERT_TRUE(engine::writeFileAtomic(g.file(kSaveFileName), damaged));
     g.start();
     EXPECT_EQ(g.plants->currentProgress(), 55);
     EXPECT_TRUE(g.plants->isPlantUnlocked("lotus"));
@@ -243,8 +243,8 @@ TEST(SaveLoadManager, ADamagedBinaryIsSetAsideAndTheJsonCopyLoadsSoNothingIsLost
 
 TEST(SaveLoadManager, BothFilesDamagedAreKeptAsideAndTheGamePlaysOnFromNothing) {
     Game g;
-    ASSERT_EQ(engine::writeFileAtomic(g.file(kSaveFileName), "garbage"), "");
-    ASSERT_EQ(engine::writeFileAtomic(g.file(kJsonCopyFileName), "{not json"), "");
+    ASSERT_TRUE(engine::writeFileAtomic(g.file(kSaveFileName), "garbage"));
+    ASSERT_TRUE(engine::writeFileAtomic(g.file(kJsonCopyFileName), "{not json"));
     g.start();
     EXPECT_FALSE(g.rt.logs.contains("Game Loaded"));
     EXPECT_TRUE(g.rt.logs.contains(engine::LogLevel::Error, "no intact save"));
@@ -263,7 +263,7 @@ TEST(SaveLoadManager, ABinaryThatDecodesAsAnotherGameLosesToTheCopyAndNothingGoo
     SerializedGame played = recordWithProgress(100, 6);
     played.version = 1;  // the manager's, so that the quit save writes the same bytes
     g.store(played);
-    ASSERT_EQ(engine::writeFileAtomic(g.file(kDamagedSaveFileName), "an earlier damaged save"), "");
+    ASSERT_TRUE(engine::writeFileAtomic(g.file(kDamagedSaveFileName), "an earlier damaged save"));
     SerializedGame other = recordWithProgress(36, 6);
     ASSERT_TRUE(writeSaveFile(g.file(kSaveFileName), other).ok()) << "decodes, but is not what was saved";
     const std::string copyBefore = save_test::slurp(g.file(kJsonCopyFileName));

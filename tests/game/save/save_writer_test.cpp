@@ -40,8 +40,8 @@ SerializedGame record(int progress) {
 }
 
 int progressOnDisk(const std::filesystem::path& dir) {
-    SaveReadResult r = readSaveFile(dir / kSaveFileName);
-    return r.ok() ? r.game->progress : -1;
+    engine::Result<SerializedGame> r = readSaveFile(dir / kSaveFileName);
+    return r.ok() ? r->progress : -1;
 }
 
 // Holds the file writer's worker until opened, so that saves queued behind stay pending.
@@ -68,22 +68,24 @@ TEST(SaveWriter, ALoadRightAfterASaveSeesTheNewestRecordThenTheFilesHoldIt) {
     TempDir dir;
     AsyncFileWriter files;
     SaveWriter saves(files);
-    EXPECT_TRUE(saves.readSave(dir.path()).missing);
+    engine::Result<SerializedGame> none = saves.readSave(dir.path());
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.failure().kind, engine::Error::Kind::Missing);
     Gate gate(files, dir.path() / "gate");
     for (int p : {1, 2, 3}) saves.queueSaveFiles(dir.path(), record(p));
 
-    SaveReadResult pending = saves.readSave(dir.path());
-    ASSERT_TRUE(pending.ok()) << pending.error;
-    save_test::expectSameRecord(*pending.game, record(3));
+    engine::Result<SerializedGame> pending = saves.readSave(dir.path());
+    ASSERT_TRUE(pending.ok()) << pending.error();
+    save_test::expectSameRecord(*pending, record(3));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / kSaveFileName));  // not yet on disk
 
     gate.release();
     saves.flush();
     EXPECT_EQ(progressOnDisk(dir.path()), 3);
     EXPECT_EQ(save_test::slurp(dir.path() / kJsonCopyFileName), toJson(record(3)));
-    SaveReadResult after = saves.readSave(dir.path());
+    engine::Result<SerializedGame> after = saves.readSave(dir.path());
     ASSERT_TRUE(after.ok());
-    EXPECT_EQ(after.game->progress, 3);
+    EXPECT_EQ(after->progress, 3);
 }
 
 // Saves queued one after another, read back between them: the newest always, never an older one.
@@ -94,9 +96,9 @@ TEST(SaveWriter, ManySavesLandInOrderAndEveryReadSeesTheNewest) {
     int lastOnDisk = -1;
     for (int p = 1; p <= 200; ++p) {
         saves.queueSaveFiles(dir.path(), record(p));
-        SaveReadResult r = saves.readSave(dir.path());
-        ASSERT_TRUE(r.ok()) << r.error;
-        ASSERT_EQ(r.game->progress, p);
+        engine::Result<SerializedGame> r = saves.readSave(dir.path());
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r->progress, p);
         int onDisk = progressOnDisk(dir.path());
         ASSERT_LE(onDisk, p);
         ASSERT_GE(onDisk, lastOnDisk);  // an older save never lands after a newer one
@@ -121,7 +123,7 @@ TEST(SaveWriter, AFailedSaveIsLoggedAndTheLoadSeesThePreviousFilesAgain) {
     saves.queueSaveFiles(dir.path(), bad);
     saves.flush();
     EXPECT_EQ(logs.count("not valid UTF-8"), 1u);
-    EXPECT_EQ(saves.readSave(dir.path()).game->progress, 5);
+    EXPECT_EQ(saves.readSave(dir.path())->progress, 5);
     EXPECT_EQ(fromJson(save_test::slurp(dir.path() / kJsonCopyFileName)).progress, 5);
 
     // The save file cannot be replaced (a directory stands there): the JSON copy is not written.

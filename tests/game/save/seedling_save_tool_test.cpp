@@ -70,7 +70,7 @@ TEST_F(SeedlingSaveTool, DumpPrintsTheJsonCopyOrOneErrorLine) {
     EXPECT_EQ(ok.out, toJson(decodeSaveGame(save_test::slurp(save_test::fixture("chinese.save")))));
 
     std::string bytes = save_test::slurp(save_test::fixture("filled.save"));
-    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "cut.save", bytes.substr(0, 700)), "");
+    ASSERT_TRUE(engine::writeFileAtomic(m_dir.path() / "cut.save", bytes.substr(0, 700)));
     for (const std::filesystem::path& bad :
          {m_dir.path() / "cut.save", save_test::fixture("wrong_root_vector.save"), m_dir.path() / "missing.save"}) {
         SCOPED_TRACE(bad.string());
@@ -86,7 +86,7 @@ TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
     SerializedGame g;
     g.progress = 17;
     g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"莲花", true}, {"moss", false}};
-    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)), "");
+    ASSERT_TRUE(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)));
     ToolRun w =
         run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(m_dir.path() / "out.save"), m_dir.path());
     ASSERT_EQ(w.status, 0) << w.err;
@@ -95,7 +95,7 @@ TEST_F(SeedlingSaveTool, WriteMakesALoadableSaveAndCheckSaysSo) {
     EXPECT_EQ(c.status, 0) << c.err;
     EXPECT_NE(c.out.find("loadable save (progress 17"), std::string::npos) << c.out;
 
-    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "bad.json", "{\"progress\": 1}"), "");
+    ASSERT_TRUE(engine::writeFileAtomic(m_dir.path() / "bad.json", "{\"progress\": 1}"));
     ToolRun bad =
         run("write " + quoted(m_dir.path() / "bad.json") + " " + quoted(m_dir.path() / "bad.save"), m_dir.path());
     EXPECT_EQ(bad.status, 1);
@@ -113,7 +113,7 @@ TEST_F(SeedlingSaveTool, AGameSaveIsWrittenWholeAndCheckHoldsItToItsIntegrityRec
     g.plantUnlocked = engine::OrderedMap<std::string, bool>{{"moss", true}};
     g.plantHinted = engine::OrderedMap<std::string, bool>{};
     g.isTriggered = engine::OrderedMap<std::string, bool>{};
-    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)), "");
+    ASSERT_TRUE(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(g)));
     const std::filesystem::path save = m_dir.path() / kSaveFileName;
     ASSERT_EQ(run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(save), m_dir.path()).status, 0);
     StoredSave stored = readStoredSave(m_dir.path());
@@ -143,8 +143,8 @@ TEST_F(SeedlingSaveTool, AGameSaveIsWrittenWholeAndCheckHoldsItToItsIntegrityRec
 TEST_F(SeedlingSaveTool, WriteRemovesTemporaryFilesThatKilledWritesLeft) {
     std::filesystem::create_directory(m_dir.path() / "out");
     for (const char* name : {"out.save.seedling-tmp-Ab12Cd", "old.save.seedling-tmp-000000", "notes.txt"})
-        ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "out" / name, "x"), "");
-    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(SerializedGame{})), "");
+        ASSERT_TRUE(engine::writeFileAtomic(m_dir.path() / "out" / name, "x"));
+    ASSERT_TRUE(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(SerializedGame{})));
     ToolRun w = run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(m_dir.path() / "out" / "out.save"),
                     m_dir.path());
     ASSERT_EQ(w.status, 0) << w.err;
@@ -158,12 +158,11 @@ TEST_F(SeedlingSaveTool, WriteRemovesTemporaryFilesThatKilledWritesLeft) {
 // A data directory a game is running on is not written, and its in-flight files stay.
 TEST_F(SeedlingSaveTool, WriteRefusesADataDirectoryInUse) {
     const std::filesystem::path data = m_dir.path() / "data";
-    std::string why;
-    auto running = engine::DirectoryLock::acquire(data, why);
-    ASSERT_TRUE(running) << why;
+    auto running = engine::DirectoryLock::acquire(data);
+    ASSERT_TRUE(running) << running.error();
     const std::filesystem::path inFlight = data / "gamesave.save.seedling-tmp-Ab12Cd";
-    ASSERT_EQ(engine::writeFileAtomic(inFlight, "half a save"), "");
-    ASSERT_EQ(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(SerializedGame{})), "");
+    ASSERT_TRUE(engine::writeFileAtomic(inFlight, "half a save"));
+    ASSERT_TRUE(engine::writeFileAtomic(m_dir.path() / "in.json", toJson(SerializedGame{})));
     for (const char* out : {kSaveFileName, "other.save"}) {
         ToolRun w = run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(data / out), m_dir.path());
         EXPECT_EQ(w.status, 1) << out;
@@ -171,7 +170,7 @@ TEST_F(SeedlingSaveTool, WriteRefusesADataDirectoryInUse) {
         EXPECT_FALSE(std::filesystem::exists(data / out));
     }
     EXPECT_TRUE(std::filesystem::exists(inFlight));
-    running.reset();
+    running->reset();
     EXPECT_EQ(
         run("write " + quoted(m_dir.path() / "in.json") + " " + quoted(data / kSaveFileName), m_dir.path()).status, 0);
     EXPECT_FALSE(std::filesystem::exists(inFlight)) << "once the game is gone, a killed write's file is stale";

@@ -173,7 +173,7 @@ TEST(Popup, WithoutCanvasOrTemplateThePopupIsRefusedWithALogLine) {
     {
         testing_support::TempDir assets;
         std::filesystem::create_directories(assets.path() / "scenes");
-        ASSERT_EQ(writeFileAtomic(assets.path() / "project.json", R"({"scenes": ["scenes/a.json"]})"), "");
+        ASSERT_TRUE(writeFileAtomic(assets.path() / "project.json", R"({"scenes": ["scenes/a.json"]})"));
         TestRuntime rt(assets.path());
         rt->createObject("MainCanvas");
         PopupDialogue* manager = PopupDialogue::Instance();

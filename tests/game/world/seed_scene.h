@@ -72,8 +72,8 @@ struct SeedScene {
     // Plays recorded input (the --replay form) from the next frame on: "<frame> down Right",
     // frames counted from now.
     void replay(const std::string& script) {
-        std::string err = rt.replayFromNow(script);
-        ASSERT_TRUE(err.empty()) << err;
+        engine::Status replayed = rt.replayFromNow(script);
+        ASSERT_TRUE(replayed) << replayed.error();
     }
     engine::SceneObject* spawn(const char* name) { return rt->findPath(std::string("SpawnPoints/").append(name)); }
     float x() const { return seed->position().x; }
