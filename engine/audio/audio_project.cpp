@@ -51,13 +51,16 @@ bool renderable(const EventDescription& d) {
     return true;
 }
 
-// Renders an effect without its per-play variation.
-void render(const EventDescription& d, RenderedSound& out, int sampleRate) {
+// Renders an effect without its per-play variation. The blocks go into `scratch`, kept from one
+// effect to the next: grown block by block, the samples themselves were copied each time the
+// vector grew, into fresh pages that the kernel had to fault in, half the bank's time.
+void render(const EventDescription& d, RenderedSound& out, int sampleRate, std::vector<float>& scratch) {
     SoundRecipe plain = d.sound;
     plain.effect.pitchVariation = 0;
     plain.effect.gainVariation = 0;
     auto generator = makeGenerator(plain, static_cast<float>(sampleRate), 1);
-    std::vector<float>& samples = out.samples;
+    std::vector<float>& samples = scratch;
+    samples.clear();
     const size_t limit = static_cast<size_t>(kMaxRenderedSeconds) * static_cast<size_t>(sampleRate) * 2;
     while (!generator->finished() && samples.size() < limit) {
         size_t at = samples.size();
@@ -71,6 +74,7 @@ void render(const EventDescription& d, RenderedSound& out, int sampleRate) {
             break;
         }
     }
+    out.samples.assign(samples.begin(), samples.end());
     out.ready.store(true, std::memory_order_release);
 }
 
@@ -198,9 +202,11 @@ std::string loadBankFromProject(const std::filesystem::path& projectFile, std::s
 }
 
 void renderBankSounds(const BankData& bank, int sampleRate, const std::atomic<bool>* stop) {
+    std::vector<float> scratch;
     for (const auto& e : bank.events) {
         if (stop && stop->load(std::memory_order_relaxed)) return;
-        if (e->rendered && !e->rendered->ready.load(std::memory_order_acquire)) render(*e, *e->rendered, sampleRate);
+        if (e->rendered && !e->rendered->ready.load(std::memory_order_acquire))
+            render(*e, *e->rendered, sampleRate, scratch);
     }
 }
 
