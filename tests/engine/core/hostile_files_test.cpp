@@ -1,6 +1,7 @@
 // Files that are not what they claim: things that are not regular files, JSON nested without
 // end, values too large to quote, and outputs that cannot be written completely.
 
+#include <atomic>
 #include <fstream>
 #include <random>
 
@@ -95,10 +96,26 @@ TEST(JsonIo, NestingIsRefusedAboveTheLimitBeforeAnythingRecurses) {
         if (!c.ok) {
             EXPECT_EQ(err.rfind("f.json: bad JSON: nested deeper than 256 levels at byte ", 0), 0u) << err;
         }
+        // The parse that may be called off, not called off, answers the same.
+        std::string stoppableErr;
+        const std::atomic<bool> going{false};
+        auto s = parseJson(c.text, "f.json", stoppableErr, going);
+        EXPECT_EQ(s.has_value(), c.ok);
+        EXPECT_EQ(stoppableErr, err);
+        if (j && s) {
+            EXPECT_EQ(*s, *j);
+        }
     }
     std::string err;
     EXPECT_FALSE(parseJson("{\"a\": ", "", err));
     EXPECT_EQ(err.rfind("bad JSON: ", 0), 0u) << err;
+    const std::atomic<bool> going{false}, stopped{true};
+    err.clear();
+    EXPECT_FALSE(parseJson("{\"a\": ", "", err, going));
+    EXPECT_EQ(err.rfind("bad JSON: ", 0), 0u) << err;
+    err.clear();
+    EXPECT_FALSE(parseJson(R"({"a": [1, {"b": 2}]})", "f.json", err, stopped));
+    EXPECT_EQ(err, "f.json: stopped");
 }
 
 TEST(JsonIo, ExcerptsAreShortWhateverTheValue) {
