@@ -255,7 +255,7 @@ void BM_SceneSwitchLongestStep(benchmark::State& state) {
         }
         rt.run(30);
         // The title in sight for a moment before New Game, as a player has it: the scenes are
-        // parsed ahead from the first one's build on, and on one core 30 frames back to back
+        // parsed ahead from the first one's first frame on, and on one core 30 frames back to back
         // leave those low-priority threads a tenth of it.
         if (longest == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         state.ResumeTiming();

@@ -501,6 +501,7 @@ std::shared_future<ParsedScene> ready(ParsedScene p) {
 // their threads look at.
 struct SceneParses {
     std::atomic<bool> stop{false};
+    bool built = false;  // a scene was built: the parses start as its first frame ends
     bool started = false;
     std::map<std::filesystem::path, std::shared_future<ParsedScene>> byFile;
     // The futures, destroyed after this, wait for their threads: called off first, they end at
@@ -536,6 +537,27 @@ struct SceneParses {
         }
     }
 };
+
+// Starts the parses ahead at the end of the first frame after a scene was built: until the
+// first scene is up and drawn the processor is the start's (on one core the parses took the
+// time the first frame waits for, the sound banks' rendering among it).
+class SceneReadAhead final : public RuntimeSystem {
+public:
+    SceneReadAhead(Runtime& runtime, std::shared_ptr<SceneParses> parses, std::shared_ptr<PrefabFiles> prefabs)
+        : m_runtime(runtime), m_parses(std::move(parses)), m_prefabs(std::move(prefabs)) {}
+    void endFrame() override {
+        if (m_parses->built && !m_parses->started) m_parses->startAhead(m_runtime, m_prefabs);
+    }
+    void follow(std::shared_ptr<SceneParses> parses, std::shared_ptr<PrefabFiles> prefabs) {
+        m_parses = std::move(parses);
+        m_prefabs = std::move(prefabs);
+    }
+
+private:
+    Runtime& m_runtime;
+    std::shared_ptr<SceneParses> m_parses;
+    std::shared_ptr<PrefabFiles> m_prefabs;
+};
 }  // namespace
 
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode) {
@@ -560,13 +582,12 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
             parses->byFile[file] = ready(std::move(fresh));
             p = parses->readyFor(file);
         }
-        const bool ok = loader.loadSceneJson(*p->json, file.string()).ok;
-        // Only now: until the first scene is up the processor is the start's (on one core the
-        // parses took the time the first frame waits for, the sound banks' rendering among it).
-        if (!parses->started) parses->startAhead(rt, prefabs);
-        return ok;
+        parses->built = true;
+        return loader.loadSceneJson(*p->json, file.string()).ok;
     });
     if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode, prefabs);
+    if (auto* ahead = runtime.system<SceneReadAhead>()) ahead->follow(parses, prefabs);
+    else runtime.addSystem<SceneReadAhead>(runtime, parses, prefabs);
 }
 
 }  // namespace engine

@@ -275,6 +275,7 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
     TestRuntime local(assets.path());
     ASSERT_TRUE(local->loadSceneNow(1));
     EXPECT_NE(local->findObject("Second"), nullptr);
+    local.frames(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the parses ahead are done
     std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "Rewritten"}, {"name": "Too"}]})";
     ASSERT_TRUE(local->loadSceneNow(0));
@@ -284,8 +285,9 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
     EXPECT_NE(local->findObject("Second"), nullptr);
 }
 
-// Nothing is read ahead before the first scene is built (until then the processor is the
-// start's); after it the other scenes are, and the first one is not read a second time.
+// Nothing is read ahead before the first scene is built and its first frame done (until then
+// the processor is the start's); after it the other scenes are, and the first one is not read
+// a second time.
 TEST(SceneBuilder, ReadsAheadOnlyOnceTheFirstSceneIsBuilt) {
     testing_support::TempDir assets;
     std::filesystem::create_directories(assets.path() / "scenes");
@@ -313,9 +315,14 @@ TEST(SceneBuilder, ReadsAheadOnlyOnceTheFirstSceneIsBuilt) {
         auto before = opened();
         EXPECT_EQ(before[a] + before[b], 0) << "read before any scene was asked for";
         ASSERT_TRUE(local->loadSceneNow(0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto built = opened();
+        EXPECT_EQ(built[a], 1);
+        EXPECT_EQ(built[b], 0) << "read ahead before the first frame";
+        local.frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the parses ahead are done
         auto after = opened();
-        EXPECT_EQ(after[a], 1);
+        EXPECT_EQ(after[a], 0);
         EXPECT_EQ(after[b], 1);
         ASSERT_TRUE(local->loadSceneNow(1));
         EXPECT_NE(local->findObject("Second"), nullptr);
@@ -347,6 +354,7 @@ TEST(SceneBuilder, ARuntimeThatEndsDoesNotWaitForTheParsesAhead) {
     {
         TestRuntime local(assets.path());
         ASSERT_TRUE(local->loadSceneNow(0));
+        local.frames(1);
         std::this_thread::sleep_for(parse / 4);  // the parse ahead is under way
         const auto t1 = std::chrono::steady_clock::now();
         local.runtime.reset();
