@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -43,13 +45,29 @@ bool renderable(const EventDescription& d) {
     return true;
 }
 
-// Renders an effect without its per-play variation.
-void render(const EventDescription& d, RenderedSound& out, int sampleRate) {
+// Whether no sample is infinite or NaN, without a branch per sample (a loop that vectorises;
+// the check per sample took as long as rendering the effect's tones): an exponent of all ones,
+// plus its lowest bit, carries into the sign bit.
+bool allFinite(const float* v, size_t n) {
+    uint32_t carried = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        carried |= (bits & 0x7f800000u) + 0x00800000u;
+    }
+    return (carried & 0x80000000u) == 0;
+}
+
+// Renders an effect without its per-play variation. The blocks go into `scratch`, kept from one
+// effect to the next: grown block by block, the samples themselves were copied each time the
+// vector grew, into fresh pages that the kernel had to fault in, half the bank's time.
+void render(const EventDescription& d, RenderedSound& out, int sampleRate, std::vector<float>& scratch) {
     SoundRecipe plain = d.sound;
     plain.effect.pitchVariation = 0;
     plain.effect.gainVariation = 0;
     auto generator = makeGenerator(plain, static_cast<float>(sampleRate), 1);
-    std::vector<float>& samples = out.samples;
+    std::vector<float>& samples = scratch;
+    samples.clear();
     const size_t limit = static_cast<size_t>(kMaxRenderedSeconds) * static_cast<size_t>(sampleRate) * 2;
     while (!generator->finished() && samples.size() < limit) {
         size_t at = samples.size();
@@ -57,12 +75,12 @@ void render(const EventDescription& d, RenderedSound& out, int sampleRate) {
         generator->render(samples.data() + at, kMaxBlockFrames, nullptr);
         // A recipe whose filters blow up ends where they did, as a live voice of it would: the
         // mixer plays these samples back unchecked.
-        if (!std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end(),
-                         [](float v) { return std::isfinite(v); })) {
+        if (!allFinite(samples.data() + at, samples.size() - at)) {
             samples.resize(at);
             break;
         }
     }
+    out.samples.assign(samples.begin(), samples.end());
     out.ready.store(true, std::memory_order_release);
 }
 
@@ -194,9 +212,11 @@ Result<BankData> loadBankFromProject(const std::filesystem::path& projectFile, s
 }
 
 void renderBankSounds(const BankData& bank, int sampleRate, const std::atomic<bool>* stop) {
+    std::vector<float> scratch;
     for (const auto& e : bank.events) {
         if (stop && stop->load(std::memory_order_relaxed)) return;
-        if (e->rendered && !e->rendered->ready.load(std::memory_order_acquire)) render(*e, *e->rendered, sampleRate);
+        if (e->rendered && !e->rendered->ready.load(std::memory_order_acquire))
+            render(*e, *e->rendered, sampleRate, scratch);
     }
 }
 

@@ -412,37 +412,45 @@ std::shared_ptr<const nlohmann::json> PrefabFiles::find(const std::filesystem::p
     return e->json;
 }
 
-void PrefabFiles::read(const std::filesystem::path& file) {
+std::shared_ptr<const nlohmann::json> PrefabFiles::read(const std::filesystem::path& file,
+                                                        const std::atomic<bool>* stop) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_files.count(file)) return;
+        if (m_files.count(file)) return nullptr;
     }
     auto stamp = fileStamp(file);
     Result<std::string> text = readFileChecked(file, 16u << 20);
-    if (!stamp || !text) return;
-    auto parsed = parseJson(*text, file.string());
-    if (!parsed) return;
+    if (!stamp || !text) return nullptr;
+    auto parsed = stop ? parseJson(*text, file.string(), *stop) : parseJson(*text, file.string());
+    if (!parsed) return nullptr;
     auto e = std::make_shared<Entry>();
     std::tie(e->size, e->time) = *stamp;
     e->json = std::make_shared<const nlohmann::json>(std::move(*parsed));
     std::lock_guard lock(m_mutex);
-    m_files.emplace(file, std::move(e));
+    return m_files.emplace(file, e).second ? e->json : nullptr;
 }
 
-void PrefabFiles::readNamedIn(const nlohmann::json& tree, const Resources& resources, int depth) {
+void PrefabFiles::readNamedIn(const nlohmann::json& tree, const Resources& resources, const std::atomic<bool>* stop) {
+    std::map<std::string, bool, std::less<>> named;
+    readNamedIn(tree, resources, stop, named, 0);
+}
+
+// `named`: the prefab names met so far in this walk. A world names the same few prefabs dozens
+// of times, and finding a name's file checks every link on its way (a dozen system calls).
+void PrefabFiles::readNamedIn(const nlohmann::json& tree, const Resources& resources, const std::atomic<bool>* stop,
+                              std::map<std::string, bool, std::less<>>& named, int depth) {
     if (depth >= kMaxPrefabDepth) return;
     std::vector<const nlohmann::json*> open{&tree};
     while (!open.empty()) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
         const nlohmann::json& j = *open.back();
         open.pop_back();
         if (j.is_object()) {
             if (auto it = j.find("prefab"); it != j.end() && it->is_string())
-                if (auto file = resources.locate(it->get<std::string>())) {
-                    const bool had = static_cast<bool>(find(*file));
-                    read(*file);
-                    if (!had)
-                        if (auto inner = find(*file)) readNamedIn(*inner, resources, depth + 1);
-                }
+                if (named.emplace(it->get_ref<const std::string&>(), true).second)
+                    if (auto file = resources.locate(it->get_ref<const std::string&>()))
+                        // A file held already had the prefabs it names read with it.
+                        if (auto inner = read(*file, stop)) readNamedIn(*inner, resources, stop, named, depth + 1);
             for (auto& [key, value] : j.items())
                 if (value.is_structured()) open.push_back(&value);
         } else if (j.is_array()) {
@@ -452,57 +460,127 @@ void PrefabFiles::readNamedIn(const nlohmann::json& tree, const Resources& resou
 }
 
 namespace {
-// A scene file parsed ahead, with the size and time of the file it was parsed from.
+// A scene file parsed, with the size and time of the file it was parsed from.
 struct ParsedScene {
     std::uintmax_t size = 0;
     std::filesystem::file_time_type time;
     std::optional<nlohmann::json> json;
+    std::string error;  // why there is no parse
 };
 
+// The stamp is taken before the read: a file written meanwhile never passes for this parse.
+ParsedScene parseScene(const std::filesystem::path& file, const std::atomic<bool>* stop) {
+    ParsedScene p;
+    auto stamp = fileStamp(file);
+    Result<std::string> text = readFileChecked(file, 64u << 20);
+    if (!stamp || !text) {
+        p.error = !text && text.failure().kind != Error::Kind::Missing ? text.error()
+                                                                       : file.string() + ": cannot read the file";
+        return p;
+    }
+    Result<nlohmann::json> parsed = stop ? parseJson(*text, file.string(), *stop) : parseJson(*text, file.string());
+    if (parsed) p.json = std::move(*parsed);
+    else p.error = parsed.error();
+    std::tie(p.size, p.time) = *stamp;
+    return p;
+}
+
+std::shared_future<ParsedScene> ready(ParsedScene p) {
+    std::promise<ParsedScene> made;
+    made.set_value(std::move(p));
+    return made.get_future().share();
+}
+
+// The build list's scenes, parsed ahead or kept from their first load, and the quitting flag
+// their threads look at.
 struct SceneParses {
+    std::atomic<bool> stop{false};
+    bool built = false;  // a scene was built: the parses start as its first frame ends
+    bool started = false;
     std::map<std::filesystem::path, std::shared_future<ParsedScene>> byFile;
+    // The futures, destroyed after this, wait for their threads: called off first, they end at
+    // their next file or object instead of parsing a world nobody will play.
+    ~SceneParses() { stop.store(true, std::memory_order_relaxed); }
+
+    const ParsedScene* readyFor(const std::filesystem::path& file) const {
+        auto it = byFile.find(file);
+        if (it == byFile.end() || it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return nullptr;
+        return &it->second.get();
+    }
+
+    // Every scene of the build list not parsed yet, each on a thread that yields to the game.
+    void startAhead(Runtime& runtime, const std::shared_ptr<PrefabFiles>& prefabs) {
+        started = true;
+        if constexpr (!kThreadsAvailable) return;  // a page without threads reads each scene when it is loaded
+        const std::atomic<bool>* quit = &stop;
+        for (const std::string& scene : runtime.project().scenes) {
+            // Only scenes inside the assets are read ahead; the load refuses the others with a line.
+            const Result<std::filesystem::path> inside = pathInside(runtime.def().assetRoot, scene);
+            if (!inside || byFile.count(*inside)) continue;
+            byFile[*inside] =
+                std::async(std::launch::async, [file = *inside, prefabs, quit, resources = runtime.resources()] {
+                    lowerThreadPriority();
+                    if (quit->load(std::memory_order_relaxed)) return ParsedScene{};
+                    ParsedScene p = parseScene(file, quit);
+                    // The scene's prefabs too, so its load only builds.
+                    if (p.json) prefabs->readNamedIn(*p.json, resources, quit);
+                    return p;
+                }).share();
+        }
+    }
+};
+
+// Starts the parses ahead at the end of the first frame after a scene was built: until the
+// first scene is up and drawn the processor is the start's (on one core the parses took the
+// time the first frame waits for, the sound banks' rendering among it).
+class SceneReadAhead final : public RuntimeSystem {
+public:
+    SceneReadAhead(Runtime& runtime, std::shared_ptr<SceneParses> parses, std::shared_ptr<PrefabFiles> prefabs)
+        : m_runtime(runtime), m_parses(std::move(parses)), m_prefabs(std::move(prefabs)) {}
+    void endFrame() override {
+        if (m_parses->built && !m_parses->started) m_parses->startAhead(m_runtime, m_prefabs);
+    }
+    void follow(std::shared_ptr<SceneParses> parses, std::shared_ptr<PrefabFiles> prefabs) {
+        m_parses = std::move(parses);
+        m_prefabs = std::move(prefabs);
+    }
+
+private:
+    Runtime& m_runtime;
+    std::shared_ptr<SceneParses> m_parses;
+    std::shared_ptr<PrefabFiles> m_prefabs;
 };
 }  // namespace
 
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode) {
     auto parses = std::make_shared<SceneParses>();
     auto prefabs = std::make_shared<PrefabFiles>();
-    // A page without threads reads each scene when it is loaded.
-    if constexpr (kThreadsAvailable) {
-        for (const std::string& scene : runtime.project().scenes) {
-            // Only scenes inside the assets are read ahead; the load refuses the others with a line.
-            const Result<std::filesystem::path> inside = pathInside(runtime.def().assetRoot, scene);
-            if (!inside) continue;
-            const std::filesystem::path file = *inside;
-            parses->byFile[file] = std::async(std::launch::async, [file, prefabs, resources = runtime.resources()] {
-                                       lowerThreadPriority();
-                                       ParsedScene p;
-                                       auto stamp = fileStamp(file);
-                                       Result<std::string> text = readFileChecked(file, 64u << 20);
-                                       if (!stamp || !text) return p;
-                                       if (auto j = parseJson(*text, file.string())) p.json = std::move(*j);
-                                       std::tie(p.size, p.time) = *stamp;
-                                       // The scene's prefabs too, so its load only builds.
-                                       if (p.json) prefabs->readNamedIn(*p.json, resources);
-                                       return p;
-                                   }).share();
-        }
-    }
     runtime.setSceneBuilder([&registry, mode, parses, prefabs](Runtime& rt, const std::filesystem::path& file) {
         SceneLoader loader(rt, registry, mode, prefabs.get());
-        // Not parsed yet (the first scene, at start-up): read here rather than wait for a
-        // thread that yields to everything else.
-        if (auto it = parses->byFile.find(file);
-            it != parses->byFile.end() && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            const ParsedScene& p = it->second.get();
+        // A thread still on the file is waited for, not raced: the game thread's own parse would
+        // leave the thread the leftovers of the processor and the scene's prefabs to read.
+        if (auto it = parses->byFile.find(file); it != parses->byFile.end()) it->second.wait();
+        const ParsedScene* p = parses->readyFor(file);
+        // Only a good parse of the file as it stands now; errors are reported by a load.
+        if (p && p->json) {
             auto stamp = fileStamp(file);
-            // Only a good parse of the file as it stands now; errors are reported by a load.
-            if (p.json && stamp && stamp->first == p.size && stamp->second == p.time)
-                return loader.loadSceneJson(*p.json, file.string()).ok;
+            if (!stamp || stamp->first != p->size || stamp->second != p->time) p = nullptr;
         }
-        return loader.loadSceneFile(file).ok;
+        // Not parsed ahead (the first scene, at start-up) or changed since: read here, and keep
+        // the parse for the scene's next load.
+        if (!p || !p->json) {
+            ParsedScene fresh = parseScene(file, nullptr);
+            if (!fresh.json) return failed(fresh.error).ok;
+            parses->byFile[file] = ready(std::move(fresh));
+            p = parses->readyFor(file);
+        }
+        parses->built = true;
+        return loader.loadSceneJson(*p->json, file.string()).ok;
     });
     if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode, prefabs);
+    if (auto* ahead = runtime.system<SceneReadAhead>()) ahead->follow(parses, prefabs);
+    else runtime.addSystem<SceneReadAhead>(runtime, parses, prefabs);
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 // Strict loading stops at the first error and builds nothing; lenient loading skips what is
 // wrong (the field keeps its initial value) and builds the rest.
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -43,12 +44,17 @@ public:
     // The parse of `file` if it still stands for the file on disk, else null.
     std::shared_ptr<const nlohmann::json> find(const std::filesystem::path& file) const;
     // Reads and parses `file` unless it is held already; a file that fails is not held.
-    void read(const std::filesystem::path& file);
-    // Reads every prefab `tree` names (a scene or prefab file), the ones they name in turn too.
-    void readNamedIn(const nlohmann::json& tree, const Resources& resources, int depth = 0);
+    // Returns the parse made by this call (null if it was held, failed or was called off).
+    std::shared_ptr<const nlohmann::json> read(const std::filesystem::path& file,
+                                               const std::atomic<bool>* stop = nullptr);
+    // Reads every prefab `tree` names (a scene or prefab file), the ones they name in turn too;
+    // once `stop` is set it stops at the next file, or inside the one it is parsing.
+    void readNamedIn(const nlohmann::json& tree, const Resources& resources, const std::atomic<bool>* stop = nullptr);
 
 private:
     struct Entry;
+    void readNamedIn(const nlohmann::json& tree, const Resources& resources, const std::atomic<bool>* stop,
+                     std::map<std::string, bool, std::less<>>& named, int depth);
     mutable std::mutex m_mutex;
     std::map<std::filesystem::path, std::shared_ptr<const Entry>> m_files;
 };
@@ -113,9 +119,11 @@ private:
 };
 
 // Installs the scene builder that Runtime::loadScene uses, and the PrefabFactory. `registry`
-// must outlive the runtime. The build list's scene files are read and parsed ahead, on a
-// low-priority thread, so that a scene switch only builds; a file changed since (by its size
-// or time) is read again when it is loaded.
+// must outlive the runtime. Once the first scene is built and its first frame done, the build
+// list's other scene files (and the prefabs they name) are read and parsed ahead, on
+// low-priority threads, so that a scene switch only builds; a file changed since (by its size
+// or time) is read again when it is loaded. The runtime's end calls off what is not parsed yet
+// rather than wait for it.
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict);
 
 }  // namespace engine

@@ -32,16 +32,52 @@ size_t jsonTooDeepAt(std::string_view text, int maxDepth) {
     return std::string_view::npos;
 }
 
-Result<nlohmann::json> parseJson(std::string_view text, std::string_view what, int maxDepth) {
+namespace {
+// The depth checked first, then the parse; `parse` gives null when called off.
+template <class Parse>
+Result<nlohmann::json> parseChecked(std::string_view text, std::string_view what, int maxDepth, Parse&& parse) {
     const std::string prefix = what.empty() ? std::string() : std::string(what) + ": ";
     if (size_t at = jsonTooDeepAt(text, maxDepth); at != std::string_view::npos)
         return Error{prefix + "bad JSON: nested deeper than " + std::to_string(maxDepth) + " levels at byte " +
                      std::to_string(at)};
     try {
-        return nlohmann::json::parse(text);
+        if (std::optional<nlohmann::json> parsed = parse()) return std::move(*parsed);
+        return Error{prefix + "stopped"};
     } catch (const nlohmann::json::exception& e) {
         return Error{prefix + "bad JSON: " + e.what()};
     }
+}
+
+// The parser that json::parse uses, asked at each object and array whether to go on.
+class StoppableDomParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+    StoppableDomParser(nlohmann::json& result, const std::atomic<bool>& stop)
+        : json_sax_dom_parser(result, true), m_stop(stop) {}
+    bool start_object(std::size_t n) {
+        return !m_stop.load(std::memory_order_relaxed) && json_sax_dom_parser::start_object(n);
+    }
+    bool start_array(std::size_t n) {
+        return !m_stop.load(std::memory_order_relaxed) && json_sax_dom_parser::start_array(n);
+    }
+
+private:
+    const std::atomic<bool>& m_stop;
+};
+}  // namespace
+
+Result<nlohmann::json> parseJson(std::string_view text, std::string_view what, int maxDepth) {
+    return parseChecked(text, what, maxDepth,
+                        [&] { return std::optional<nlohmann::json>(nlohmann::json::parse(text)); });
+}
+
+Result<nlohmann::json> parseJson(std::string_view text, std::string_view what, const std::atomic<bool>& stop,
+                                 int maxDepth) {
+    return parseChecked(text, what, maxDepth, [&]() -> std::optional<nlohmann::json> {
+        nlohmann::json result;
+        StoppableDomParser dom(result, stop);
+        if (!nlohmann::json::sax_parse(text, &dom)) return std::nullopt;
+        return result;
+    });
 }
 
 namespace {

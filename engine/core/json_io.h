@@ -3,6 +3,7 @@
 // preferences or a save copy parses through parseJson, so a hostile file is refused with one
 // line instead of exhausting the stack, and error texts quote values through jsonExcerpt.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ inline constexpr int kMaxJsonDepth = 256;
 // input in the error (e.g. a file name); empty leaves it out. The depth is checked before
 // parsing, so nothing ever recurses over a value that deep.
 Result<nlohmann::json> parseJson(std::string_view text, std::string_view what, int maxDepth = kMaxJsonDepth);
+// The same for a parse that may be called off (work done ahead for a program that may quit):
+// once `stop` is set it gives up at the next object or array, failing with "...: stopped".
+Result<nlohmann::json> parseJson(std::string_view text, std::string_view what, const std::atomic<bool>& stop,
+                                 int maxDepth = kMaxJsonDepth);
 
 // Byte offset of the first bracket that nests deeper than `maxDepth` (brackets inside strings
 // do not count), or npos.

@@ -4,6 +4,12 @@
 #include <filesystem>
 
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #ifndef SEEDLING_NO_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -68,15 +74,17 @@ std::string matchFamily(const std::string& family, bool needChinese, bool& cover
 FontChoice findFont(const FontDef& def) {
     FontChoice c;
     bool cjk = false;
-    if (def.useFontconfig && !def.family.empty()) {
+    // The known path (where the package we depend on puts the face) first: fontconfig reads its
+    // whole configuration to answer, a fifth of the game thread's start before the title shows,
+    // and finds the same file there. It serves where the face lives elsewhere.
+    for (auto& p : def.knownPaths)
+        if (fileExists(p)) {
+            c = {p, "known path", true};
+            break;
+        }
+    if (c.path.empty() && def.useFontconfig && !def.family.empty()) {
         if (std::string p = matchFamily(def.family, true, cjk); !p.empty()) c = {p, "fontconfig", true};
     }
-    if (c.path.empty())
-        for (auto& p : def.knownPaths)
-            if (fileExists(p)) {
-                c = {p, "known path", true};
-                break;
-            }
     if (!c.path.empty()) {
         log::info("font: " + def.family + " at " + c.path + " (found by " + c.how + ")");
         return c;
@@ -110,7 +118,34 @@ FontLibrary::FontLibrary(FontDef def) : m_choice(findFont(def)) {
 
 FontLibrary::~FontLibrary() {
     clear();
+    if (m_fileMapped) ::munmap(const_cast<char*>(m_fileData), m_fileSize);
     if (m_ttfStarted) TTF_Quit();  // SDL_ttf counts its users
+}
+
+void FontLibrary::loadFile() {
+    constexpr size_t kMaxFontBytes = 64u << 20;
+#ifndef __EMSCRIPTEN__
+    // Read as it was when mapped: an installed font is replaced by a new file, not rewritten.
+    if (int fd = ::open(m_choice.path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<size_t>(st.st_size) <= kMaxFontBytes) {
+            void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                m_fileData = static_cast<const char*>(at);
+                m_fileSize = static_cast<size_t>(st.st_size);
+                m_fileMapped = true;
+            }
+        }
+        ::close(fd);
+        if (m_fileMapped) return;
+    }
+#endif
+    if (auto bytes = readFile(m_choice.path, kMaxFontBytes); bytes && !bytes->empty()) {
+        m_fileBytes = std::move(*bytes);
+        m_fileData = m_fileBytes.data();
+        m_fileSize = m_fileBytes.size();
+    }
 }
 
 void FontLibrary::clear() {
@@ -124,11 +159,10 @@ TTF_Font* FontLibrary::get(int pixelSize, int style) {
     pixelSize = std::clamp(pixelSize, 4, 400);
     auto key = std::make_pair(pixelSize, style);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
-    if (m_fileBytes.empty())
-        if (auto bytes = readFile(m_choice.path, 64u << 20)) m_fileBytes = std::move(*bytes);
+    if (!m_fileData) loadFile();
     TTF_Font* f = nullptr;
-    if (!m_fileBytes.empty()) {
-        SDL_RWops* rw = SDL_RWFromConstMem(m_fileBytes.data(), static_cast<int>(m_fileBytes.size()));
+    if (m_fileData) {
+        SDL_RWops* rw = SDL_RWFromConstMem(m_fileData, static_cast<int>(m_fileSize));
         f = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, 0) : nullptr;  // 1: the font closes `rw`
     }
     if (!f) f = TTF_OpenFontIndex(m_choice.path.c_str(), pixelSize, 0);

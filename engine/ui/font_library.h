@@ -1,6 +1,6 @@
 #pragma once
 // Fonts for the widgets: one face that covers Chinese (WenQuanYi Micro Hei from Debian's
-// fonts-wqy-microhei), found through fontconfig or at its known path, and a Latin face
+// fonts-wqy-microhei), found at its known path or else through fontconfig, and a Latin face
 // when it is missing, so English still reads. Opened sizes are cached per style.
 
 #include <map>
@@ -49,8 +49,13 @@ public:
 private:
     FontChoice m_choice;
     std::map<std::pair<int, int>, TTF_Font*> m_fonts;
-    // The font file, read once: glyphs load from memory instead of a seek and a read each
-    // (a first Chinese narration measures ~150 new glyphs).
+    // The font file, mapped once (read where files are not mapped): glyphs load from memory
+    // instead of a seek and a read each (a first Chinese narration measures ~150 new glyphs),
+    // and of its 5 MB only the pages that the glyphs in use lie in are ever touched.
+    void loadFile();
+    const char* m_fileData = nullptr;
+    size_t m_fileSize = 0;
+    bool m_fileMapped = false;
     std::string m_fileBytes;
     bool m_ttfStarted = false;
 };

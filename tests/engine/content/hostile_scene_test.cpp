@@ -1,7 +1,9 @@
 // Scene, prefab, project and settings files made to hurt: nesting without end, prefabs that
 // multiply, and paths that are not regular files. Each is refused with one error line.
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -174,6 +176,8 @@ TEST(HostileFiles, PathsLeadingOutOfTheAssetsAreRefusedAndNothingThereIsOpened) 
             EXPECT_EQ(rt.logs.count("is refused: "), 1u);
         }
         EXPECT_TRUE(rt->loadSceneNow(0)) << "the scene inside loads";
+        rt.frames(1);  // the read-ahead starts
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         SceneLoader loader(*rt, rt.registry);
         for (const std::string& prefab : {std::string("../../secret"), secret.string(), std::string("Linked")}) {
             SCOPED_TRACE(prefab);

@@ -1,9 +1,13 @@
 // Scene files: fields, references, prefabs, and one clear error line for each fault.
 
 #include <fstream>
+#include <map>
 
 #include <chrono>
 #include <thread>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 
 #include "engine/content/component_registry.h"
 #include "engine/content/scene_loader.h"
+#include "engine/core/json_io.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
@@ -270,6 +275,7 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
     TestRuntime local(assets.path());
     ASSERT_TRUE(local->loadSceneNow(1));
     EXPECT_NE(local->findObject("Second"), nullptr);
+    local.frames(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the parses ahead are done
     std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "Rewritten"}, {"name": "Too"}]})";
     ASSERT_TRUE(local->loadSceneNow(0));
@@ -277,6 +283,85 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
     EXPECT_NE(local->findObject("Rewritten"), nullptr);
     ASSERT_TRUE(local->loadSceneNow(1));
     EXPECT_NE(local->findObject("Second"), nullptr);
+}
+
+// Nothing is read ahead before the first scene is built and its first frame done (until then
+// the processor is the start's); after it the other scenes are, and the first one is not read
+// a second time.
+TEST(SceneBuilder, ReadsAheadOnlyOnceTheFirstSceneIsBuilt) {
+    testing_support::TempDir assets;
+    std::filesystem::create_directories(assets.path() / "scenes");
+    std::ofstream(assets.path() / "project.json") << R"({"scenes": ["scenes/a.json", "scenes/b.json"]})";
+    std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "First"}]})";
+    std::ofstream(assets.path() / "scenes/b.json") << R"({"objects": [{"name": "Second"}]})";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const int a = ::inotify_add_watch(watch, (assets.path() / "scenes/a.json").c_str(), IN_OPEN);
+    const int b = ::inotify_add_watch(watch, (assets.path() / "scenes/b.json").c_str(), IN_OPEN);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    auto opened = [&] {  // per watched file, the opens since the last call
+        std::map<int, int> n;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;)
+            for (char* at = buf; at < buf + got;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                ++n[reinterpret_cast<inotify_event*>(at)->wd];
+        return n;
+    };
+    {
+        TestRuntime local(assets.path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto before = opened();
+        EXPECT_EQ(before[a] + before[b], 0) << "read before any scene was asked for";
+        ASSERT_TRUE(local->loadSceneNow(0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto built = opened();
+        EXPECT_EQ(built[a], 1);
+        EXPECT_EQ(built[b], 0) << "read ahead before the first frame";
+        local.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the parses ahead are done
+        auto after = opened();
+        EXPECT_EQ(after[a], 0);
+        EXPECT_EQ(after[b], 1);
+        ASSERT_TRUE(local->loadSceneNow(1));
+        EXPECT_NE(local->findObject("Second"), nullptr);
+        ASSERT_TRUE(local->loadSceneNow(0));
+        EXPECT_NE(local->findObject("First"), nullptr);
+        auto again = opened();
+        EXPECT_EQ(again[a] + again[b], 0) << "built again from a file read again";
+    }
+    ::close(watch);
+}
+
+// A runtime that goes calls off the parses ahead rather than wait for them: a world of some
+// megabytes, still being parsed, does not hold up its end.
+TEST(SceneBuilder, ARuntimeThatEndsDoesNotWaitForTheParsesAhead) {
+    testing_support::TempDir assets;
+    std::filesystem::create_directories(assets.path() / "scenes");
+    std::ofstream(assets.path() / "project.json") << R"({"scenes": ["scenes/a.json", "scenes/big.json"]})";
+    std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "First"}]})";
+    std::string big = R"({"objects": [)";
+    for (int i = 0; i < 60000; ++i)
+        big += (i ? "," : "") + std::string(R"({"name": "O", "position": [1.5, 2.5], "children": [{"name": "C"}]})");
+    big += "]}";
+    std::ofstream(assets.path() / "scenes/big.json") << big;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(parseJson(big, "").ok());
+    const auto parse = std::chrono::steady_clock::now() - t0;
+    std::chrono::steady_clock::duration end{};
+    {
+        TestRuntime local(assets.path());
+        ASSERT_TRUE(local->loadSceneNow(0));
+        local.frames(1);
+        std::this_thread::sleep_for(parse / 4);  // the parse ahead is under way
+        const auto t1 = std::chrono::steady_clock::now();
+        local.runtime.reset();
+        end = std::chrono::steady_clock::now() - t1;
+    }
+    EXPECT_LT(end, parse / 2) << "the end waited for the parse: "
+                              << std::chrono::duration<double, std::milli>(end).count() << " ms of "
+                              << std::chrono::duration<double, std::milli>(parse).count();
 }
 
 // Prefabs are parsed ahead, the ones inside prefabs too; a load uses a parse only while the

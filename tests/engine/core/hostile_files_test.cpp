@@ -1,6 +1,7 @@
 // Files that are not what they claim: things that are not regular files, JSON nested without
 // end, values too large to quote, and outputs that cannot be written completely.
 
+#include <atomic>
 #include <fstream>
 #include <random>
 
@@ -100,10 +101,25 @@ TEST(JsonIo, NestingIsRefusedAboveTheLimitBeforeAnythingRecurses) {
         if (!c.ok && !j) {
             EXPECT_EQ(j.error().rfind("f.json: bad JSON: nested deeper than 256 levels at byte ", 0), 0u) << j.error();
         }
+        // The parse that may be called off, not called off, answers the same.
+        const std::atomic<bool> going{false};
+        auto s = parseJson(c.text, "f.json", going);
+        EXPECT_EQ(s.ok(), c.ok);
+        EXPECT_EQ(s ? "" : s.error(), j ? "" : j.error());
+        if (j && s) {
+            EXPECT_EQ(*s, *j);
+        }
     }
     auto cut = parseJson("{\"a\": ", "");
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().rfind("bad JSON: ", 0), 0u) << cut.error();
+    const std::atomic<bool> going{false}, stopped{true};
+    auto goingOn = parseJson("{\"a\": ", "", going);
+    ASSERT_FALSE(goingOn);
+    EXPECT_EQ(goingOn.error().rfind("bad JSON: ", 0), 0u) << goingOn.error();
+    auto calledOff = parseJson(R"({"a": [1, {"b": 2}]})", "f.json", stopped);
+    ASSERT_FALSE(calledOff);
+    EXPECT_EQ(calledOff.error(), "f.json: stopped");
 }
 
 TEST(JsonIo, ExcerptsAreShortWhateverTheValue) {

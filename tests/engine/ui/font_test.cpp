@@ -13,13 +13,25 @@ TEST(Fonts, FindsTheChineseFaceAndSaysHow) {
     EXPECT_TRUE(logs.contains(LogLevel::Info, "font: WenQuanYi Micro Hei at "));
 }
 
-TEST(Fonts, KnownPathServesWithoutFontconfig) {
+// The known path is looked at first (fontconfig reads its whole configuration to answer);
+// fontconfig finds the face where it lives elsewhere.
+TEST(Fonts, KnownPathServesFirstAndFontconfigFindsTheFaceElsewhere) {
+    for (bool useFontconfig : {false, true}) {
+        SCOPED_TRACE(useFontconfig);
+        LogCapture logs;
+        FontDef def;
+        def.useFontconfig = useFontconfig;
+        FontChoice c = findFont(def);
+        EXPECT_EQ(c.path, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+        EXPECT_EQ(c.how, "known path");
+    }
     LogCapture logs;
-    FontDef def;
-    def.useFontconfig = false;
-    FontChoice c = findFont(def);
-    EXPECT_EQ(c.path, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
-    EXPECT_EQ(c.how, "known path");
+    FontDef moved;
+    moved.knownPaths = {"/nonexistent/wqy-microhei.ttc"};
+    FontChoice c = findFont(moved);
+    EXPECT_EQ(c.how, "fontconfig");
+    EXPECT_TRUE(c.coversChinese);
+    EXPECT_NE(c.path.find("wqy"), std::string::npos) << c.path;
 }
 
 TEST(Fonts, MissingChineseFaceFallsBackToLatinWithAWarning) {
