@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     def.dataDirectory = argv[1];
     def.assetRoot = argv[2];
     engine::Runtime runtime(def);
+    // Silent and without banks: the seed's movement asks the music manager for the music, and
+    // loading the sound bank (reading it and rendering its effects) would be most of each start,
+    // while nothing here listens.
+    engine::AudioSystemDef silent;
+    silent.banks.clear();
+    runtime.addSystem<engine::AudioSystem>(runtime, silent);
     PlayerMovement* seed = runtime.createObject("Seed")->addComponent<PlayerMovement>();
     PlantManager* plants = runtime.createObject("Plants")->addComponent<PlantManager>();
     runtime.createObject("Triggers")->addComponent<TriggersManager>();
