@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     runtime.run(1);  // the start step loads the stored game
     // Large enough that a write takes a while, so that kills land inside writes.
     for (int i = 0; i < 400; ++i) plants->unlockPlant("plant_" + std::to_string(i));
-    constexpr uint64_t kChunk = 100000;
+    // The presses are scripted a thousand frames at a time: a child is killed within a few hundred
+    // frames, and a longer script was most of a sanitized child's start.
+    constexpr uint64_t kChunk = 1000;
     for (uint64_t i = 0;; ++i) {
         if (i % kChunk == 0) runtime.input().setScript(pressS(runtime.clock().frameCount(), kChunk));
         if (plants->currentProgress() < 100) plants->addProgress(1);
