@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
     def.dataDirectory = argv[1];
     def.assetRoot = argv[2];
     engine::Runtime runtime(def);
-    // Silent and without banks: the seed's movement asks the music manager for the music, and
-    // loading the sound bank (reading it and rendering its effects) would be most of each start,
-    // while nothing here listens.
+    // Silent and without banks: the loaded save sets the music's "Underground" through a music
+    // manager made on the way, which starts the music; loading the sound bank for it (reading it,
+    // rendering its effects) was most of each start (49 ms -> 27 ms), and nothing here listens.
     engine::AudioSystemDef silent;
     silent.banks.clear();
     runtime.addSystem<engine::AudioSystem>(runtime, silent);
