@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     def.dataDirectory = argv[1];
     def.assetRoot = argv[2];
     engine::Runtime runtime(def);
+    // Silent and without banks: the loaded save sets the music's "Underground" through a music
+    // manager made on the way, which starts the music; loading the sound bank for it (reading it,
+    // rendering its effects) was most of each start (49 ms -> 27 ms), and nothing here listens.
+    engine::AudioSystemDef silent;
+    silent.banks.clear();
+    runtime.addSystem<engine::AudioSystem>(runtime, silent);
     PlayerMovement* seed = runtime.createObject("Seed")->addComponent<PlayerMovement>();
     PlantManager* plants = runtime.createObject("Plants")->addComponent<PlantManager>();
     runtime.createObject("Triggers")->addComponent<TriggersManager>();
@@ -51,7 +58,9 @@ int main(int argc, char** argv) {
     runtime.run(1);  // the start step loads the stored game
     // Large enough that a write takes a while, so that kills land inside writes.
     for (int i = 0; i < 400; ++i) plants->unlockPlant("plant_" + std::to_string(i));
-    constexpr uint64_t kChunk = 100000;
+    // The presses are scripted a thousand frames at a time: a child is killed within a few hundred
+    // frames, and a longer script was most of a sanitized child's start.
+    constexpr uint64_t kChunk = 1000;
     for (uint64_t i = 0;; ++i) {
         if (i % kChunk == 0) runtime.input().setScript(pressS(runtime.clock().frameCount(), kChunk));
         if (plants->currentProgress() < 100) plants->addProgress(1);

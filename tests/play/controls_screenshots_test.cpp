@@ -39,6 +39,7 @@ struct Shots {
     explicit Shots(int scene) {
         renderer =
             rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>(kDesignPixelsWide, kDesignPixelsHigh));
+        renderer->setDrawing(false);  // each picture is drawn when it is taken; the frames between need none
         EXPECT_TRUE(rt->loadSceneNow(scene));
         rt.frames(1);
         Translator::Instance()->SetDisplayLanguage(Translator::kEnglishIndex);

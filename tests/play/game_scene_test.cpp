@@ -707,6 +707,9 @@ TEST(GameScene, TheActionPanelCoversNeitherTheSeedNorThePointChosenNorAnotherTex
             GameScene s([&](GameScene& g) {
                 renderer =
                     g.rt->addSystem<Renderer>(*g.rt, std::make_unique<OffscreenBackend>(width, kDesignPixelsHigh));
+                // The checks read the layout, and each picture is drawn when it is taken: the frames
+                // played in between need no pixels (most of the test's time went into drawing them).
+                renderer->setDrawing(false);
             });
             ASSERT_TRUE(s.loaded && s.player);
             Translator::Instance()->SetDisplayLanguage(language);

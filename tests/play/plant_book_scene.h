@@ -31,6 +31,7 @@ struct BookScene {
         network = rt->addSystem<engine::TestAdNetwork>(*rt, script ? *script : engine::AdScript{});
         renderer = rt->addSystem<engine::Renderer>(
             *rt, std::make_unique<engine::OffscreenBackend>(engine::kDesignPixelsWide, engine::kDesignPixelsHigh));
+        renderer->setDrawing(false);  // each picture is drawn when it is taken; the frames between need none
         auto* cam = rt->createObject("Main Camera");
         cam->setPosition({0, 0, -10});
         cam->addComponent<engine::Camera>()->clearColor = {0.55f, 0.75f, 0.62f, 1};

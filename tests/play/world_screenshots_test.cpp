@@ -30,6 +30,7 @@ struct World {
         EXPECT_TRUE(rt->loadSceneNow(1));
         renderer =
             rt->addSystem<Renderer>(*rt, std::make_unique<OffscreenBackend>(kDesignPixelsWide, kDesignPixelsHigh));
+        renderer->setDrawing(false);  // each picture is drawn when it is taken; the frames between need none
         rt.frames(1);
         seed = rt->findObject("Seed");
     }

@@ -29,8 +29,11 @@ namespace {
 const Key kKeys[] = {Key::Left, Key::Right, Key::Right, Key::Right, Key::Up, Key::Down, Key::Space,
                      Key::A,    Key::D,     Key::W,     Key::S,     Key::R,  Key::Y,    Key::L};
 const char* const kPlantNames[] = {"Grass", "Blossom", "Lotus", "Wheat", "Root", "Fern", "CliffVine", "Flower"};
-constexpr int kScreenWidth = 334, kScreenHeight = 188;  // a quarter of the design size: cheap to draw
-constexpr uint64_t kModalBackOutAfter = 60 * 60;        // frames a modal stays up before the player backs out
+// An eighth of the design size: every draw goes through the renderer as at any size, and nobody
+// looks at the pixels (drawing was most of a frame's cost at a quarter). The presses land at the
+// same fractions of the screen, so a seed plays the same game at either size.
+constexpr int kScreenWidth = 167, kScreenHeight = 94;
+constexpr uint64_t kModalBackOutAfter = 60 * 60;  // frames a modal stays up before the player backs out
 constexpr int kBackOutPresses = 8;
 
 }  // namespace

@@ -16,7 +16,7 @@
 using namespace game;
 
 using namespace engine;
-using narration_test::GameScene;
+using NarrationScene = narration_test::GameScene;  // a name of its own: a unity batch may hold another GameScene
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(NarrationCatalogue, ThirtyKeysInOrderEachTheirOwnTranslationKey) {
 }
 
 TEST(NarrationCatalogue, UnknownKeysAreAnErrorAndAnEmptyText) {
-    GameScene g;
+    NarrationScene g;
     EXPECT_EQ(Dialogues::getDialog("killedByDragon"), "");
     EXPECT_TRUE(g.rt.logs.contains(LogLevel::Error, " no key killedByDragonin dialogues"));
     g.translator->SetDisplayLanguage(Translator::kChineseIndex);
@@ -51,7 +51,7 @@ TEST(NarrationCatalogue, UnknownKeysAreAnErrorAndAnEmptyText) {
 }
 
 TEST(NarrationPanels, ThreeKeysShowThreeParagraphsAndTheHeadlessLogReadsThem) {
-    GameScene g;
+    NarrationScene g;
     g.dialogues->showGameOverText({"killedByInsect", "spawnNormalTree", "toRestart"}, nullptr);
     EXPECT_EQ(g.gameOverLabel().getText(), kThreeParagraphs);
     EXPECT_TRUE(g.panel("GameOverPanel")->activeSelf());
@@ -68,7 +68,7 @@ TEST(NarrationPanels, ThreeKeysShowThreeParagraphsAndTheHeadlessLogReadsThem) {
 }
 
 TEST(NarrationPanels, EmptyListsUnknownKeysRepeatsAndHiddenPanels) {
-    GameScene g;
+    NarrationScene g;
     SceneObject* action = g.panel("ActionPanel");
     g.dialogues->showText(&g.actionLabel(), {});
     EXPECT_TRUE(action->activeSelf());
@@ -87,7 +87,7 @@ TEST(NarrationPanels, EmptyListsUnknownKeysRepeatsAndHiddenPanels) {
 }
 
 TEST(NarrationPanels, ThePictureIsShownWithTheTextAndHiddenWithIt) {
-    GameScene g;
+    NarrationScene g;
     SceneObject* picture = g.rt->createObject("Picture");
     picture->setActive(false);
     g.dialogues->showGameOverText({"killedByBird", "spawnOnCliff"}, picture);
@@ -115,7 +115,7 @@ TEST(NarrationPanels, TheEndingShowsTheSupportPanelInBothLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameScene g;
+        NarrationScene g;
         if (c.reworded) {
             g.translator->termData->termTranslations["\nThanks for playing. You may keep exploring the game."] = {
                 std::string("\n谢谢你玩到最后。")};
@@ -133,7 +133,7 @@ TEST(NarrationPanels, TheEndingShowsTheSupportPanelInBothLanguages) {
 }
 
 TEST(NarrationPanels, TheDelayedTextWaitsForGameTimeAndNotWhilePaused) {
-    GameScene g;
+    NarrationScene g;
     g.rt->clock().setTimeScale(0);
     g.dialogues->startRoutine(g.dialogues->showGameOverTextWithTimeDelay({"killedByChest"}, nullptr, 3));
     g.rt.frames(400);  // real time passes, game time does not
@@ -149,7 +149,7 @@ TEST(NarrationPanels, TheDelayedTextWaitsForGameTimeAndNotWhilePaused) {
 }
 
 TEST(NarrationPanels, TheWorldsDelayedPanelRunsOnTheCatalogueAndOutlivesItsHazard) {
-    GameScene g;
+    NarrationScene g;
     WorldNarration* world = g.rt->findFirst<WorldNarration>();
     ASSERT_EQ(world, g.dialogues);
     auto* hazard = g.rt->createObject("Hazard");
@@ -168,7 +168,7 @@ struct TapCounter : Component {
 };
 
 TEST(NarrationPanels, EveryTapOnTheGameOverPanelRaisesClickGameOver) {
-    GameScene g;
+    NarrationScene g;
     // Without the world's seed, whose respawn would take the panel down at the first tap.
     g.rt->destroy(g.rt->findObject("Seed"));
     g.rt.frames(1);
@@ -184,7 +184,7 @@ TEST(NarrationPanels, EveryTapOnTheGameOverPanelRaisesClickGameOver) {
 }  // namespace
 
 TEST(NarrationPanels, TheMusicStepsAsideWhileAPanelShowsOrTheBookIsOpen) {
-    GameScene g;
+    NarrationScene g;
     MusicManager* music = MusicManager::Instance();
     g.rt.frames(1);
     EXPECT_FALSE(music->ducked());

@@ -22,7 +22,7 @@
 using namespace game;
 
 using namespace engine;
-using narration_test::GameScene;
+using NarrationScene = narration_test::GameScene;  // a name of its own: a unity batch may hold another GameScene
 
 namespace {
 
@@ -38,8 +38,8 @@ const char* kWorld = R"({"objects": [
    "size": [0.9, 0.9], "color": "#8b5a2b"}]}
 ]})";
 
-struct Shots : GameScene {
-    Shots() {
+struct NarrationShots : NarrationScene {
+    NarrationShots() {
         SceneLoader loader(*rt, rt.registry);
         EXPECT_TRUE(loader.loadSceneJson(nlohmann::json::parse(kWorld), "world").ok);
         renderer =
@@ -77,7 +77,7 @@ float darkness(const PixelBuffer& px, int x, int y) {
 
 TEST(NarrationScreenshots, GameOverPanelWithThreeParagraphsInEnglishAndChinese) {
     for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
-        Shots s;
+        NarrationShots s;
         s.translator->SetDisplayLanguage(language);
         s.dialogues->showGameOverText({"killedByInsect", "spawnNormalTree", "toRestart"}, nullptr);
         PixelBuffer px = s.shoot(language < 0 ? "gameover_en" : "gameover_zh");
@@ -90,7 +90,7 @@ TEST(NarrationScreenshots, GameOverPanelWithThreeParagraphsInEnglishAndChinese) 
 }
 
 TEST(NarrationScreenshots, TheEndingInChineseWithTheSupportButton) {
-    Shots s;
+    NarrationShots s;
     s.translator->SetDisplayLanguage(Translator::kChineseIndex);
     s.dialogues->showGameOverText({"killedByBird", "spawnOnCliff", "progressFull", "keepPlaying"}, nullptr);
     PixelBuffer px = s.shoot("ending_zh");
@@ -101,7 +101,7 @@ TEST(NarrationScreenshots, TheEndingInChineseWithTheSupportButton) {
 
 TEST(NarrationScreenshots, ActionPanelAndAPopupOverTheGame) {
     for (int language : {Translator::kEnglishIndex, Translator::kChineseIndex}) {
-        Shots s;
+        NarrationShots s;
         s.translator->SetDisplayLanguage(language);
         s.dialogues->showActionText("selectSpawn");
         PixelBuffer action = s.shoot(language < 0 ? "action_en" : "action_zh");

@@ -17,7 +17,7 @@
 using namespace game;
 
 using namespace engine;
-using narration_test::GameScene;
+using NarrationScene = narration_test::GameScene;  // a name of its own: a unity batch may hold another GameScene
 using testing_support::TestRuntime;
 
 namespace {
@@ -39,13 +39,13 @@ Popup open(const std::string& message, std::function<void()> action, const std::
     return {root, root ? root->getComponent<PopupDialogue>() : nullptr};
 }
 
-bool gone(GameScene& g, const Ref<SceneObject>& root) {
+bool gone(NarrationScene& g, const Ref<SceneObject>& root) {
     g.rt.frames(1);
     return g.rt->findPath("MainCanvas/PopupDialog") == nullptr && !root;
 }
 
 TEST(Popup, AQuestionShowsBothButtonsPausesAndRunsItsActionOnceBeforeClosing) {
-    GameScene g;
+    NarrationScene g;
     int runs = 0;
     bool openDuringAction = false;
     Popup p = open(Dialogues::getDialog("hintDialog"), [&] {
@@ -66,7 +66,7 @@ TEST(Popup, AQuestionShowsBothButtonsPausesAndRunsItsActionOnceBeforeClosing) {
 }
 
 TEST(Popup, AMessageHasOnlyItsConfirmButtonAndCancelRunsNothing) {
-    GameScene g;
+    NarrationScene g;
     Popup message = open(Dialogues::getDialog("thanksDialog"), nullptr);
     EXPECT_FALSE(message.no().object().activeSelf());
     message.yes().click();
@@ -83,7 +83,7 @@ TEST(Popup, AMessageHasOnlyItsConfirmButtonAndCancelRunsNothing) {
 
 // Mended: game time runs again only when the last modal closes.
 TEST(Popup, TwoModalsOpenHoldTheGameUntilTheLastCloses) {
-    GameScene g;
+    NarrationScene g;
     // The support offer: confirming opens the thanks message from inside the action.
     Popup thanks{};
     Popup support = open(Dialogues::getDialog("supportDialog"),
@@ -113,7 +113,7 @@ TEST(Popup, TwoModalsOpenHoldTheGameUntilTheLastCloses) {
 
 // Mended: closing one popup made the next manager read lose the other one still open.
 TEST(Popup, ClosingOnePopupKeepsTheOtherAsTheNewest) {
-    GameScene g;
+    NarrationScene g;
     for (bool closeNewest : {false, true}) {
         SCOPED_TRACE(closeNewest ? "the newest closes" : "the older closes");
         Popup a = open("a", nullptr);
@@ -131,7 +131,7 @@ TEST(Popup, ClosingOnePopupKeepsTheOtherAsTheNewest) {
 }
 
 TEST(Popup, AnActionThatThrowsStillClosesThePopup) {
-    GameScene g;
+    NarrationScene g;
     Popup p = open("q", [] { throw std::runtime_error("the ad network is gone"); });
     p.yes().click();
     EXPECT_TRUE(g.rt.logs.contains(LogLevel::Error, "the ad network is gone"));
@@ -140,7 +140,7 @@ TEST(Popup, AnActionThatThrowsStillClosesThePopup) {
 }
 
 TEST(Popup, BothCaptionsShowInTheDisplayLanguage) {
-    GameScene g;
+    NarrationScene g;
     g.translator->SetDisplayLanguage(Translator::kChineseIndex);
     Popup credits = open(Dialogues::getDialog("credits"), nullptr, Dialogues::getDialog("BACK"));
     EXPECT_EQ(credits.caption(), "返回");
