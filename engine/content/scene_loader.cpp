@@ -138,9 +138,10 @@ LoadResult SceneLoader::loadSceneJson(const nlohmann::json& scene, const std::st
 }
 
 LoadResult SceneLoader::instantiatePrefab(const std::string& resourcePath, SceneObject* parent) {
-    std::string refused;
-    auto located = m_runtime.resources().locate(resourcePath, &refused);
-    if (!located) return failed(refused.empty() ? resourcePath + ": no such prefab" : "prefab refused: " + refused);
+    Result<std::filesystem::path> located = m_runtime.resources().locate(resourcePath);
+    if (!located)
+        return failed(located.failure().kind == Error::Kind::Missing ? resourcePath + ": no such prefab"
+                                                                     : "prefab refused: " + located.error());
     Context ctx;
     ctx.file = located->string();
     nlohmann::json prefab = nlohmann::json::object();
@@ -241,7 +242,11 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
         return nullptr;
     }
     auto [where, first] = ctx.located->try_emplace(res);
-    if (first) where->second.file = m_runtime.resources().locate(res, &where->second.refused);
+    if (first) {
+        Result<std::filesystem::path> found = m_runtime.resources().locate(res);
+        if (found) where->second.file = std::move(*found);
+        else if (found.failure().kind != Error::Kind::Missing) where->second.refused = found.error();
+    }
     const std::optional<std::filesystem::path>& located = where->second.file;
     if (!where->second.refused.empty()) {
         ctx.fail(path, "prefab refused: " + where->second.refused, m_mode);

@@ -27,19 +27,16 @@ std::filesystem::path findAssetRoot() {
 
 Resources::Resources(std::filesystem::path assetRoot) : m_root(std::move(assetRoot)) {}
 
-std::optional<std::filesystem::path> Resources::locate(std::string_view path, std::string* refused) const {
+Result<std::filesystem::path> Resources::locate(std::string_view path) const {
     namespace fs = std::filesystem;
     // Resource paths are relative and stay inside the resource folder, links on the way included.
     std::error_code ec;
     for (const char* ext : {"", ".json", ".csv", ".txt"}) {
         Result<fs::path> p = pathInside(m_root / "resources", std::string(path) + ext);
-        if (!p) {
-            if (refused) *refused = p.error();
-            return std::nullopt;
-        }
+        if (!p) return p.failure();
         if (fs::is_regular_file(*p, ec)) return std::move(*p);
     }
-    return std::nullopt;
+    return Error{std::string(path) + ": no such resource", Error::Kind::Missing};
 }
 
 std::optional<std::string> Resources::loadText(std::string_view path) const {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 std::filesystem::path findAssetRoot();
@@ -16,9 +18,10 @@ class Resources {
 public:
     explicit Resources(std::filesystem::path assetRoot = findAssetRoot());
     const std::filesystem::path& assetRoot() const { return m_root; }
-    // The file a resource path names, trying "", ".json", ".csv", ".txt"; nullopt if none.
-    // A path that leads out of the resource folder is refused, and `refused` says why.
-    std::optional<std::filesystem::path> locate(std::string_view path, std::string* refused = nullptr) const;
+    // The file a resource path names, trying "", ".json", ".csv", ".txt"; a failure of kind
+    // Missing if none is there. A path that leads out of the resource folder is refused (kind
+    // Failed, saying why).
+    Result<std::filesystem::path> locate(std::string_view path) const;
     // A text resource's contents, or nullopt (a missing resource is not an error here).
     std::optional<std::string> loadText(std::string_view path) const;
 

@@ -17,7 +17,7 @@ namespace game {
 
 void PopupDialogue::onCreate() {
     // Takes the place of the duplicate check: every popup is a PopupDialogue too.
-    popupTemplate = runtime().resources().locate(kTemplatePath).has_value();
+    popupTemplate = runtime().resources().locate(kTemplatePath).ok();
 }
 
 void PopupDialogue::onStart() {
