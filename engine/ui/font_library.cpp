@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include <SDL_ttf.h>
 #ifndef __EMSCRIPTEN__
@@ -69,6 +71,44 @@ std::string matchFamily(const std::string& family, bool needChinese, bool& cover
 #endif
 }
 
+// The bytes of a font file, one copy per path for the whole process, shared by every library
+// and every size opened: a library made again (a new session, a test) finds the pages its glyphs
+// lie in still mapped rather than faulting them in anew. Mapped where files are (of the 5 MB
+// only the pages of the glyphs in use are touched), read where they are not. Never released:
+// a few files at most, mostly untouched, and fonts may be closed after static destructors.
+struct FontFile {
+    const char* data = nullptr;
+    size_t size = 0;
+};
+
+FontFile sharedFontFile(const std::string& path) {
+    constexpr size_t kMaxFontBytes = 64u << 20;
+    static std::mutex mutex;
+    static auto* files = new std::map<std::string, FontFile>();
+    std::lock_guard lock(mutex);
+    if (auto it = files->find(path); it != files->end()) return it->second;
+    FontFile file;
+#ifndef __EMSCRIPTEN__
+    // Read as it was when mapped: an installed font is replaced by a new file, not rewritten.
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<size_t>(st.st_size) <= kMaxFontBytes) {
+            void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) file = {static_cast<const char*>(at), static_cast<size_t>(st.st_size)};
+        }
+        ::close(fd);
+    }
+#endif
+    if (!file.data)
+        if (auto bytes = readFile(path, kMaxFontBytes); bytes && !bytes->empty()) {
+            auto* kept = new std::string(std::move(*bytes));
+            file = {kept->data(), kept->size()};
+        }
+    if (file.data) (*files)[path] = file;  // a failure is tried again at the next open
+    return file;
+}
+
 }  // namespace
 
 FontChoice findFont(const FontDef& def) {
@@ -108,7 +148,9 @@ FontChoice findFont(const FontDef& def) {
 
 FontLibrary::FontLibrary(FontDef def) : m_choice(findFont(def)) {
     if (!ok()) return;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
+    // Every library takes its own count (SDL_ttf pairs each init with a quit): one that ends
+    // must not close the library under another's fonts.
+    if (TTF_Init() != 0) {
         log::error(std::string("font: cannot start SDL_ttf: ") + TTF_GetError());
         m_choice.path.clear();
         return;
@@ -118,34 +160,7 @@ FontLibrary::FontLibrary(FontDef def) : m_choice(findFont(def)) {
 
 FontLibrary::~FontLibrary() {
     clear();
-    if (m_fileMapped) ::munmap(const_cast<char*>(m_fileData), m_fileSize);
     if (m_ttfStarted) TTF_Quit();  // SDL_ttf counts its users
-}
-
-void FontLibrary::loadFile() {
-    constexpr size_t kMaxFontBytes = 64u << 20;
-#ifndef __EMSCRIPTEN__
-    // Read as it was when mapped: an installed font is replaced by a new file, not rewritten.
-    if (int fd = ::open(m_choice.path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            static_cast<size_t>(st.st_size) <= kMaxFontBytes) {
-            void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                m_fileData = static_cast<const char*>(at);
-                m_fileSize = static_cast<size_t>(st.st_size);
-                m_fileMapped = true;
-            }
-        }
-        ::close(fd);
-        if (m_fileMapped) return;
-    }
-#endif
-    if (auto bytes = readFile(m_choice.path, kMaxFontBytes); bytes && !bytes->empty()) {
-        m_fileBytes = std::move(*bytes);
-        m_fileData = m_fileBytes.data();
-        m_fileSize = m_fileBytes.size();
-    }
 }
 
 void FontLibrary::clear() {
@@ -159,7 +174,11 @@ TTF_Font* FontLibrary::get(int pixelSize, int style) {
     pixelSize = std::clamp(pixelSize, 4, 400);
     auto key = std::make_pair(pixelSize, style);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
-    if (!m_fileData) loadFile();
+    if (!m_fileData) {
+        const FontFile file = sharedFontFile(m_choice.path);
+        m_fileData = file.data;
+        m_fileSize = file.size;
+    }
     TTF_Font* f = nullptr;
     if (m_fileData) {
         SDL_RWops* rw = SDL_RWFromConstMem(m_fileData, static_cast<int>(m_fileSize));

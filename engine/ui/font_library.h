@@ -49,14 +49,9 @@ public:
 private:
     FontChoice m_choice;
     std::map<std::pair<int, int>, TTF_Font*> m_fonts;
-    // The font file, mapped once (read where files are not mapped): glyphs load from memory
-    // instead of a seek and a read each (a first Chinese narration measures ~150 new glyphs),
-    // and of its 5 MB only the pages that the glyphs in use lie in are ever touched.
-    void loadFile();
+    // The font file's bytes, shared by the whole process (font_library.cpp says why).
     const char* m_fileData = nullptr;
     size_t m_fileSize = 0;
-    bool m_fileMapped = false;
-    std::string m_fileBytes;
     bool m_ttfStarted = false;
 };
 

@@ -1,3 +1,6 @@
+#include <memory>
+
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
@@ -56,4 +59,24 @@ TEST(Fonts, NoFontAtAllIsAnErrorAndNothingDraws) {
     EXPECT_FALSE(lib.ok());
     EXPECT_EQ(lib.get(20, FontRegular), nullptr);
     EXPECT_TRUE(logs.contains(LogLevel::Error, "text will not be drawn"));
+}
+
+// The font file's bytes and SDL_ttf itself are shared by every library: one that ends while
+// another lives, or before the next is made, leaves the others' glyphs readable.
+TEST(Fonts, LibrariesShareTheFileAndOutliveEachOther) {
+    LogCapture logs;
+    auto glyphWidth = [](TTF_Font* f) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        return f && TTF_GlyphMetrics32(f, 0x4E2D, &minx, &maxx, &miny, &maxy, &advance) == 0 ? advance : 0;
+    };
+    auto first = std::make_unique<FontLibrary>();
+    FontLibrary second;
+    ASSERT_TRUE(first->ok());
+    TTF_Font* kept = second.get(30, FontRegular);
+    EXPECT_GT(glyphWidth(first->get(30, FontRegular)), 0);
+    first.reset();
+    EXPECT_GT(glyphWidth(kept), 0);
+    EXPECT_GT(glyphWidth(second.get(31, FontBold)), 0);
+    FontLibrary third;
+    EXPECT_GT(glyphWidth(third.get(30, FontRegular)), 0);
 }
