@@ -287,6 +287,7 @@ float Input::axisRaw(std::string_view axis) const {
 void Input::queue(InputEvent event) {
     std::lock_guard lock(m_queueMutex);
     m_queue.push_back(std::move(event));
+    m_queued.store(true, std::memory_order_release);
 }
 
 void Input::beginFrame(uint64_t frame) {
@@ -300,10 +301,12 @@ void Input::beginFrame(uint64_t frame) {
     std::vector<InputEvent> events;
     if (m_script)
         for (auto& e : m_script->eventsAt(frame)) events.push_back(e);
-    {
+    // Most frames bring no event: those take no lock. One queued as we look lands next frame.
+    if (m_queued.load(std::memory_order_acquire)) {
         std::lock_guard lock(m_queueMutex);
         for (auto& e : m_queue) events.push_back(std::move(e));
         m_queue.clear();
+        m_queued.store(false, std::memory_order_relaxed);
     }
     for (auto& e : events) {
         apply(e);
