@@ -287,6 +287,7 @@ float Input::axisRaw(std::string_view axis) const {
 void Input::queue(InputEvent event) {
     std::lock_guard lock(m_queueMutex);
     m_queue.push_back(std::move(event));
+    m_queued.store(true, std::memory_order_release);
 }
 
 void Input::beginFrame(uint64_t frame) {
@@ -296,27 +297,28 @@ void Input::beginFrame(uint64_t frame) {
     m_padDown.fill(false);
     m_padUp.fill(false);
     m_stickNav.fill(false);
+    m_anyPressed = false;  // set by apply as presses land: an idle frame scans no arrays
     std::vector<InputEvent> events;
     if (m_script)
         for (auto& e : m_script->eventsAt(frame)) events.push_back(e);
-    {
+    // Most frames bring no event: those take no lock. One queued as we look lands next frame.
+    if (m_queued.load(std::memory_order_acquire)) {
         std::lock_guard lock(m_queueMutex);
         for (auto& e : m_queue) events.push_back(std::move(e));
         m_queue.clear();
+        m_queued.store(false, std::memory_order_relaxed);
     }
     for (auto& e : events) {
         apply(e);
         if (m_recording) m_recorded.add(frame, e);
     }
-    const auto any = [](const auto& a) { return std::any_of(a.begin(), a.end(), [](bool b) { return b; }); };
-    m_anyPressed = any(m_down) || any(m_padDown) || any(m_stickNav);
 }
 
 void Input::apply(const InputEvent& e) {
     switch (e.type) {
         case InputEvent::Type::KeyDown:
             m_lastDevice = InputDevice::Keyboard;
-            if (!m_held[idx(e.key)]) m_down[idx(e.key)] = true;  // key repeat is not a new press
+            if (!m_held[idx(e.key)]) m_down[idx(e.key)] = m_anyPressed = true;  // key repeat is not a new press
             m_held[idx(e.key)] = true;
             break;
         case InputEvent::Type::KeyUp:
@@ -347,16 +349,18 @@ void Input::apply(const InputEvent& e) {
             };
             bool horizontal = e.axis == "Horizontal";
             if (crossed(0.5f))
-                m_stickNav[static_cast<size_t>(horizontal ? NavDirection::Right : NavDirection::Up)] = true;
+                m_stickNav[static_cast<size_t>(horizontal ? NavDirection::Right : NavDirection::Up)] = m_anyPressed =
+                    true;
             if (crossed(-0.5f))
-                m_stickNav[static_cast<size_t>(horizontal ? NavDirection::Left : NavDirection::Down)] = true;
+                m_stickNav[static_cast<size_t>(horizontal ? NavDirection::Left : NavDirection::Down)] = m_anyPressed =
+                    true;
             if (e.value != 0) m_lastDevice = InputDevice::Gamepad;
             v = e.value;
             break;
         }
         case InputEvent::Type::PadDown:
             m_lastDevice = InputDevice::Gamepad;
-            if (!m_padHeld[pidx(e.button)]) m_padDown[pidx(e.button)] = true;
+            if (!m_padHeld[pidx(e.button)]) m_padDown[pidx(e.button)] = m_anyPressed = true;
             m_padHeld[pidx(e.button)] = true;
             break;
         case InputEvent::Type::PadUp:

@@ -11,6 +11,7 @@
 // "move up" and "move down" (arrows and WASD, and the D-pad, unless rebound).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -110,6 +111,7 @@ private:
     std::map<std::string, float, std::less<>> m_axes;
     std::mutex m_queueMutex;
     std::vector<InputEvent> m_queue;
+    std::atomic<bool> m_queued{false};  // m_queue has events; written under m_queueMutex
     std::optional<InputScript> m_script;
     bool m_recording = false;
     InputScript m_recorded;

@@ -201,8 +201,9 @@ void Preferences::flushChanges(uint64_t frame) {
         if (m_dirty && !m_writeFailed) flush();
         return;
     }
-    // The writer logged the failure; the settings stay pending until the next change.
-    if (m_backgroundFailed->exchange(false)) {
+    // The writer logged the failure; the settings stay pending until the next change. A plain
+    // read first: a locked exchange every frame costs more than the rest of an idle frame's step.
+    if (m_backgroundFailed->load(std::memory_order_relaxed) && m_backgroundFailed->exchange(false)) {
         m_dirty = true;
         m_writeFailed = true;
     }

@@ -26,6 +26,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -173,8 +174,15 @@ public:
     // Systems live until the runtime goes, after every scene object.
     template <class T>
     T* system() const {
-        for (auto& s : m_systems)
+        for (auto& s : m_systems) {
+            // The exact type first: a dynamic_cast costs more than the rest of a sprite's
+            // switch on or off, and most lookups name the system's own type.
+            if constexpr (std::is_base_of_v<RuntimeSystem, T>) {
+                const auto& system = *s;
+                if (typeid(system) == typeid(T)) return static_cast<T*>(s.get());
+            }
             if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        }
         return nullptr;
     }
     template <class T, class... Args>
