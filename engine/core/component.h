@@ -21,6 +21,7 @@
 // work, so it stops calling them: override them without calling the base version. A component
 // with nothing to do for a while may call the base onFrame itself and resumeFrameSteps later.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -92,6 +93,15 @@ public:
     // Type name used in scene files and logs (set by the content registry; "" if unknown).
     const std::string& typeName() const { return m_typeName; }
     void setTypeName(std::string name) { m_typeName = std::move(name); }
+
+    // Which part of a physics world this is, set by those components themselves: a world
+    // finds its own among an object's components each step, and a type test per component
+    // costs more than the rest of a small step.
+    enum class PhysicsPart : uint8_t { None, Body, Collider };
+    PhysicsPart physicsPart() const { return m_physicsPart; }
+
+protected:
+    PhysicsPart m_physicsPart = PhysicsPart::None;
 
 private:
     friend class SceneObject;

@@ -39,6 +39,7 @@ class Collider : public Component {
 public:
     // Its scene-file fields, with their ranges and names (physics_components.cpp).
     static void fields(Fields<Collider>& f);
+    Collider() { m_physicsPart = PhysicsPart::Collider; }
     ~Collider() override;
 
     bool isTrigger() const { return m_trigger; }

@@ -627,11 +627,13 @@ void PhysicsWorld::syncFromTransforms() {
         if (!o) continue;
         (void)o->position();  // read, so that its next move is reported again
         for (auto& comp : o->components()) {
-            if (auto* b = dynamic_cast<RigidBody*>(comp.get())) {
+            if (comp->physicsPart() == Component::PhysicsPart::Body) {
+                auto* b = static_cast<RigidBody*>(comp.get());
                 if (b->m_body && b->m_index >= 0 && b->m_index < static_cast<int>(m_bodies.size()) &&
                     m_bodies[static_cast<size_t>(b->m_index)] == b)
                     syncBody(*b);
-            } else if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+            } else if (comp->physicsPart() == Component::PhysicsPart::Collider) {
+                auto* c = static_cast<Collider*>(comp.get());
                 if (c->m_world == this && c->m_index >= 0) syncCollider(*c);
             }
         }

@@ -28,6 +28,7 @@ class RigidBody : public Component {
 public:
     // Its scene-file fields, with their ranges and names (physics_components.cpp).
     static void fields(Fields<RigidBody>& f);
+    RigidBody() { m_physicsPart = PhysicsPart::Body; }
     ~RigidBody() override;
 
     BodyType bodyType() const { return m_type; }

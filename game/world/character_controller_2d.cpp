@@ -64,6 +64,15 @@ void CharacterController2D::playLanding(const GroundSurface* ground) {
     else audio->playFallOnLotusLow();
 }
 
+GroundSurface* CharacterController2D::surfaceOf(Collider& c, bool stillStanding) {
+    if (stillStanding && m_surfaceFrom.get() == &c) return m_surface.get();
+    GroundSurface* found = nullptr;
+    for (SceneObject* o = &c.object(); o && !found; o = o->parent()) found = o->getComponent<GroundSurface>();
+    m_surfaceFrom = &c;
+    m_surface = found;
+    return found;
+}
+
 void CharacterController2D::onPhysicsStep() {
     const float dt = runtime().clock().fixedDeltaTime();
     const bool wasGrounded = m_Grounded;
@@ -83,7 +92,7 @@ void CharacterController2D::onPhysicsStep() {
     for (Collider* c : m_hits) {
         if (&c->object() == &object()) continue;
         m_Grounded = true;
-        for (SceneObject* o = &c->object(); o && !ground; o = o->parent()) ground = o->getComponent<GroundSurface>();
+        ground = surfaceOf(*c, wasGrounded);
         if (ground) break;
     }
     m_airTime = m_Grounded ? 0 : m_airTime + dt;
@@ -98,7 +107,8 @@ void CharacterController2D::onPhysicsStep() {
     }
 
     RigidBody* body = m_Rigidbody2D.get();
-    const PlayerMovement* player = getComponent<PlayerMovement>();
+    if (!m_player.get()) m_player = getComponent<PlayerMovement>();
+    const PlayerMovement* player = m_player.get();
     const bool alive = !(player && player->isDead);
     if (body && m_Grounded && alive && body->velocity().length() > footStepMakeSoundMinDistance) {
         if (footstepTimer > footstepTime) {

@@ -33,6 +33,8 @@ class RigidBody;
 
 namespace game {
 
+class PlayerMovement;
+
 // What the ground is made of, for the seed's feet: the footstep sound's "Surface" (0 soil and
 // grass, 1 wood and stone) and whether it is a lotus leaf, which answers a landing with a
 // splash of its own. Ground without one is soil.
@@ -104,6 +106,13 @@ private:
     // Gives the footstep sound the surface under the seed, when it differs from what it has.
     void applySurface(const GroundSurface* ground);
     void playLanding(const GroundSurface* ground);
+    // What the collider (or an object above it) says it is made of. Looked up again on each
+    // landing and each new collider; kept while standing on the same one, since the lookup
+    // walks components and parents, which costs more than the rest of the ground test.
+    GroundSurface* surfaceOf(engine::Collider& c, bool stillStanding);
+    engine::Ref<engine::Collider> m_surfaceFrom;
+    engine::Ref<GroundSurface> m_surface;   // empty when that collider has none
+    engine::Ref<PlayerMovement> m_player;   // looked up while empty: a type test each step costs
     float m_fallSpeed = 0;                  // downwards speed at the end of the last step in the air
     std::vector<engine::Collider*> m_hits;  // the ground query's result, kept to avoid allocating
     float m_airTime = 0;                    // seconds since the ground test last found ground
