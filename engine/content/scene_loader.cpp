@@ -31,6 +31,8 @@ namespace {
 constexpr int kMaxPrefabDepth = 8;
 constexpr int kMaxObjectDepth = 64;
 constexpr size_t kMaxObjectsPerLoad = 200000;
+constexpr size_t kMaxSceneBytes = 64u << 20;
+constexpr size_t kMaxPrefabBytes = 16u << 20;
 
 struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -42,6 +44,16 @@ std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileSt
     auto time = std::filesystem::last_write_time(f, e2);
     if (e1 || e2) return std::nullopt;
     return std::make_pair(size, time);
+}
+
+// A scene or prefab file read and parsed; `stop`, if given, may call the parse off.
+Result<nlohmann::json> readJsonFile(const std::filesystem::path& file, size_t maxBytes,
+                                    const std::atomic<bool>* stop = nullptr) {
+    Result<std::string> text = readFileChecked(file, maxBytes);
+    if (!text)
+        return Error{text.failure().kind == Error::Kind::Missing ? file.string() + ": cannot read the file"
+                                                                 : text.error()};
+    return stop ? parseJson(*text, file.string(), *stop) : parseJson(*text, file.string());
 }
 
 LoadResult failed(const std::string& line) {
@@ -99,11 +111,7 @@ SceneLoader::SceneLoader(Runtime& runtime, const ComponentRegistry& registry, Lo
     : m_runtime(runtime), m_registry(registry), m_mode(mode), m_prefabFiles(prefabs) {}
 
 LoadResult SceneLoader::loadSceneFile(const std::filesystem::path& file) {
-    Result<std::string> text = readFileChecked(file, 64u << 20);
-    if (!text)
-        return failed(text.failure().kind == Error::Kind::Missing ? file.string() + ": cannot read the file"
-                                                                  : text.error());
-    auto j = parseJson(*text, file.string());
+    Result<nlohmann::json> j = readJsonFile(file, kMaxSceneBytes);
     if (!j) return failed(j.error());
     return loadSceneJson(*j, file.string());
 }
@@ -255,7 +263,7 @@ SceneObject* SceneLoader::buildPrefabInstance(const nlohmann::json& j, SceneObje
     std::shared_ptr<const nlohmann::json>& cached = (*ctx.prefabs)[located ? located->string() : std::string()];
     if (located && !cached && m_prefabFiles) cached = m_prefabFiles->find(*located);
     if (!located || !cached) {
-        Result<std::string> text = located ? readFileChecked(*located, 16u << 20) : Error{};
+        Result<std::string> text = located ? readFileChecked(*located, kMaxPrefabBytes) : Error{};
         if (!text) {
             ctx.fail(
                 path,
@@ -315,7 +323,7 @@ void SceneLoader::applyObjectKeys(const nlohmann::json& j, SceneObject& obj, Con
     };
     // Passes a value read on to `set`, or its failure on.
     auto then = [](auto value, auto&& set) -> Status {
-        if (!value) return Error{value.error()};
+        if (!value) return value.failure();
         set(*value);
         return {};
     };
@@ -424,10 +432,8 @@ std::shared_ptr<const nlohmann::json> PrefabFiles::read(const std::filesystem::p
         if (m_files.count(file)) return nullptr;
     }
     auto stamp = fileStamp(file);
-    Result<std::string> text = readFileChecked(file, 16u << 20);
-    if (!stamp || !text) return nullptr;
-    auto parsed = stop ? parseJson(*text, file.string(), *stop) : parseJson(*text, file.string());
-    if (!parsed) return nullptr;
+    Result<nlohmann::json> parsed = readJsonFile(file, kMaxPrefabBytes, stop);
+    if (!stamp || !parsed) return nullptr;
     auto e = std::make_shared<Entry>();
     std::tie(e->size, e->time) = *stamp;
     e->json = std::make_shared<const nlohmann::json>(std::move(*parsed));
@@ -477,15 +483,16 @@ struct ParsedScene {
 ParsedScene parseScene(const std::filesystem::path& file, const std::atomic<bool>* stop) {
     ParsedScene p;
     auto stamp = fileStamp(file);
-    Result<std::string> text = readFileChecked(file, 64u << 20);
-    if (!stamp || !text) {
-        p.error = !text && text.failure().kind != Error::Kind::Missing ? text.error()
-                                                                       : file.string() + ": cannot read the file";
+    Result<nlohmann::json> parsed = readJsonFile(file, kMaxSceneBytes, stop);
+    if (!parsed) {
+        p.error = parsed.error();
         return p;
     }
-    Result<nlohmann::json> parsed = stop ? parseJson(*text, file.string(), *stop) : parseJson(*text, file.string());
-    if (parsed) p.json = std::move(*parsed);
-    else p.error = parsed.error();
+    if (!stamp) {
+        p.error = file.string() + ": cannot read the file";
+        return p;
+    }
+    p.json = std::move(*parsed);
     std::tie(p.size, p.time) = *stamp;
     return p;
 }

@@ -265,13 +265,18 @@ TEST_F(SceneLoaderTest, PrefabReferencesResolveFromTheInstanceRoot) {
     EXPECT_NE(loop.errors.at(0).find("nested too deeply"), std::string::npos);
 }
 
+// Assets with two scenes: scenes/a.json builds "First", scenes/b.json "Second".
+void writeTwoScenes(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "scenes");
+    std::ofstream(root / "project.json") << R"({"scenes": ["scenes/a.json", "scenes/b.json"]})";
+    std::ofstream(root / "scenes/a.json") << R"({"objects": [{"name": "First"}]})";
+    std::ofstream(root / "scenes/b.json") << R"({"objects": [{"name": "Second"}]})";
+}
+
 // Scenes are parsed ahead; one whose file changed since is built from the file as it is.
 TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
     testing_support::TempDir assets;
-    std::filesystem::create_directories(assets.path() / "scenes");
-    std::ofstream(assets.path() / "project.json") << R"({"scenes": ["scenes/a.json", "scenes/b.json"]})";
-    std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "First"}]})";
-    std::ofstream(assets.path() / "scenes/b.json") << R"({"objects": [{"name": "Second"}]})";
+    writeTwoScenes(assets.path());
     TestRuntime local(assets.path());
     ASSERT_TRUE(local->loadSceneNow(1));
     EXPECT_NE(local->findObject("Second"), nullptr);
@@ -290,10 +295,7 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
 // a second time.
 TEST(SceneBuilder, ReadsAheadOnlyOnceTheFirstSceneIsBuilt) {
     testing_support::TempDir assets;
-    std::filesystem::create_directories(assets.path() / "scenes");
-    std::ofstream(assets.path() / "project.json") << R"({"scenes": ["scenes/a.json", "scenes/b.json"]})";
-    std::ofstream(assets.path() / "scenes/a.json") << R"({"objects": [{"name": "First"}]})";
-    std::ofstream(assets.path() / "scenes/b.json") << R"({"objects": [{"name": "Second"}]})";
+    writeTwoScenes(assets.path());
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     const int a = ::inotify_add_watch(watch, (assets.path() / "scenes/a.json").c_str(), IN_OPEN);
