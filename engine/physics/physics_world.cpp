@@ -236,6 +236,10 @@ void PhysicsWorld::removeBody(RigidBody& body) {
     m_world->DestroyBody(body.m_body);
     body.m_body = nullptr;
     body.object().watchTransform(false, MoveWatcher::Physics);
+    if (body.m_steppedSlot >= 0) {
+        m_stepped[static_cast<size_t>(body.m_steppedSlot)] = nullptr;
+        body.m_steppedSlot = -1;
+    }
     int i = body.m_index;
     if (i >= 0 && i < static_cast<int>(m_bodies.size()) && m_bodies[i] == &body) {
         m_bodies[i] = m_bodies.back();
@@ -698,16 +702,20 @@ void PhysicsWorld::writeTransforms() {
     for (RigidBody* b : m_bodies) {
         b2Body* body = b->m_body;
         if (body->GetType() == b2_staticBody || !body->IsAwake() || !body->IsEnabled()) continue;
-        SceneObject& o = b->object();
         b2Vec2 p = body->GetPosition();
         float deg = body->GetAngle() / kDegToRad;
+        // Awake but not moved by the step: its object still stands where the step found it,
+        // and a write would only report a move to every watcher.
+        if (p.x == b->m_previousPosition.x && p.y == b->m_previousPosition.y && deg == b->m_previousRotation) continue;
+        SceneObject& o = b->object();
         Vec3 cur = o.position();
         o.setPosition({p.x, p.y, cur.z});
         if (!b->m_fixedRotation || deg != b->m_writtenRotation) o.setRotation(deg);
         // Read back: below a parent the transform rounds, and that must not look like a move.
         b->m_writtenPosition = o.parent() ? o.position().xy() : Vec2{p.x, p.y};
         b->m_writtenRotation = o.parent() ? o.rotation() : deg;
-        b->m_stepped = true;
+        b->m_steppedSlot = static_cast<int>(m_stepped.size());
+        m_stepped.push_back(b);
     }
 }
 
@@ -715,8 +723,8 @@ void PhysicsWorld::beginPresentation() {
     m_shown.clear();
     const float t = m_runtime.clock().fixedStepFraction();
     if (t >= 1) return;
-    for (RigidBody* b : m_bodies) {
-        if (!b->m_stepped) continue;
+    for (RigidBody* b : m_stepped) {
+        if (!b) continue;
         SceneObject& o = b->object();
         const Vec3 now = o.position();
         // Moved by logic since the step: that place is meant, shown as it is.
@@ -767,10 +775,12 @@ void PhysicsWorld::physicsStep(float dt) {
         body->SetLinearVelocity(v);
         body->SetAwake(true);
     }
+    for (RigidBody* b : m_stepped)
+        if (b) b->m_steppedSlot = -1;
+    m_stepped.clear();
     for (RigidBody* b : m_bodies) {
         b->m_previousPosition = fromB2(b->m_body->GetPosition());
         b->m_previousRotation = b->m_body->GetAngle() / kDegToRad;
-        b->m_stepped = false;
     }
     // Held bodies: the solver may push them while it separates what overlaps them; they are
     // put back where the step found them, so only teleports move them.

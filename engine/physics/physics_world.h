@@ -141,6 +141,7 @@ private:
     std::vector<Collider*> m_colliders;
     std::vector<Collider*> m_dirty;         // a collider that leaves nulls its slot
     std::vector<Ref<SceneObject>> m_moved;  // taken from the runtime at each step
+    std::vector<RigidBody*> m_stepped;      // moved by the last step; a body that leaves nulls its slot
     std::array<uint32_t, 32> m_matrix{};
     bool m_queriesHitTriggers = true;
     uint32_t m_nextColliderId = 1;

@@ -112,10 +112,10 @@ private:
     Vec2 m_writtenPosition{};           // pose last written to / read from the transform
     float m_writtenRotation = 0;
     // The pose before the last step, for drawing between the last two steps; only while
-    // m_stepped (the last step moved the body and wrote its transform).
+    // listed in the world's stepped list (the last step moved the body and wrote its transform).
     Vec2 m_previousPosition{};
     float m_previousRotation = 0;
-    bool m_stepped = false;
+    int m_steppedSlot = -1;
     Vec3 m_builtScale{1, 1, 1};  // object scale the colliders were built for
     bool m_hasMove = false;
     Vec2 m_moveTarget{};

@@ -938,6 +938,45 @@ TEST_F(PhysicsTest, DrawingSeesAMovingBodyBetweenItsLastTwoStepsAndLogicSeesTheS
     EXPECT_NEAR(shown->xs.back(), -20.0f, 0.07f);
 }
 
+// A step that leaves an awake body where it was reports no move to the watchers (the drawing
+// re-indexes what moved, every frame); a body that leaves the world after a step that moved it
+// is not posed by the drawing.
+TEST_F(PhysicsTest, ABodyTheStepLeavesInPlaceReportsNoMoveAndOneThatLeavesIsNotPosed) {
+    world.setGravity({0, 0});
+    SceneObject* still = object("Still", {0, 0});
+    RigidBody* resting = body(still, {1, 1}, 0);
+    SceneObject* moving = object("Moving", {5, 0});
+    RigidBody* rb = body(moving, {1, 1}, 0);
+    rb->setVelocity({3, 0});
+    still->watchTransform(true);
+    moving->watchTransform(true);
+    std::vector<Ref<SceneObject>> moved;
+    auto takeMoved = [&] {
+        rt->takeMovedObjects(moved);
+        std::vector<std::string> names;
+        for (auto& r : moved)
+            if (r) names.push_back(r->name()), (void)r->position();  // read: the next move is listed again
+        return names;
+    };
+    steps(1);
+    (void)takeMoved();
+    resting->wakeUp();
+    steps(1);
+    EXPECT_EQ(takeMoved(), std::vector<std::string>{"Moving"});
+
+    // The drawing's pose, at the start of the clock's step (fraction 0): where the step began.
+    auto drawnX = [&] {
+        world.beginPresentation();
+        const float x = moving->position().x;
+        world.endPresentation();
+        return x;
+    };
+    const float stepped = moving->position().x;
+    EXPECT_NEAR(drawnX(), stepped - 0.06f, 1e-4f);
+    rb->setEnabled(false);  // leaves the world: nothing may pose its object from that step
+    EXPECT_FLOAT_EQ(drawnX(), stepped);
+}
+
 // A closed edge loop is a wall on both of its sides: a body driven at it from inside stays
 // inside (a tunnel), one driven at it from outside stays out, whatever the loop's winding, the
 // direction and the speed.
