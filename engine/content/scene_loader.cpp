@@ -503,12 +503,15 @@ std::shared_future<ParsedScene> ready(ParsedScene p) {
     return made.get_future().share();
 }
 
-// The build list's scenes, parsed ahead or kept from their first load, and the quitting flag
-// their threads look at.
+// The build list's scenes other than the one built last, parsed ahead, and the quitting flag
+// their threads look at. A scene's parse goes once the scene is built: the largest file is the
+// world, and its tree held through the play would be megabytes kept for a second New Game.
 struct SceneParses {
     std::atomic<bool> stop{false};
-    bool built = false;  // a scene was built: the parses start as its first frame ends
-    bool started = false;
+    bool built = false;             // a scene was built: the parses start as its first frame ends
+    bool started = false;           // for the scene built last
+    bool released = true;           // the memory the built scene's parse held is given back
+    std::filesystem::path current;  // the scene built last, not parsed ahead while it plays
     std::map<std::filesystem::path, std::shared_future<ParsedScene>> byFile;
     // The futures, destroyed after this, wait for their threads: called off first, they end at
     // their next file or object instead of parsing a world nobody will play.
@@ -529,7 +532,7 @@ struct SceneParses {
         for (const std::string& scene : runtime.project().scenes) {
             // Only scenes inside the assets are read ahead; the load refuses the others with a line.
             const Result<std::filesystem::path> inside = pathInside(runtime.def().assetRoot, scene);
-            if (!inside || byFile.count(*inside)) continue;
+            if (!inside || *inside == current || byFile.count(*inside)) continue;
             byFile[*inside] =
                 std::async(std::launch::async, [file = *inside, prefabs, quit, resources = runtime.resources()] {
                     lowerThreadPriority();
@@ -552,6 +555,11 @@ public:
         : m_runtime(runtime), m_parses(std::move(parses)), m_prefabs(std::move(prefabs)) {}
     void endFrame() override {
         if (m_parses->built && !m_parses->started) m_parses->startAhead(m_runtime, m_prefabs);
+        // A frame after the build rather than in it: the switch's own frame is the long one.
+        if (!m_parses->released) {
+            m_parses->released = true;
+            releaseFreedMemory();
+        }
     }
     void follow(std::shared_ptr<SceneParses> parses, std::shared_ptr<PrefabFiles> prefabs) {
         m_parses = std::move(parses);
@@ -579,16 +587,22 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
             auto stamp = fileStamp(file);
             if (!stamp || stamp->first != p->size || stamp->second != p->time) p = nullptr;
         }
-        // Not parsed ahead (the first scene, at start-up) or changed since: read here, and keep
-        // the parse for the scene's next load.
-        if (!p || !p->json) {
-            ParsedScene fresh = parseScene(file, nullptr);
+        // Not parsed ahead (the first scene, at start-up) or changed since: read here.
+        ParsedScene fresh;
+        const nlohmann::json* tree = p && p->json ? &*p->json : nullptr;
+        if (!tree) {
+            fresh = parseScene(file, nullptr);
             if (!fresh.json) return failed(fresh.error).ok;
-            parses->byFile[file] = ready(std::move(fresh));
-            p = parses->readyFor(file);
+            tree = &*fresh.json;
         }
+        const bool ok = loader.loadSceneJson(*tree, file.string()).ok;
+        // The others are parsed ahead (again) from the end of this scene's first frame.
+        parses->byFile.erase(file);
+        parses->current = file;
         parses->built = true;
-        return loader.loadSceneJson(*p->json, file.string()).ok;
+        parses->started = false;
+        parses->released = false;
+        return ok;
     });
     if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode, prefabs);
     if (auto* ahead = runtime.system<SceneReadAhead>()) ahead->follow(parses, prefabs);

@@ -17,6 +17,12 @@ inline constexpr bool kThreadsAvailable = true;
 // the system offers no such thing.
 void lowerThreadPriority();
 
+// Hands the pages of freed memory back to the system where the allocator keeps them (glibc keeps
+// what a thread freed in that thread's own arena, resident though unused); elsewhere it does
+// nothing. Costs about a millisecond after a scene's worth was freed: call it between frames'
+// real work, not inside a loop.
+void releaseFreedMemory();
+
 // A file of the data directory was written or removed. On the web this starts copying the
 // data directory to the browser's persistent storage (one copy at a time; changes made during
 // one are copied by another right after); elsewhere it does nothing.

@@ -291,9 +291,9 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
 }
 
 // Nothing is read ahead before the first scene is built and its first frame done (until then
-// the processor is the start's); after it the other scenes are, and the first one is not read
-// a second time.
-TEST(SceneBuilder, ReadsAheadOnlyOnceTheFirstSceneIsBuilt) {
+// the processor is the start's); after each build the other scenes are, and never the one that
+// plays: its parse went with its build.
+TEST(SceneBuilder, ReadsAheadTheOtherScenesOnceASceneIsBuilt) {
     testing_support::TempDir assets;
     writeTwoScenes(assets.path());
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -328,10 +328,17 @@ TEST(SceneBuilder, ReadsAheadOnlyOnceTheFirstSceneIsBuilt) {
         EXPECT_EQ(after[b], 1);
         ASSERT_TRUE(local->loadSceneNow(1));
         EXPECT_NE(local->findObject("Second"), nullptr);
+        auto switched = opened();
+        EXPECT_EQ(switched[a] + switched[b], 0) << "the switch read a file: it should only build";
+        local.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        auto playing = opened();
+        EXPECT_EQ(playing[a], 1) << "the scene left is not read ahead for the way back";
+        EXPECT_EQ(playing[b], 0) << "the scene that plays is read ahead";
         ASSERT_TRUE(local->loadSceneNow(0));
         EXPECT_NE(local->findObject("First"), nullptr);
-        auto again = opened();
-        EXPECT_EQ(again[a] + again[b], 0) << "built again from a file read again";
+        auto back = opened();
+        EXPECT_EQ(back[a] + back[b], 0) << "the way back read a file: it should only build";
     }
     ::close(watch);
 }
