@@ -9,6 +9,7 @@
 #include "engine/audio/dsp.h"
 #include "engine/audio/music_score.h"
 #include "engine/audio/sound_recipe.h"
+#include "engine/core/zeroed_buffer.h"
 
 namespace engine {
 namespace {
@@ -557,8 +558,9 @@ public:
         m_layerGain.assign(recipe.layers.size(), -1.0f);
         m_layerMods.resize(recipe.layers.size());
         int echoLen = static_cast<int>(recipe.echoBeats * 60.0f / recipe.tempo * sampleRate);
-        m_echoL.assign(static_cast<size_t>(std::max(1, echoLen)), 0.0f);
-        m_echoR.assign(m_echoL.size(), 0.0f);
+        // Untouched until the piece is first heard: beds far from the listener are not rendered.
+        m_echoL = ZeroedBuffer<float>(static_cast<size_t>(std::max(1, echoLen)));
+        m_echoR = ZeroedBuffer<float>(m_echoL.size());
         m_dampCoef = 1.0f - std::exp(-dsp::kTwoPi * recipe.echoDamp / sampleRate);
     }
 
@@ -761,7 +763,7 @@ private:
     std::vector<std::vector<float>> m_layerBuffers;
     std::vector<float> m_layerGain;
     std::vector<ModResult> m_layerMods;
-    std::vector<float> m_echoL, m_echoR;
+    ZeroedBuffer<float> m_echoL, m_echoR;
     size_t m_echoPos = 0;
     float m_dampL = 0, m_dampR = 0, m_dampCoef = 0.3f;
     dsp::Svf m_lpL, m_lpR;

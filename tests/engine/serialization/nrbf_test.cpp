@@ -62,7 +62,7 @@ Bytes objectHolder(int32_t id = 1) {
     return b;
 }
 
-ReadResult read(const Bytes& b, ReadLimits limits = {}) { return readNrbf(b.s(), limits); }
+ReadResult readBytes(const Bytes& b, ReadLimits limits = {}) { return readNrbf(b.s(), limits); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ TEST(NrbfReader, ClassesWithoutMemberTypesCarryTypedPrimitives) {
     b.rec(RecordType::MemberPrimitiveTyped).u8(static_cast<uint8_t>(PrimitiveType::Decimal)).str("-1.25");
     b.rec(RecordType::MemberPrimitiveTyped).u8(static_cast<uint8_t>(PrimitiveType::Char)).raw("\xe7\xa7\x8d");
     b.end();
-    ReadResult r = read(b);
+    ReadResult r = readBytes(b);
     ASSERT_TRUE(r.ok()) << r.describe();
     const Graph& g = *r.graph;
     const Object& root = *g.root();
@@ -143,7 +143,7 @@ TEST(NrbfReader, ResolvesForwardReferencesSharedObjectsNullRunsAndBinaryArrays) 
         .i32(0)
         .i32(2147483647);
     b.rec(RecordType::BinaryObjectString).i32(7).str("shared").end();
-    ReadResult r = read(b);
+    ReadResult r = readBytes(b);
     ASSERT_TRUE(r.ok()) << r.describe();
     const Graph& g = *r.graph;
     const Object& root = *g.root();
@@ -168,7 +168,7 @@ TEST(NrbfReader, ClassWithIdReusesMetadataAndMatchesMembersByName) {
     b.i32(10);
     b.rec(RecordType::ClassWithId).i32(-5).i32(1).i32(20).rec(RecordType::ObjectNull);
     b.end();
-    ReadResult r = read(b);
+    ReadResult r = readBytes(b);
     ASSERT_TRUE(r.ok()) << r.describe();
     const Graph& g = *r.graph;
     const Object* inner = g.deref(*g.member(*g.root(), "right"));
@@ -330,7 +330,7 @@ TEST(NrbfReader, RefusesHostileStreamsWithAClearError) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReadResult r = read(c.bytes);
+        ReadResult r = readBytes(c.bytes);
         ASSERT_FALSE(r.ok());
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.describe();
         EXPECT_LE(r.errorOffset, c.bytes.s().size());
@@ -343,12 +343,12 @@ TEST(NrbfReader, NestingUpToTheLimitAndCyclesWhenAllowed) {
     for (uint32_t i = 0; i < limits.maxDepth; ++i)
         deep.rec(RecordType::ArraySingleObject).i32(100 + static_cast<int32_t>(i)).i32(1);
     deep.rec(RecordType::ObjectNull).end();
-    EXPECT_TRUE(read(deep).ok()) << read(deep).describe();
+    EXPECT_TRUE(readBytes(deep).ok()) << readBytes(deep).describe();
 
     Bytes cyclic = objectHolder();
     cyclic.rec(RecordType::MemberReference).i32(1).end();
     limits.allowCycles = true;
-    ReadResult r = read(cyclic, limits);
+    ReadResult r = readBytes(cyclic, limits);
     ASSERT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.graph->deref(*r.graph->member(*r.graph->root(), "m")), r.graph->root());
 }
@@ -359,7 +359,7 @@ TEST(NrbfReader, EveryTruncationOfAValidStreamIsAnError) {
     b.u8(0).u8(1).u8(7).u8(8).u8(1).i32(2);
     b.i32(5).rec(RecordType::BinaryObjectString).i32(3).str("种子").rec(RecordType::MemberReference).i32(4);
     b.rec(RecordType::ArraySinglePrimitive).i32(4).i32(3).u8(1).u8(1).u8(0).u8(1).end();
-    ASSERT_TRUE(read(b).ok());
+    ASSERT_TRUE(readBytes(b).ok());
     for (size_t n = 0; n < b.s().size(); ++n) {
         ReadResult r = readNrbf(std::string_view(b.s()).substr(0, n));
         EXPECT_FALSE(r.ok()) << "prefix of " << n << " bytes";
