@@ -497,12 +497,6 @@ ParsedScene parseScene(const std::filesystem::path& file, const std::atomic<bool
     return p;
 }
 
-std::shared_future<ParsedScene> ready(ParsedScene p) {
-    std::promise<ParsedScene> made;
-    made.set_value(std::move(p));
-    return made.get_future().share();
-}
-
 // The build list's scenes other than the one built last, parsed ahead, and the quitting flag
 // their threads look at. A scene's parse goes once the scene is built: the largest file is the
 // world, and its tree held through the play would be megabytes kept for a second New Game.

@@ -8,7 +8,6 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_layer.h"
 
 namespace game {
 
@@ -22,14 +21,10 @@ void FittedCaption::onStart() {
     if (Label* l = caption.get()) m_authored = l->fontSize;
 }
 
-void FittedCaption::onFrame() {
+void FittedCaption::drawWidget(UiDrawContext& ctx, const RectF& r) {
     Label* l = caption.get();
-    auto* tab = getComponent<RectTransform>();
-    auto* ui = runtime().system<UiLayer>();
-    if (!l || !tab || !ui || m_authored <= 0) return;
-    const RectF& r = tab->rect();  // as the last layout pass placed it
-    if (r.w <= 0 || r.h <= 0) return;
-    const float scale = std::max(1.0f, ui->textScale);
+    if (!l || m_authored <= 0 || r.w <= 0 || r.h <= 0) return;
+    const float scale = std::max(1.0f, ctx.textScale);
     if (m_made.text == l->getText() && m_made.textScale == scale && m_made.width == r.w && m_made.height == r.h) return;
     m_made = {l->getText(), scale, r.w, r.h};
 
@@ -44,7 +39,7 @@ void FittedCaption::onFrame() {
         std::vector<TextSpan> spans = {{l->getText(), style, l->color, size}};
         if (l->rich()) spans = parseRichText(l->getText(), l->color, size);
         for (TextSpan& span : spans) span.style |= style;
-        ui->text().layout(spans, def, laid);
+        ctx.text.layout(spans, def, laid);
         top = laid.pieces.empty() ? 0 : laid.pieces.front().y;
         bottom = laid.pieces.empty() ? laid.height : top;
         for (const TextPiece& p : laid.pieces) {

@@ -13,8 +13,10 @@ std::filesystem::path screenshotPath(const std::string& name) {
 }
 
 engine::PixelBuffer saveScreenshot(engine::Renderer& renderer, const std::string& name) {
-    EXPECT_TRUE(renderer.saveScreenshot(screenshotPath(name).string()));
+    // Drawn twice, as a window shows the second frame on: what a widget sets as it is drawn (a
+    // fitted caption's place) is laid out from the next drawing.
     renderer.drawFrame();
+    EXPECT_TRUE(renderer.saveScreenshot(screenshotPath(name).string()));
     engine::PixelBuffer px;
     EXPECT_TRUE(renderer.capture(px));
     return px;

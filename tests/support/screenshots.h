@@ -14,8 +14,8 @@ namespace testing_support {
 
 // The file of the picture `name`, its directory made.
 std::filesystem::path screenshotPath(const std::string& name);
-// Draws the current frame, writes it as the picture `name` (a test failure if that fails) and
-// returns its pixels.
+// Draws the current frame (twice: see screenshots.cpp), writes it as the picture `name` (a test
+// failure if that fails) and returns its pixels.
 engine::PixelBuffer saveScreenshot(engine::Renderer& renderer, const std::string& name);
 
 }  // namespace testing_support
