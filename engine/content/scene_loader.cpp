@@ -497,14 +497,22 @@ ParsedScene parseScene(const std::filesystem::path& file, const std::atomic<bool
     return p;
 }
 
+constexpr int kQuietFramesAfterSwitch = 30;
+constexpr int kFramesBeforeFreeing = 8;
+
 // The build list's scenes other than the one built last, parsed ahead, and the quitting flag
 // their threads look at. A scene's parse goes once the scene is built: the largest file is the
 // world, and its tree held through the play would be megabytes kept for a second New Game.
 struct SceneParses {
     std::atomic<bool> stop{false};
-    bool built = false;             // a scene was built: the parses start as its first frame ends
-    bool started = false;           // for the scene built last
-    bool released = true;           // the memory the built scene's parse held is given back
+    bool built = false;    // a scene was built: the parses start once it has settled
+    bool started = false;  // for the scene built last
+    int quietFrames = 0;   // frames still to wait before they start
+    // The built scene's parse, freed a few frames after the switch: a world's tree takes
+    // milliseconds to free.
+    std::vector<std::shared_future<ParsedScene>> spent;
+    std::optional<nlohmann::json> spentTree;
+    int framesSpent = 0;            // frames since it was let go
     std::filesystem::path current;  // the scene built last, not parsed ahead while it plays
     std::map<std::filesystem::path, std::shared_future<ParsedScene>> byFile;
     // The futures, destroyed after this, wait for their threads: called off first, they end at
@@ -540,20 +548,27 @@ struct SceneParses {
     }
 };
 
-// Starts the parses ahead at the end of the first frame after a scene was built: until the
-// first scene is up and drawn the processor is the start's (on one core the parses took the
-// time the first frame waits for, the sound banks' rendering among it).
+// Frees the built scene's parse at the end of its eighth frame (not in the first ones, the long
+// ones). Starts the parses ahead at the end of the first frame after the first scene
+// was built (until it is up and drawn the processor is the start's: on one core the parses took
+// the time the first frame waits for, the sound banks' rendering among it), and half a second
+// after each scene built later: the frames just after a switch are the player's first look at
+// the scene, and on one core those threads would take a quarter of them.
 class SceneReadAhead final : public RuntimeSystem {
 public:
     SceneReadAhead(Runtime& runtime, std::shared_ptr<SceneParses> parses, std::shared_ptr<PrefabFiles> prefabs)
         : m_runtime(runtime), m_parses(std::move(parses)), m_prefabs(std::move(prefabs)) {}
     void endFrame() override {
-        if (m_parses->built && !m_parses->started) m_parses->startAhead(m_runtime, m_prefabs);
-        // A frame after the build rather than in it: the switch's own frame is the long one.
-        if (!m_parses->released) {
-            m_parses->released = true;
-            releaseFreedMemory();
+        // The built scene's parse goes soon, so that what the scene allocates next reuses its
+        // memory, but not in the scene's first frames, which start everything and are long.
+        if ((!m_parses->spent.empty() || m_parses->spentTree) && ++m_parses->framesSpent >= kFramesBeforeFreeing)
+            letGoOfSpentParses();
+        if (!m_parses->built || m_parses->started) return;
+        if (m_parses->quietFrames > 0) {
+            --m_parses->quietFrames;
+            return;
         }
+        m_parses->startAhead(m_runtime, m_prefabs);
     }
     void follow(std::shared_ptr<SceneParses> parses, std::shared_ptr<PrefabFiles> prefabs) {
         m_parses = std::move(parses);
@@ -561,6 +576,14 @@ public:
     }
 
 private:
+    // On the game thread, between frames: a thread of low priority would free it while the
+    // scene's next allocations grow the heap beside it.
+    void letGoOfSpentParses() {
+        m_parses->spent.clear();
+        m_parses->spentTree.reset();
+        releaseFreedMemory();
+    }
+
     Runtime& m_runtime;
     std::shared_ptr<SceneParses> m_parses;
     std::shared_ptr<PrefabFiles> m_prefabs;
@@ -590,12 +613,17 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
             tree = &*fresh.json;
         }
         const bool ok = loader.loadSceneJson(*tree, file.string()).ok;
-        // The others are parsed ahead (again) from the end of this scene's first frame.
-        parses->byFile.erase(file);
+        // The others are parsed ahead (again) once this scene has settled (SceneReadAhead).
+        if (auto it = parses->byFile.find(file); it != parses->byFile.end()) {
+            parses->spent.push_back(std::move(it->second));
+            parses->byFile.erase(it);
+        }
+        if (fresh.json) parses->spentTree = std::move(fresh.json);
+        parses->framesSpent = 0;
         parses->current = file;
+        parses->quietFrames = parses->built ? kQuietFramesAfterSwitch : 0;
         parses->built = true;
         parses->started = false;
-        parses->released = false;
         return ok;
     });
     if (!runtime.system<PrefabFactory>()) runtime.addSystem<PrefabFactory>(runtime, registry, mode, prefabs);

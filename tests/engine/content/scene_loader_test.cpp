@@ -291,8 +291,8 @@ TEST(SceneBuilder, BuildsTheSceneFileAsItStandsWhenItLoads) {
 }
 
 // Nothing is read ahead before the first scene is built and its first frame done (until then
-// the processor is the start's); after each build the other scenes are, and never the one that
-// plays: its parse went with its build.
+// the processor is the start's), nor in the frames just after a later switch; then the other
+// scenes are, and never the one that plays: its parse went with its build.
 TEST(SceneBuilder, ReadsAheadTheOtherScenesOnceASceneIsBuilt) {
     testing_support::TempDir assets;
     writeTwoScenes(assets.path());
@@ -330,7 +330,11 @@ TEST(SceneBuilder, ReadsAheadTheOtherScenesOnceASceneIsBuilt) {
         EXPECT_NE(local->findObject("Second"), nullptr);
         auto switched = opened();
         EXPECT_EQ(switched[a] + switched[b], 0) << "the switch read a file: it should only build";
-        local.frames(1);
+        local.frames(29);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto justAfter = opened();
+        EXPECT_EQ(justAfter[a] + justAfter[b], 0) << "read ahead in the frames just after a switch";
+        local.frames(2);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         auto playing = opened();
         EXPECT_EQ(playing[a], 1) << "the scene left is not read ahead for the way back";
