@@ -110,7 +110,9 @@ void BM_WorldPositionWriteAndRead(benchmark::State& state) {
     engine::SceneObject* leaf = makeChain(rt, static_cast<int>(state.range(0)));
     float x = 0;
     for (auto _ : state) {
-        x += 0.001f;
+        // Within a quarter turn: counting up by 0.001 a float stops at 32768, and sine and
+        // cosine of more than 120 radians take a slow path no body's angle does.
+        x = x < 90 ? x + 0.001f : 0;
         leaf->setPosition({x, 1, 0});
         leaf->setRotation(x);
         benchmark::DoNotOptimize(leaf->position());
