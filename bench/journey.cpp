@@ -257,9 +257,10 @@ void BM_SceneSwitchLongestStep(benchmark::State& state) {
         }
         rt.run(30);
         // The title in sight for a moment before each New Game, as a player has it: the other
-        // scenes are parsed ahead from the end of a scene's first frame (the world again after
-        // each visit to it, since a built scene's parse is let go), and on one core 30 frames back
-        // to back leave those low-priority threads a tenth of it. Frames go on meanwhile, as in a
+        // scenes are parsed ahead from the end of the first scene's first frame and half a second
+        // after each later switch (the world again after each visit to it, since a built scene's
+        // parse is let go), and on one core 30 frames back to back leave those low-priority
+        // threads a tenth of it. Frames go on meanwhile, as in a
         // window: a processor left idle is slower to the switch than a player's.
         for (const auto shown = std::chrono::steady_clock::now();
              std::chrono::steady_clock::now() - shown < std::chrono::milliseconds(300);)

@@ -497,6 +497,12 @@ ParsedScene parseScene(const std::filesystem::path& file, const std::atomic<bool
     return p;
 }
 
+std::shared_future<ParsedScene> ready(ParsedScene p) {
+    std::promise<ParsedScene> made;
+    made.set_value(std::move(p));
+    return made.get_future().share();
+}
+
 constexpr int kQuietFramesAfterSwitch = 30;
 constexpr int kFramesBeforeFreeing = 8;
 
@@ -511,7 +517,6 @@ struct SceneParses {
     // The built scene's parse, freed a few frames after the switch: a world's tree takes
     // milliseconds to free.
     std::vector<std::shared_future<ParsedScene>> spent;
-    std::optional<nlohmann::json> spentTree;
     int framesSpent = 0;            // frames since it was let go
     std::filesystem::path current;  // the scene built last, not parsed ahead while it plays
     std::map<std::filesystem::path, std::shared_future<ParsedScene>> byFile;
@@ -549,7 +554,8 @@ struct SceneParses {
 };
 
 // Frees the built scene's parse at the end of its eighth frame (not in the first ones, the long
-// ones). Starts the parses ahead at the end of the first frame after the first scene
+// ones), on the game thread: a thread of low priority would free it while the scene's next
+// allocations grow the heap beside it. Starts the parses ahead at the end of the first frame after the first scene
 // was built (until it is up and drawn the processor is the start's: on one core the parses took
 // the time the first frame waits for, the sound banks' rendering among it), and half a second
 // after each scene built later: the frames just after a switch are the player's first look at
@@ -561,8 +567,10 @@ public:
     void endFrame() override {
         // The built scene's parse goes soon, so that what the scene allocates next reuses its
         // memory, but not in the scene's first frames, which start everything and are long.
-        if ((!m_parses->spent.empty() || m_parses->spentTree) && ++m_parses->framesSpent >= kFramesBeforeFreeing)
-            letGoOfSpentParses();
+        if (!m_parses->spent.empty() && ++m_parses->framesSpent >= kFramesBeforeFreeing) {
+            m_parses->spent.clear();
+            releaseFreedMemory();
+        }
         if (!m_parses->built || m_parses->started) return;
         if (m_parses->quietFrames > 0) {
             --m_parses->quietFrames;
@@ -576,14 +584,6 @@ public:
     }
 
 private:
-    // On the game thread, between frames: a thread of low priority would free it while the
-    // scene's next allocations grow the heap beside it.
-    void letGoOfSpentParses() {
-        m_parses->spent.clear();
-        m_parses->spentTree.reset();
-        releaseFreedMemory();
-    }
-
     Runtime& m_runtime;
     std::shared_ptr<SceneParses> m_parses;
     std::shared_ptr<PrefabFiles> m_prefabs;
@@ -618,7 +618,7 @@ void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, Lo
             parses->spent.push_back(std::move(it->second));
             parses->byFile.erase(it);
         }
-        if (fresh.json) parses->spentTree = std::move(fresh.json);
+        if (fresh.json) parses->spent.push_back(ready(std::move(fresh)));
         parses->framesSpent = 0;
         parses->current = file;
         parses->quietFrames = parses->built ? kQuietFramesAfterSwitch : 0;

@@ -121,10 +121,10 @@ private:
 // Installs the scene builder that Runtime::loadScene uses, and the PrefabFactory. `registry`
 // must outlive the runtime. Once the first scene is built and its first frame done (half a
 // second after each later switch), the build list's other scene files (and the prefabs they
-// name) are read and parsed ahead, on low-priority threads, so that a scene switch only builds; a file changed since
-// (by its size or time) is read again when it is loaded. A scene's parse is let go once the scene is built: freed at
-// the end of its first frame, and the memory it held handed back. The runtime's end
-// calls off what is not parsed yet rather than wait for it.
+// name) are read and parsed ahead, on low-priority threads, so that a scene switch only builds;
+// a file changed since (by its size or time) is read again when it is loaded. A scene's parse
+// is let go once the scene is built, freed a few frames later, and the memory it held handed
+// back. The runtime's end calls off what is not parsed yet rather than wait for it.
 void installSceneBuilder(Runtime& runtime, const ComponentRegistry& registry, LoadMode mode = LoadMode::Strict);
 
 }  // namespace engine
